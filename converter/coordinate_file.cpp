@@ -1,0 +1,2 @@
+// Placeholder until the component lands.
+#include "converter/coordinate_file.h"

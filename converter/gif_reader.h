@@ -1,0 +1,69 @@
+#pragma once
+// GifReader: the picture's file name and base name, then the GIF container up
+// to the first byte of compressed image data. It accepts one image with a
+// global colour table, no local colour table, no interlacing and nothing
+// between the colour table and the image; a file outside that subset ends
+// the program with a fixed message.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/input_file.h"
+
+namespace tesselor {
+
+class FileSystem;
+class ScreenServices;
+class PaletteConverter;
+struct Options;
+
+struct GifInfo {
+  std::string fileName;  // name under which the picture is opened
+  std::string baseName;  // the stem of all output file names
+  std::string signature;
+  std::int16_t logicalWidth = 0;
+  std::int16_t logicalHeight = 0;
+  std::int16_t bitsPerPixel = 0;  // 1 to 8
+  std::int16_t backgroundIndex = 0;
+  std::int16_t imageLeft = 0;
+  std::int16_t imageTop = 0;
+  std::int16_t imageWidth = 0;
+  std::int16_t imageHeight = 0;
+  std::int16_t imageRight = 0;  // imageLeft + imageWidth - 1, 16-bit arithmetic
+  std::int16_t minCodeSize = 0;
+  std::int16_t firstBlockLength = 0;
+};
+
+class GifReader {
+ public:
+  GifReader(FileSystem& files, ScreenServices& screen, GifInfo& info);
+
+  // fileName and baseName from the first nameLength characters of the
+  // command line.
+  void deriveNames(std::string_view commandLine, int nameLength);
+  // Opens fileName; "File not found!" and the end for a missing or empty file.
+  void openPicture();
+  void readSignature();
+  void readScreenDescriptor();
+  // Reads the global colour table entry by entry into the converter.
+  void readColourTable(PaletteConverter& converter, const Options& options);
+  void readImageStart();
+
+  // The next byte of the file, 0 past its end.
+  std::uint8_t readByte();
+  // The next two bytes, signed 16-bit little-endian; missing bytes are 0.
+  std::int16_t readWord();
+  // The open picture, for the decoder's bulk reads.
+  InputFile& picture() { return *picture_; }
+
+ private:
+  FileSystem& files_;
+  ScreenServices& screen_;
+  GifInfo& info_;
+  std::optional<InputFile> picture_;
+};
+
+}  // namespace tesselor

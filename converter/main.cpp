@@ -1,0 +1,31 @@
+// TESSELOR: turns a GIF87a picture into 30 x 30 icons and an icon index file.
+
+#include <cstdlib>
+#include <cstdio>
+#include <string_view>
+
+#include "converter/converter_texts.h"
+#include "converter/options.h"
+#include "converter/program_flow.h"
+#include "platform/disk_file_system.h"
+#include "screen/console.h"
+#include "screen/screen_services.h"
+
+int main(int argc, char** argv) {
+  using namespace tesselor;
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("%s\n", texts::kTitleLine);
+    return 0;
+  }
+  // "--help" alone is answered with the usage text, as an empty command line.
+  const bool help = argc == 2 && std::string_view(argv[1]) == "--help";
+  const std::string commandLine = help ? std::string() : commandLineFromArguments(argc, argv);
+
+  Console console;
+  DiskFileSystem files;
+  ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
+  if (const char* screenshot = std::getenv("TESSELOR_SCREENSHOT"); screenshot != nullptr && *screenshot != '\0') {
+    screen.setScreenshotPath(screenshot);
+  }
+  return runConverter(commandLine, screen, files);
+}

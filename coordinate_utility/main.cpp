@@ -1,0 +1,14 @@
+// TSCOR: asks for the corners of the scan area and writes the co-ordinate file.
+
+#include "coordinate_utility/coordinate_utility.h"
+#include "platform/disk_file_system.h"
+#include "screen/console.h"
+#include "screen/screen_services.h"
+
+int main() {
+  using namespace tesselor;
+  Console console;
+  DiskFileSystem files;
+  ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
+  return runCoordinateUtility(screen, files);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The thin file layer both programs use. Names may separate directories with
+// "\" (as typed on DOS) or "/". A file opened for reading is found whatever
+// the case of its name on disk (the exact name first, else one that differs
+// only in case, each directory matched the same way). Every failure raises the
+// numbered error of its cause (53 no such file, 61 disk full, ...).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tesselor {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Fills up to capacity bytes; 0 only at the end of the file.
+  virtual std::size_t read(std::uint8_t* buffer, std::size_t capacity) = 0;
+  // The file's length in bytes when it was opened.
+  virtual std::uint64_t size() const = 0;
+};
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Writes all the bytes or raises the error of the failure.
+  virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
+  // Closes the file, raising the error of a failure; later calls do nothing.
+  virtual void close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The name under which an existing file is found, separators turned into
+  // "/" and each part spelled as on disk; nothing when there is no such file.
+  virtual std::optional<std::string> findExisting(std::string_view name) = 0;
+  // Opens an existing file for reading; error 53 when there is none.
+  virtual std::unique_ptr<ByteSource> openForReading(std::string_view name) = 0;
+  // Creates the file under exactly this name, overwriting one that exists.
+  virtual std::unique_ptr<ByteSink> createForWriting(std::string_view name) = 0;
+  // Deletes the file, found whatever its case; error 53 when there is none.
+  virtual void removeFile(std::string_view name) = 0;
+};
+
+// The name with every "\" turned into "/".
+std::string withForwardSlashes(std::string_view name);
+
+}  // namespace tesselor

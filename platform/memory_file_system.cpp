@@ -1,0 +1,102 @@
+#include "platform/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/numbered_error.h"
+
+namespace tesselor {
+namespace {
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return result;
+}
+
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(MemoryFileSystem::Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(std::uint8_t* buffer, std::size_t capacity) override {
+    std::size_t count = std::min(capacity, bytes_.size() - position_);
+    if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    return count;
+  }
+  std::uint64_t size() const override { return bytes_.size(); }
+
+ private:
+  MemoryFileSystem::Bytes bytes_;
+  std::size_t position_ = 0;
+};
+
+class MemorySink : public ByteSink {
+ public:
+  MemorySink(MemoryFileSystem& files, std::string name) : files_(files), name_(std::move(name)) {}
+  void write(const std::uint8_t* bytes, std::size_t count) override { files_.append(name_, bytes, count); }
+  void close() override {}
+
+ private:
+  MemoryFileSystem& files_;
+  std::string name_;
+};
+
+}  // namespace
+
+void MemoryFileSystem::addFile(const std::string& name, Bytes contents) { files_[name] = std::move(contents); }
+
+void MemoryFileSystem::addFile(const std::string& name, std::string_view contents) {
+  files_[name] = Bytes(contents.begin(), contents.end());
+}
+
+void MemoryFileSystem::failWritesAfter(std::uint64_t bytes, int code) {
+  writeLimit_ = written_ + bytes;
+  writeFailure_ = code;
+}
+
+std::optional<std::string> MemoryFileSystem::findExisting(std::string_view name) {
+  const std::string path = withForwardSlashes(name);
+  if (files_.contains(path)) return path;
+  const std::string wanted = upper(path);
+  for (const auto& [stored, bytes] : files_) {
+    if (upper(stored) == wanted) return stored;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<ByteSource> MemoryFileSystem::openForReading(std::string_view name) {
+  std::optional<std::string> path = findExisting(name);
+  if (!path) throw NumberedError(errorcode::FileNotFound);
+  return std::make_unique<MemorySource>(files_.at(*path));
+}
+
+std::unique_ptr<ByteSink> MemoryFileSystem::createForWriting(std::string_view name) {
+  if (createFailure_ != 0) throw NumberedError(createFailure_);
+  const std::string path = withForwardSlashes(name);
+  files_[path].clear();
+  return std::make_unique<MemorySink>(*this, path);
+}
+
+void MemoryFileSystem::removeFile(std::string_view name) {
+  std::optional<std::string> path = findExisting(name);
+  if (!path) throw NumberedError(errorcode::FileNotFound);
+  files_.erase(*path);
+}
+
+void MemoryFileSystem::append(const std::string& name, const std::uint8_t* bytes, std::size_t count) {
+  if (written_ + count > writeLimit_) {
+    // The bytes that still fit land, as on a disk that fills up.
+    std::size_t fits = static_cast<std::size_t>(writeLimit_ - written_);
+    Bytes& file = files_[name];
+    file.insert(file.end(), bytes, bytes + fits);
+    written_ += fits;
+    throw NumberedError(writeFailure_);
+  }
+  Bytes& file = files_[name];
+  file.insert(file.end(), bytes, bytes + count);
+  written_ += count;
+}
+
+}  // namespace tesselor

@@ -1,0 +1,51 @@
+#pragma once
+// The one failure type of both programs: a numbered error, raised by the
+// operation that fails and handled program-wide by the handler in force.
+
+#include <exception>
+#include <string>
+
+namespace tesselor {
+
+// Error codes, numbered as the programs' platform numbers its failures.
+namespace errorcode {
+inline constexpr int IllegalFunctionCall = 5;
+inline constexpr int Overflow = 6;
+inline constexpr int OutOfMemory = 7;
+inline constexpr int SubscriptOutOfRange = 9;
+inline constexpr int OutOfStringSpace = 14;
+inline constexpr int BadFileNameOrNumber = 52;
+inline constexpr int FileNotFound = 53;
+inline constexpr int DeviceIoError = 57;
+inline constexpr int DiskFull = 61;
+inline constexpr int InputPastEndOfFile = 62;
+inline constexpr int BadFileName = 64;
+inline constexpr int TooManyFiles = 67;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int DiskNotReady = 71;
+inline constexpr int DiskMediaError = 72;
+inline constexpr int PathFileAccessError = 75;
+inline constexpr int PathNotFound = 76;
+}  // namespace errorcode
+
+// The message of a code ("File not found" for 53); an unknown code gives
+// "Unprintable error".
+const char* messageForCode(int code);
+
+// The error code of a system error number (errno), as the file layer maps it.
+int codeForSystemError(int systemError);
+
+class NumberedError : public std::exception {
+ public:
+  explicit NumberedError(int code) : code_(code) {}
+  int code() const noexcept { return code_; }
+  const char* what() const noexcept override { return messageForCode(code_); }
+
+ private:
+  int code_;
+};
+
+// Raises the numbered error for the current errno.
+[[noreturn]] void raiseSystemError(int systemError);
+
+}  // namespace tesselor

@@ -1,0 +1,42 @@
+#pragma once
+// A file written through a buffer, never a system call per byte. Every write
+// and the close are checked: a failure raises the numbered error of its cause
+// at that moment. Bytes go out exactly as given.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace tesselor {
+
+class OutputFile {
+ public:
+  explicit OutputFile(std::unique_ptr<ByteSink> sink, std::size_t bufferSize = 64 * 1024);
+  OutputFile(OutputFile&&) = default;
+  OutputFile& operator=(OutputFile&&) = default;
+  // Closes a file still open; a failure then can no longer be reported.
+  ~OutputFile();
+
+  void writeByte(std::uint8_t byte) {
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = byte;
+  }
+  void write(std::span<const std::uint8_t> bytes);
+  // Little-endian 16-bit value, low byte first.
+  void writeWord(std::uint16_t value) {
+    writeByte(static_cast<std::uint8_t>(value & 0xFF));
+    writeByte(static_cast<std::uint8_t>(value >> 8));
+  }
+  void flush();
+  void close();
+
+ private:
+  std::unique_ptr<ByteSink> sink_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace tesselor

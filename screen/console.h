@@ -1,0 +1,30 @@
+#pragma once
+// The console the programs run on: the presenter for standard output (the
+// plain transcript, or the terminal) and the key source for standard input
+// (typed-ahead bytes, or the terminal read raw).
+
+#include <memory>
+
+#include "screen/key_source.h"
+#include "screen/presenter.h"
+
+namespace tesselor {
+
+class Console {
+ public:
+  Console();
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  Presenter& presenter() { return *presenter_; }
+  KeySource& keys() { return *keys_; }
+  // False when TESSELOR_ADAPTER=none: the adapter then lacks graphics modes.
+  static bool adapterHasGraphics();
+
+ private:
+  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<KeySource> keys_;
+};
+
+}  // namespace tesselor

@@ -1,0 +1,32 @@
+#pragma once
+// Where keys come from: a terminal read raw, or bytes typed ahead on a
+// non-terminal standard input (or a script in tests).
+
+#include <string>
+
+namespace tesselor {
+
+// What a line being typed shows while it is edited.
+class LineEcho {
+ public:
+  virtual ~LineEcho() = default;
+  virtual void typed(char character) = 0;
+  virtual void erased() = 0;
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Never waits: "" when no key waits, else the key, taken off the queue: one
+  // character, or character 0 and the PC scan code for an extended key.
+  // ENTER is character 13.
+  virtual std::string pollKey() = 0;
+  // Returns when a key may be waiting (it may return early). Raises error 62
+  // when no key can ever come (typed-ahead input used up).
+  virtual void waitForKey() = 0;
+  // Reads one line, echoing it as it is typed; the line end is not part of the
+  // result. Raises error 62 when input ends before any byte of a line.
+  virtual std::string readLine(LineEcho& echo) = 0;
+};
+
+}  // namespace tesselor

@@ -1,0 +1,181 @@
+#include "screen/screen_services.h"
+
+#include <algorithm>
+
+#include "platform/numbered_error.h"
+#include "screen/screenshot.h"
+#include "screen/standard_palettes.h"
+
+namespace tesselor {
+
+ScreenServices::ScreenServices(Presenter& presenter, KeySource& keys, bool hasGraphics)
+    : presenter_(presenter), keys_(keys), hasGraphics_(hasGraphics), mode_(*findDisplayMode(0)) {
+  cells_.assign(static_cast<std::size_t>(mode_.textColumns) * mode_.textRows, TextCell{});
+  loadStandardPalette(0, palette_);
+}
+
+void ScreenServices::illegal() { throw NumberedError(errorcode::IllegalFunctionCall); }
+
+void ScreenServices::setDisplayMode(int mode) {
+  std::optional<DisplayMode> wanted = findDisplayMode(mode);
+  if (!wanted || (wanted->graphics && !hasGraphics_)) illegal();
+  if (wanted->number == mode_.number) return;
+  mode_ = *wanted;
+  pixels_.assign(static_cast<std::size_t>(mode_.width) * mode_.height, 0);
+  cells_.assign(static_cast<std::size_t>(mode_.textColumns) * mode_.textRows, TextCell{});
+  loadStandardPalette(mode_.number, palette_);
+  textColour_ = mode_.textColour;
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  pixelsChanged_ = true;
+  presenter_.modeChanged(*this);
+}
+
+void ScreenServices::checkColour(int colour) const {
+  if (colour < 0 || colour >= mode_.colours) illegal();
+}
+
+void ScreenServices::setTextColour(int colour) {
+  checkColour(colour);
+  textColour_ = colour;
+}
+
+void ScreenServices::printText(std::string_view text, LineEnd lineEnd) {
+  // A text too long for the rest of the line starts on a new one, as long as
+  // it fits on a line at all.
+  const int remaining = mode_.textColumns - cursorColumn_ + 1;
+  if (static_cast<int>(text.size()) > remaining && cursorColumn_ > 1) newLine();
+  for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
+  if (!text.empty()) presenter_.textPrinted(*this, text);
+  if (lineEnd == LineEnd::Yes) {
+    newLine();
+    presenter_.lineEnded(*this);
+  }
+  if (!text.empty()) notifyChanged();
+}
+
+void ScreenServices::putCharacter(std::uint8_t character) {
+  if (cursorColumn_ > mode_.textColumns) newLine();
+  TextCell& target = cells_[static_cast<std::size_t>(cursorRow_ - 1) * mode_.textColumns + (cursorColumn_ - 1)];
+  target.character = character;
+  target.colour = static_cast<std::uint8_t>(textColour_);
+  ++cursorColumn_;
+}
+
+void ScreenServices::newLine() {
+  cursorColumn_ = 1;
+  if (cursorRow_ == mode_.textRows) {
+    scrollUp();
+  } else {
+    ++cursorRow_;
+  }
+}
+
+void ScreenServices::scrollUp() {
+  const auto columns = static_cast<std::ptrdiff_t>(mode_.textColumns);
+  std::move(cells_.begin() + columns, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - columns, cells_.end(), TextCell{});
+  if (mode_.graphics) {
+    // Graphics modes scroll the picture by one text row as well.
+    const std::size_t rowBytes = static_cast<std::size_t>(mode_.width) * (mode_.height / mode_.textRows);
+    std::move(pixels_.begin() + static_cast<std::ptrdiff_t>(rowBytes), pixels_.end(), pixels_.begin());
+    std::fill(pixels_.end() - static_cast<std::ptrdiff_t>(rowBytes), pixels_.end(), 0);
+    pixelsChanged_ = true;
+  }
+}
+
+void ScreenServices::printNumber(std::int64_t value) {
+  std::string text = value < 0 ? "-" : " ";
+  text += std::to_string(value < 0 ? -value : value);
+  text += ' ';
+  printText(text, LineEnd::Yes);
+}
+
+std::string ScreenServices::inputLine(std::string_view prompt) {
+  printText(prompt, LineEnd::No);
+  presenter_.flush(*this);
+  class Echo : public LineEcho {
+   public:
+    explicit Echo(ScreenServices& screen) : screen_(screen) {}
+    void typed(char character) override { screen_.printText(std::string_view(&character, 1), LineEnd::No); }
+    void erased() override {
+      if (screen_.cursorColumn_ > 1) {
+        --screen_.cursorColumn_;
+        TextCell& cell = screen_.cells_[static_cast<std::size_t>(screen_.cursorRow_ - 1) * screen_.mode_.textColumns +
+                                        (screen_.cursorColumn_ - 1)];
+        cell = TextCell{};
+      }
+      screen_.presenter_.textErased(screen_);
+    }
+    ScreenServices& screen_;
+  } echo(*this);
+  std::string line = keys_.readLine(echo);
+  newLine();
+  presenter_.lineEnded(*this);
+  return line;
+}
+
+void ScreenServices::beep() { presenter_.bell(); }
+
+void ScreenServices::clearScreen() {
+  std::fill(pixels_.begin(), pixels_.end(), 0);
+  std::fill(cells_.begin(), cells_.end(), TextCell{});
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  pixelsChanged_ = true;
+  presenter_.screenCleared(*this);
+}
+
+void ScreenServices::moveCursor(int row, int column) {
+  if (row < 1 || row > mode_.textRows || column < 1 || column > mode_.textColumns) illegal();
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void ScreenServices::loadPalette(std::span<const std::int32_t> table) {
+  const std::size_t count = std::min<std::size_t>(table.size(), static_cast<std::size_t>(std::min(mode_.colours, 256)));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (table[i] != -1 && !isPaletteColourValue(table[i])) illegal();
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (table[i] != -1) palette_[i] = table[i];
+  }
+  notifyChanged();
+}
+
+void ScreenServices::setPaletteEntry(int colour, std::int32_t value) {
+  if (colour < 0 || colour >= std::min(mode_.colours, 256) || !isPaletteColourValue(value)) illegal();
+  palette_[static_cast<std::size_t>(colour)] = value;
+  notifyChanged();
+}
+
+std::string ScreenServices::pollKey() { return keys_.pollKey(); }
+
+void ScreenServices::waitForKey() {
+  presenter_.flush(*this);
+  keys_.waitForKey();
+}
+
+void ScreenServices::fillBox(int x1, int y1, int x2, int y2, int colour) {
+  if (!mode_.graphics || colour < 0 || colour > 255) illegal();
+  const int left = std::max(std::min(x1, x2), 0);
+  const int right = std::min(std::max(x1, x2), mode_.width - 1);
+  const int top = std::max(std::min(y1, y2), 0);
+  const int bottom = std::min(std::max(y1, y2), mode_.height - 1);
+  const std::uint8_t drawn = drawnColour(colour);
+  for (int y = top; y <= bottom; ++y) {
+    std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * mode_.width;
+    if (left <= right) std::fill(row + left, row + right + 1, drawn);
+  }
+  pixelsChanged_ = true;
+  notifyChanged();
+}
+
+void ScreenServices::pictureComplete() {
+  presenter_.flush(*this);
+  if (!screenshotPath_.empty()) writeScreenshot(*this, screenshotPath_);
+}
+
+void ScreenServices::notifyChanged() { presenter_.contentChanged(*this); }
+
+}  // namespace tesselor

@@ -1,0 +1,133 @@
+#pragma once
+// ScreenServices: the programs' whole use of the display, keyboard and console,
+// as a plain in-memory model of a VGA adapter. It holds the mode, the pixel
+// plane, the 256-entry palette, the text grid, the cursor and the text colour;
+// getPixel reads that model, so nothing here needs a terminal. A presenter
+// renders the model; a key source supplies keys.
+//
+// A value an operation cannot take raises error 5 (Illegal function call).
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/display_modes.h"
+#include "screen/key_source.h"
+#include "screen/presenter.h"
+
+namespace tesselor {
+
+enum class LineEnd { No, Yes };
+
+// One cell of the text grid: a code page 437 character and its colour.
+struct TextCell {
+  std::uint8_t character = ' ';
+  std::uint8_t colour = 0;
+};
+
+class ScreenServices {
+ public:
+  // `hasGraphics` false makes the adapter lack the graphics modes, as on a PC
+  // without VGA (setting one raises error 5). Starts in text mode 0.
+  ScreenServices(Presenter& presenter, KeySource& keys, bool hasGraphics = true);
+
+  // Clears the screen, homes the cursor, loads the mode's standard palette
+  // and sets its text colour; the mode already shown changes nothing.
+  void setDisplayMode(int mode);
+  void setTextColour(int colour);
+  // Text at the cursor (code page 437 bytes); a text too long for the rest of
+  // the line starts a new one; scrolls at the bottom of the text grid.
+  void printText(std::string_view text, LineEnd lineEnd);
+  // " 9 " or "-9 ", then a line end.
+  void printNumber(std::int64_t value);
+  // Prints the prompt unchanged, reads one edited line, moves to a new line.
+  std::string inputLine(std::string_view prompt);
+  void beep();
+  // Screen to colour 0, cursor to row 1, column 1.
+  void clearScreen();
+  // Row and column count from 1.
+  void moveCursor(int row, int column);
+  // Colour numbers 0..N-1 take entries 0..N-1 (N by mode); an entry of -1
+  // leaves its colour as it is.
+  void loadPalette(std::span<const std::int32_t> table);
+  void setPaletteEntry(int colour, std::int32_t value);
+  // Never waits: "" when no key waits, else the key.
+  std::string pollKey();
+  // Returns when a key may be waiting; error 62 when no key can come.
+  void waitForKey();
+  // Rectangle, corners included, clipped to the screen. Error 5 in text mode.
+  void fillBox(int x1, int y1, int x2, int y2, int colour);
+
+  // Nothing off screen; mode 12 draws numbers above 15 as 15, mode 11 draws
+  // non-zero as 1. Error 5 in text mode.
+  void setPixel(int x, int y, int colour) {
+    if (!mode_.graphics || static_cast<unsigned>(colour) > 255) illegal();
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(mode_.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(mode_.height))
+      return;
+    pixels_[static_cast<std::size_t>(y) * mode_.width + x] = drawnColour(colour);
+    pixelsChanged_ = true;
+  }
+  // The pixel's colour number; -1 off screen. Error 5 in text mode.
+  int getPixel(int x, int y) const {
+    if (!mode_.graphics) illegal();
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(mode_.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(mode_.height))
+      return -1;
+    return pixels_[static_cast<std::size_t>(y) * mode_.width + x];
+  }
+
+  // Where TESSELOR_SCREENSHOT asks for a picture of the screen.
+  void setScreenshotPath(std::string path) { screenshotPath_ = std::move(path); }
+  // Decoding has ended: writes the screenshot when one was asked for.
+  void pictureComplete();
+
+  // Reads of the model, for presenters and tests.
+  const DisplayMode& mode() const { return mode_; }
+  int textColour() const { return textColour_; }
+  int cursorRow() const { return cursorRow_; }        // from 1
+  int cursorColumn() const { return cursorColumn_; }  // from 1
+  std::int32_t paletteEntry(int colour) const { return palette_[colour]; }
+  std::span<const std::uint8_t> pixels() const { return pixels_; }
+  const TextCell& cell(int row, int column) const {  // from 1
+    return cells_[static_cast<std::size_t>(row - 1) * mode_.textColumns + (column - 1)];
+  }
+  // True when pixels changed since the last call; clears the flag.
+  bool takePixelsChanged() {
+    bool changed = pixelsChanged_;
+    pixelsChanged_ = false;
+    return changed;
+  }
+  Presenter& presenter() { return presenter_; }
+
+ private:
+  [[noreturn]] static void illegal();
+  std::uint8_t drawnColour(int colour) const {
+    if (mode_.number == 12) return static_cast<std::uint8_t>(colour > 15 ? 15 : colour);
+    if (mode_.number == 11 || mode_.number == 2) return static_cast<std::uint8_t>(colour != 0 ? 1 : 0);
+    return static_cast<std::uint8_t>(colour);
+  }
+  void checkColour(int colour) const;
+  void putCharacter(std::uint8_t character);
+  void newLine();
+  void scrollUp();
+  void notifyChanged();
+
+  Presenter& presenter_;
+  KeySource& keys_;
+  bool hasGraphics_;
+  DisplayMode mode_;
+  std::vector<std::uint8_t> pixels_;
+  std::vector<TextCell> cells_;
+  std::array<std::int32_t, 256> palette_{};
+  int textColour_ = 7;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  bool pixelsChanged_ = false;
+  std::string screenshotPath_;
+};
+
+}  // namespace tesselor

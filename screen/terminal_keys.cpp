@@ -1,0 +1,148 @@
+#include "screen/terminal_keys.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/numbered_error.h"
+
+namespace tesselor {
+namespace {
+
+// The state to restore lives where a signal handler can reach it; it is the
+// one piece of process-wide state the programs keep.
+struct SavedTerminal {
+  int fd = -1;
+  termios state{};
+  std::atomic<bool> active{false};
+};
+SavedTerminal gSaved;
+
+constexpr auto kLookInterval = std::chrono::milliseconds(2);
+
+void onSignal(int signal) {
+  restoreTerminal();
+  static const char kReset[] = "\x1b[0m\x1b[?25h\r\n";
+  if (::write(STDOUT_FILENO, kReset, sizeof kReset - 1) < 0) {
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Escape sequences of the keys that have a PC scan code.
+struct EscapeKey {
+  const char* sequence;
+  char scanCode;
+};
+constexpr EscapeKey kEscapeKeys[] = {
+    {"\x1b[A", 72}, {"\x1b[B", 80}, {"\x1b[C", 77}, {"\x1b[D", 75},   {"\x1bOA", 72},   {"\x1bOB", 80},
+    {"\x1bOC", 77}, {"\x1bOD", 75}, {"\x1b[H", 71}, {"\x1b[F", 79},   {"\x1b[1~", 71},  {"\x1b[4~", 79},
+    {"\x1b[2~", 82}, {"\x1b[3~", 83}, {"\x1b[5~", 73}, {"\x1b[6~", 81}, {"\x1bOP", 59},   {"\x1bOQ", 60},
+    {"\x1bOR", 61}, {"\x1bOS", 62}, {"\x1b[15~", 63}, {"\x1b[17~", 64}, {"\x1b[18~", 65}, {"\x1b[19~", 66},
+    {"\x1b[20~", 67}, {"\x1b[21~", 68},
+};
+
+}  // namespace
+
+void restoreTerminal() {
+  if (gSaved.active.exchange(false)) ::tcsetattr(gSaved.fd, TCSANOW, &gSaved.state);
+}
+
+TerminalKeys::TerminalKeys(int fd) : fd_(fd) {
+  termios state{};
+  if (::tcgetattr(fd, &state) != 0) return;
+  gSaved.fd = fd;
+  gSaved.state = state;
+  termios raw = state;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd, TCSANOW, &raw) != 0) return;
+  gSaved.active = true;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, onSignal);
+}
+
+TerminalKeys::~TerminalKeys() { restoreTerminal(); }
+
+void TerminalKeys::fill(int timeoutMs) {
+  pollfd descriptor{fd_, POLLIN, 0};
+  if (::poll(&descriptor, 1, timeoutMs) <= 0) return;
+  char chunk[256];
+  ssize_t got = ::read(fd_, chunk, sizeof chunk);
+  if (got > 0) buffer_.append(chunk, static_cast<std::size_t>(got));
+  if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) ended_ = true;  // hung up
+}
+
+std::string TerminalKeys::takeKey() {
+  if (buffer_.empty()) return "";
+  const char first = buffer_.front();
+  if (first == '\x1b' && buffer_.size() > 1) {
+    for (const EscapeKey& key : kEscapeKeys) {
+      std::string_view sequence(key.sequence);
+      if (buffer_.compare(0, sequence.size(), sequence) == 0) {
+        buffer_.erase(0, sequence.size());
+        return std::string{'\0', key.scanCode};
+      }
+    }
+    // An unknown sequence: drop it up to its final byte.
+    std::size_t end = 2;
+    while (end < buffer_.size() && (buffer_[end] < 0x40 || buffer_[end] > 0x7E)) ++end;
+    buffer_.erase(0, std::min(end + 1, buffer_.size()));
+    return "";
+  }
+  buffer_.erase(0, 1);
+  if (first == '\n') return "\r";
+  return std::string(1, first);
+}
+
+std::string TerminalKeys::pollKey() {
+  if (buffer_.empty()) {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastLook_ < kLookInterval) return "";
+    lastLook_ = now;
+    fill(0);
+  }
+  return takeKey();
+}
+
+void TerminalKeys::waitForKey() {
+  // Blocks in poll, so waiting costs no processor time; the timeout only
+  // keeps a redraw loop alive.
+  if (buffer_.empty()) fill(100);
+  if (buffer_.empty() && ended_) throw NumberedError(errorcode::InputPastEndOfFile);
+}
+
+std::string TerminalKeys::readLine(LineEcho& echo) {
+  std::string line;
+  while (true) {
+    if (buffer_.empty()) fill(-1);
+    if (buffer_.empty()) {
+      if (ended_) throw NumberedError(errorcode::InputPastEndOfFile);
+      continue;
+    }
+    const char c = buffer_.front();
+    buffer_.erase(0, 1);
+    if (c == '\r' || c == '\n') return line;
+    if (c == 127 || c == 8) {
+      if (!line.empty()) {
+        line.pop_back();
+        echo.erased();
+      }
+      continue;
+    }
+    if (c == '\x1b') {
+      buffer_.insert(buffer_.begin(), c);
+      takeKey();  // editing keys beyond Backspace are not supported
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 32) continue;
+    line += c;
+    echo.typed(c);
+  }
+}
+
+}  // namespace tesselor

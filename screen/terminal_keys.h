@@ -1,0 +1,43 @@
+#pragma once
+// Keys from a terminal, read raw and without waiting. The terminal's own
+// state is restored on every way out: normal end, error, Ctrl-C, SIGTERM.
+// Extended keys come as character 0 and the PC scan code (Left 75, Right 77,
+// Up 72, Down 80).
+
+#include <chrono>
+#include <string>
+
+#include <termios.h>
+
+#include "screen/key_source.h"
+
+namespace tesselor {
+
+class TerminalKeys : public KeySource {
+ public:
+  // Puts the terminal on `fd` into raw input mode until destruction.
+  explicit TerminalKeys(int fd);
+  ~TerminalKeys() override;
+  TerminalKeys(const TerminalKeys&) = delete;
+  TerminalKeys& operator=(const TerminalKeys&) = delete;
+
+  std::string pollKey() override;
+  void waitForKey() override;
+  std::string readLine(LineEcho& echo) override;
+
+ private:
+  // Reads what the terminal holds; waits up to `timeoutMs` for it.
+  void fill(int timeoutMs);
+  // One key from the front of the buffer, translating escape sequences.
+  std::string takeKey();
+
+  int fd_;
+  std::string buffer_;
+  bool ended_ = false;
+  std::chrono::steady_clock::time_point lastLook_{};
+};
+
+// Restores the terminal's saved state (safe inside a signal handler).
+void restoreTerminal();
+
+}  // namespace tesselor

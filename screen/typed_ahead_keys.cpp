@@ -1,0 +1,93 @@
+#include "screen/typed_ahead_keys.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/numbered_error.h"
+
+namespace tesselor {
+namespace {
+
+// How often a poll with nothing buffered looks at the descriptor: polling
+// once per decoded code must not cost a system call per code.
+constexpr auto kLookInterval = std::chrono::milliseconds(2);
+
+}  // namespace
+
+TypedAheadKeys TypedAheadKeys::fromText(std::string_view keys) {
+  TypedAheadKeys source;
+  source.buffer_ = std::string(keys);
+  source.ended_ = true;
+  return source;
+}
+
+bool TypedAheadKeys::fill(bool wait) {
+  if (ended_) return false;
+  if (!wait) {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastLook_ < kLookInterval) return false;
+    lastLook_ = now;
+    pollfd descriptor{fd_, POLLIN, 0};
+    int ready = ::poll(&descriptor, 1, 0);
+    if (ready <= 0) return false;
+  }
+  char chunk[4096];
+  while (true) {
+    ssize_t got = ::read(fd_, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ended_ = true;  // end of input, or no usable input at all
+      return false;
+    }
+    if (position_ == buffer_.size()) {
+      buffer_.clear();
+      position_ = 0;
+    }
+    buffer_.append(chunk, static_cast<std::size_t>(got));
+    return true;
+  }
+}
+
+int TypedAheadKeys::nextByte(bool wait) {
+  while (position_ == buffer_.size()) {
+    if (!fill(wait)) return -1;
+  }
+  return static_cast<unsigned char>(buffer_[position_++]);
+}
+
+std::string TypedAheadKeys::pollKey() {
+  int byte = nextByte(false);
+  if (byte == 10 && skipLineFeed_) {
+    skipLineFeed_ = false;
+    byte = nextByte(false);
+  }
+  if (byte < 0) return "";
+  skipLineFeed_ = byte == 13;
+  if (byte == 10 || byte == 13) return "\r";
+  return std::string(1, static_cast<char>(byte));
+}
+
+void TypedAheadKeys::waitForKey() {
+  while (position_ == buffer_.size()) {
+    if (!fill(true)) throw NumberedError(errorcode::InputPastEndOfFile);
+  }
+}
+
+std::string TypedAheadKeys::readLine(LineEcho& echo) {
+  std::string line;
+  int byte = nextByte(true);
+  if (byte == 10 && skipLineFeed_) byte = nextByte(true);
+  skipLineFeed_ = false;
+  if (byte < 0) throw NumberedError(errorcode::InputPastEndOfFile);
+  while (byte >= 0 && byte != 10 && byte != 13) {
+    line += static_cast<char>(byte);
+    echo.typed(static_cast<char>(byte));
+    byte = nextByte(true);
+  }
+  skipLineFeed_ = byte == 13;
+  return line;
+}
+
+}  // namespace tesselor
