@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/numbered_error.h"
 #include "screen/typed_ahead_keys.h"
 #include "support/recording_presenter.h"
@@ -9,11 +11,180 @@
 namespace tesselor {
 namespace {
 
-TEST(ScreenServices, SmokeStartsInTextMode) {
+class Screen : public ::testing::Test {
+ protected:
+  int errorOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const NumberedError& error) {
+      return error.code();
+    }
+    return 0;
+  }
+  std::string row(int number) {
+    std::string text;
+    for (int column = 1; column <= screen.mode().textColumns; ++column) {
+      text += static_cast<char>(screen.cell(number, column).character);
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
   testing::RecordingPresenter presenter;
   TypedAheadKeys keys = TypedAheadKeys::fromText("");
-  ScreenServices screen(presenter, keys);
-  EXPECT_EQ(screen.mode().number, 0);
+  ScreenServices screen{presenter, keys};
+};
+
+TEST_F(Screen, EachModeHasItsSizeTextGridAndTextColour) {
+  struct Case {
+    int mode, width, height, columns, rows, textColour;
+  };
+  for (Case c : {Case{13, 320, 200, 40, 25, 15}, {12, 640, 480, 80, 30, 15}, {11, 640, 480, 80, 30, 1},
+                 {2, 640, 200, 80, 25, 1}, {0, 0, 0, 80, 25, 7}}) {
+    screen.setDisplayMode(c.mode == 0 ? 13 : 0);
+    screen.setDisplayMode(c.mode);
+    EXPECT_EQ(screen.mode().width, c.width) << c.mode;
+    EXPECT_EQ(screen.mode().height, c.height) << c.mode;
+    EXPECT_EQ(screen.mode().textColumns, c.columns) << c.mode;
+    EXPECT_EQ(screen.mode().textRows, c.rows) << c.mode;
+    EXPECT_EQ(screen.textColour(), c.textColour) << c.mode;
+  }
+}
+
+TEST_F(Screen, ASwitchClearsHomesAndLoadsTheStandardPaletteButTheSameModeChangesNothing) {
+  screen.setDisplayMode(13);
+  screen.setPixel(5, 5, 200);
+  screen.setPaletteEntry(200, 63);
+  screen.setTextColour(4);
+  screen.printText("hello", LineEnd::Yes);
+  screen.setDisplayMode(13);  // already shown
+  EXPECT_EQ(screen.getPixel(5, 5), 200);
+  EXPECT_EQ(screen.paletteEntry(200), 63);
+  EXPECT_EQ(screen.textColour(), 4);
+  EXPECT_EQ(screen.cursorRow(), 2);
+  screen.setDisplayMode(12);
+  EXPECT_EQ(screen.getPixel(5, 5), 0);
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_EQ(screen.paletteEntry(15), 63 + 256 * 63 + 65536 * 63);
+}
+
+TEST_F(Screen, OperationsAModeCannotTakeRaiseIllegalFunctionCall) {
+  EXPECT_EQ(errorOf([&] { screen.fillBox(0, 0, 1, 1, 1); }), 5);
+  EXPECT_EQ(errorOf([&] { screen.setPixel(0, 0, 1); }), 5);
+  EXPECT_EQ(errorOf([&] { screen.getPixel(0, 0); }), 5);
+  EXPECT_EQ(errorOf([&] { screen.setDisplayMode(7); }), 5);
+  EXPECT_EQ(errorOf([&] { screen.setTextColour(32); }), 5);
+  EXPECT_EQ(errorOf([&] { screen.setTextColour(31); }), 0);
+  screen.setDisplayMode(12);
+  EXPECT_EQ(errorOf([&] { screen.setTextColour(16); }), 5);
+  EXPECT_EQ(errorOf([&] { screen.setPaletteEntry(16, 0); }), 5);
+  EXPECT_EQ(errorOf([&] { screen.setPaletteEntry(3, 64); }), 5);  // a component above 63
+  EXPECT_EQ(errorOf([&] { screen.moveCursor(31, 1); }), 5);
+  screen.setDisplayMode(13);
+  EXPECT_EQ(errorOf([&] { screen.setTextColour(255); }), 0);
+  EXPECT_EQ(errorOf([&] { screen.setPixel(0, 0, 256); }), 5);
+}
+
+TEST_F(Screen, AnAdapterWithoutGraphicsLacksTheGraphicsModes) {
+  ScreenServices plain(presenter, keys, false);
+  for (int mode : {13, 12, 11, 2}) EXPECT_EQ(errorOf([&] { plain.setDisplayMode(mode); }), 5) << mode;
+  EXPECT_EQ(errorOf([&] { plain.setDisplayMode(0); }), 0);
+}
+
+TEST_F(Screen, PixelsAreClippedAndDrawnByTheModesColourRule) {
+  struct Case {
+    int mode, colour, drawn;
+  };
+  for (Case c : {Case{13, 0, 0}, {13, 255, 255}, {12, 15, 15}, {12, 16, 15}, {12, 255, 15}, {11, 0, 0},
+                 {11, 1, 1}, {11, 200, 1}}) {
+    screen.setDisplayMode(c.mode);
+    screen.setPixel(10, 10, c.colour);
+    EXPECT_EQ(screen.getPixel(10, 10), c.drawn) << c.mode << " " << c.colour;
+    screen.setDisplayMode(0);
+  }
+  screen.setDisplayMode(13);
+  screen.setPixel(320, 0, 5);
+  screen.setPixel(-1, 0, 5);
+  screen.setPixel(0, 200, 5);
+  EXPECT_EQ(screen.getPixel(320, 0), -1);
+  EXPECT_EQ(screen.getPixel(0, -1), -1);
+  EXPECT_EQ(screen.getPixel(319, 199), 0);
+}
+
+TEST_F(Screen, ABoxIncludesItsCornersAndIsClipped) {
+  screen.setDisplayMode(12);
+  screen.fillBox(0, 0, 319, 199, 20);
+  EXPECT_EQ(screen.getPixel(319, 199), 15);
+  EXPECT_EQ(screen.getPixel(320, 199), 0);
+  EXPECT_EQ(screen.getPixel(319, 200), 0);
+  screen.fillBox(630, 470, 700, 900, 3);
+  EXPECT_EQ(screen.getPixel(639, 479), 3);
+  EXPECT_EQ(screen.getPixel(629, 479), 0);
+}
+
+TEST_F(Screen, LoadingAPaletteLeavesMinusOneEntriesAlone) {
+  screen.setDisplayMode(12);
+  const std::int32_t before = screen.paletteEntry(1);
+  std::array<std::int32_t, 256> table{};
+  table.fill(-1);
+  table[0] = 5 + 256 * 18 + 65536 * 5;
+  table[15] = 63;
+  table[16] = 1;  // beyond the 16 colours of the mode: not loaded
+  screen.loadPalette(table);
+  EXPECT_EQ(screen.paletteEntry(0), 5 + 256 * 18 + 65536 * 5);
+  EXPECT_EQ(screen.paletteEntry(1), before);
+  EXPECT_EQ(screen.paletteEntry(15), 63);
+  EXPECT_EQ(screen.paletteEntry(16), 0);
+}
+
+TEST_F(Screen, TextTooLongForTheRestOfTheLineStartsANewOne) {
+  screen.setDisplayMode(13);  // 40 columns
+  screen.printText(std::string(30, 'a'), LineEnd::No);
+  screen.printText(std::string(15, 'b'), LineEnd::No);
+  EXPECT_EQ(row(1), std::string(30, 'a'));
+  EXPECT_EQ(row(2), std::string(15, 'b'));
+  // A text longer than a whole line runs on over the next.
+  screen.clearScreen();
+  screen.printText(std::string(45, 'c'), LineEnd::No);
+  EXPECT_EQ(row(1), std::string(40, 'c'));
+  EXPECT_EQ(row(2), std::string(5, 'c'));
+  EXPECT_EQ(presenter.transcript, std::string(30, 'a') + std::string(15, 'b') + std::string(45, 'c'));
+}
+
+TEST_F(Screen, TheTextGridScrollsAtTheBottom) {
+  for (int i = 1; i <= 26; ++i) screen.printText("line " + std::to_string(i), LineEnd::Yes);
+  EXPECT_EQ(row(1), "line 3");
+  EXPECT_EQ(row(24), "line 26");
+  EXPECT_EQ(row(25), "");
+  EXPECT_EQ(screen.cursorRow(), 25);
+}
+
+TEST_F(Screen, NumbersPrintWithASignPlaceAndATrailingSpace) {
+  screen.printNumber(9);
+  screen.printNumber(-9);
+  screen.printNumber(61);
+  EXPECT_EQ(presenter.transcript, " 9 \n-9 \n 61 \n");
+}
+
+TEST_F(Screen, ClearingHomesTheCursorAndBlanksTheScreen) {
+  screen.setDisplayMode(13);
+  screen.setPixel(1, 1, 9);
+  screen.moveCursor(5, 7);
+  screen.printText("x", LineEnd::No);
+  EXPECT_EQ(screen.cell(5, 7).character, 'x');
+  screen.clearScreen();
+  EXPECT_EQ(screen.getPixel(1, 1), 0);
+  EXPECT_EQ(screen.cell(5, 7).character, ' ');
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST_F(Screen, InputLinePrintsThePromptUnchangedAndEchoesTheLine) {
+  TypedAheadKeys typed = TypedAheadKeys::fromText("yes\r\n");
+  ScreenServices console(presenter, typed);
+  EXPECT_EQ(console.inputLine("Proceed anyway(Y/N)?"), "yes");
+  EXPECT_EQ(presenter.transcript, "Proceed anyway(Y/N)?yes\n");
+  EXPECT_EQ(console.cursorRow(), 2);
 }
 
 }  // namespace
