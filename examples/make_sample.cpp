@@ -1,0 +1,31 @@
+// Writes examples/SAMPLE.GIF: a 640 x 480 picture in 16 colours (rings over
+// a diagonal ramp), encoded as GIF87a by giflib.
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "support/gif_fixtures.h"
+
+int main(int argc, char** argv) {
+  using namespace tesselor::testing;
+  Picture picture = flatPicture(640, 480, 4, 0);
+  // A warm-to-cool ramp of 16 colours.
+  for (int i = 0; i < 16; ++i) {
+    picture.colours[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(255 - i * 15),
+                                                    static_cast<std::uint8_t>(60 + i * 12),
+                                                    static_cast<std::uint8_t>(i * 16)};
+  }
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const double ring = std::hypot(x - 320.0, y - 200.0) / 24.0;
+      const int value = (static_cast<int>(ring) + (x + y) / 80) % 16;
+      picture.indices[static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(value);
+    }
+  }
+  const Bytes gif = encodeWithGiflib(picture);
+  std::ofstream out(argc > 1 ? argv[1] : "SAMPLE.GIF", std::ios::binary);
+  out.write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+  std::printf("%zu bytes\n", gif.size());
+  return out ? 0 : 1;
+}
