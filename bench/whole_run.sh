@@ -31,6 +31,10 @@ peak_kb() {
   (cd "$work" && /usr/bin/time -f %M "$@" 2>&1 >/dev/null </dev/null | tail -n 1)
 }
 
+# Debian's python3-pil belongs to the system's python3.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
 printf '%-6s %-12s %10s %10s %10s\n' mode program median_ms ratio peak_kb
 for job in "M13 0 300 200" "M12 1 630 330" "M11 2 630 330"; do
   read -r picture option width height <<<"$job"
@@ -45,8 +49,8 @@ for job in "M13 0 300 200" "M12 1 630 330" "M11 2 630 330"; do
     magick=$(median_ms convert "$picture.GIF" -crop "${width}x${height}+0+0" +repage -crop 30x30 +repage -depth 8 "gray:IM%03d.raw")
     printf '%-6s %-12s %10s %10s\n' "" imagemagick "$magick" "$(awk -v a="$magick" -v b="$tesselor" 'BEGIN{printf "%.1fx slower", a/b}')"
   fi
-  if python3 -c 'import PIL' 2>/dev/null; then
-    pillow=$(median_ms python3 "$PWD/bench/pillow_tiles.py" "$picture.GIF" "$width" "$height")
+  if "$python" -c 'import PIL' 2>/dev/null; then
+    pillow=$(median_ms "$python" "$PWD/bench/pillow_tiles.py" "$picture.GIF" "$width" "$height")
     printf '%-6s %-12s %10s %10s\n' "" pillow "$pillow" "$(awk -v a="$pillow" -v b="$tesselor" 'BEGIN{printf "%.1fx slower", a/b}')"
   fi
   rm -f "$work"/*.ico "$work"/*.TIX "$work"/*.raw
