@@ -1,7 +1,124 @@
-// Placeholder until the component lands.
 #include "converter/icon_file_writer.h"
+
+#include "converter/options.h"
+#include "converter/scan_area.h"
+#include "platform/file_system.h"
+#include "platform/numbers.h"
+#include "screen/screen_services.h"
+
 namespace tesselor {
-IconFileWriter::IconFileWriter(FileSystem& files, ScreenServices& screen) : files_(files), screen_(screen) {}
-void IconFileWriter::writeIconImages(const Options&, const ScanArea&, const std::string&, const ColourRemapTable&, std::int32_t&, std::int16_t&) {}
-void IconFileWriter::close() {}
+namespace {
+
+constexpr int kIconSide = 30;                  // pixels of an icon cell's side
+constexpr std::int32_t kPixelsPerFile = 54000;  // 60 icons of 900 pixel bytes
+constexpr std::size_t kLeadingZeroBytes = 900;
+
+}  // namespace
+
+std::string numberedName(std::string_view baseName, int counter, std::string_view extension) {
+  // An empty base name has no last character to drop; the name is then the
+  // digits alone, like that of a one-character base name.
+  std::string name(baseName.substr(0, baseName.empty() ? 0 : baseName.size() - 1));
+  name += std::to_string(counter);  // counters start at 0 and only grow: no sign
+  name += extension;
+  return name;
 }
+
+std::array<std::uint8_t, 256> pixelByteTable(int displayMode, bool noPaletteConversion,
+                                             const ColourRemapTable& colourRemap) {
+  std::array<std::uint8_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    std::int64_t byte;
+    if (!noPaletteConversion) {
+      byte = colourRemap[static_cast<std::size_t>(value)];
+    } else if (displayMode == 13) {
+      byte = roundHalfEven(value / 16.0);
+    } else {
+      // Modes 12 and 11: the pixel value itself, so in mode 11 pixel 0 gives
+      // byte 0 and pixel 1 gives byte 1.
+      byte = value;
+    }
+    table[static_cast<std::size_t>(value)] = static_cast<std::uint8_t>(byte & 0xFF);
+  }
+  return table;
+}
+
+IconFileWriter::IconFileWriter(FileSystem& files, ScreenServices& screen) : files_(files), screen_(screen) {}
+
+void IconFileWriter::openIconFile(const std::string& name) {
+  close();
+  current_.emplace(files_.createForWriting(name));
+  static constexpr std::array<std::uint8_t, kLeadingZeroBytes> kZeros{};
+  current_->write(kZeros);
+}
+
+void IconFileWriter::close() {
+  if (!current_) return;
+  // Dropped before closing: a failed close leaves nothing to close again.
+  OutputFile file = std::move(*current_);
+  current_.reset();
+  file.close();
+}
+
+void IconFileWriter::writeIconImages(const Options& options, const ScanArea& area, const std::string& baseName,
+                                     const ColourRemapTable& colourRemap, std::int32_t& pixelCount,
+                                     std::int16_t& fileCounter) {
+  openIconFile(baseName + ".ico");
+
+  const bool backwards = options.backwards != 0;
+  const bool scale = options.scale != 0;
+  const int bandHeight = scale ? 2 * kIconSide : kIconSide;
+  const int columnStep = scale ? 2 : 1;
+  const int direction = backwards ? -1 : 1;
+  const std::array<std::uint8_t, 256> pixelBytes =
+      pixelByteTable(options.displayMode, options.noPaletteConversion != 0, colourRemap);
+
+  // 16-bit values throughout, checked where they change by more than a step
+  // within a band. A scan area within the screen keeps them all far from the
+  // limits; only a made-up area beyond it could raise error 6 (Overflow).
+  std::int16_t scanX = backwards ? area.right : area.left;
+  std::int16_t bandStart = backwards ? area.bottom : area.top;
+  const std::int16_t height = subtract16(area.bottom, area.top);
+  std::int16_t bandCount;
+  if (!scale) {
+    bandCount = roundToInt16(height / 30.0);  // to the nearest, halves to even
+  } else {
+    bandCount = height <= 0 ? std::int16_t{0} : checked16((height + 59) / 60);  // smallest n with 60 n >= height
+  }
+
+  for (int band = 0; band < bandCount; ++band) {
+    const std::int16_t stepsPerBand = multiply16(subtract16(area.right, area.left), kIconSide);
+    // The row at which a column is done and the next one begins.
+    const std::int16_t bandEnd = add16(bandStart, direction * bandHeight);
+    int scanY = bandStart;
+    for (int step = 0; step < stepsPerBand; ++step) {
+      int pixelValue = screen_.getPixel(scanX, scanY);
+      // The remainder keeps the dividend's sign: a negative odd row or column
+      // leaves -1 and is written like any other.
+      const bool skipped = scale && (remainderOf(scanX, 2) == 1 || remainderOf(scanY, 2) == 1);
+      if (!skipped) {
+        if (pixelValue < 0) pixelValue = 0;  // off the screen
+        current_->writeByte(pixelBytes[static_cast<std::size_t>(pixelValue)]);
+        ++pixelCount;
+        if (pixelCount == kPixelsPerFile) {
+          // Also after the scan's very last byte: that leaves a file holding
+          // only its zero bytes.
+          close();
+          pixelCount = 0;
+          fileCounter = add16(fileCounter, 1);
+          openIconFile(numberedName(baseName, fileCounter, ".ico"));
+        }
+      }
+      scanY += direction;
+      if (scanY == bandEnd) {
+        scanY = bandStart;
+        scanX = add16(scanX, direction * columnStep);
+      }
+    }
+    scanX = backwards ? area.right : area.left;
+    bandStart = bandEnd;
+  }
+  screen_.beep();
+}
+
+}  // namespace tesselor

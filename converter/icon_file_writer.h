@@ -1,7 +1,15 @@
 #pragma once
 // IconFileWriter: reads the scan area back from the screen and writes the
 // icon image files: 900 zero bytes, then up to 60 icons of 900 pixel bytes.
+//
+// Icon image file (no records, no line ends, no end-of-file byte):
+//   offset 0        900 bytes  all 0
+//   offset 900 * n  900 bytes  icon n, n = 1 .. 60
+// Pixel bytes come band after band (30 rows, 60 with option S), within a band
+// column after column, within a column row after row; after every 54000 pixel
+// bytes the writer goes on in the next numbered file.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,14 +26,26 @@ struct Options;
 struct ScanArea;
 
 // The numbered name: the base name without its last character, the decimal
-// digits of the counter, then the extension ("PICTUR1" + ".ico").
+// digits of the counter, then the extension ("PICTUR1" + ".ico"). A base name
+// of one character gives digits only ("1.ico"); so does an empty one.
 std::string numberedName(std::string_view baseName, int counter, std::string_view extension);
+
+// The byte written for each pixel value 0..255, by display mode and option N:
+// without N the colour remap table's entry (its low 8 bits); with N in mode
+// 13 the value / 16 rounded half to even (0..16), in modes 12 and 11 the
+// value itself (mode 11 thus gives 0 for pixel 0 and 1 for pixel 1).
+std::array<std::uint8_t, 256> pixelByteTable(int displayMode, bool noPaletteConversion,
+                                             const ColourRemapTable& colourRemap);
 
 class IconFileWriter {
  public:
   IconFileWriter(FileSystem& files, ScreenServices& screen);
 
-  // pixelCount and fileCounter are the program-wide counters (0 at start-up).
+  // Reads the scan area pixel by pixel through getPixel, writes the icon
+  // image files, then beeps. pixelCount and fileCounter are the program-wide
+  // counters (0 at start-up). The last file stays open until close(). A file
+  // that cannot be created, written or closed raises its numbered error at
+  // that moment (61 for a full disk); files written so far stay.
   void writeIconImages(const Options& options, const ScanArea& area, const std::string& baseName,
                        const ColourRemapTable& colourRemap, std::int32_t& pixelCount,
                        std::int16_t& fileCounter);
@@ -33,6 +53,10 @@ class IconFileWriter {
   void close();
 
  private:
+  // Closes the current file, if any, then creates `name` and writes its 900
+  // zero bytes.
+  void openIconFile(const std::string& name);
+
   FileSystem& files_;
   ScreenServices& screen_;
   std::optional<OutputFile> current_;

@@ -1,7 +1,87 @@
-// Placeholder until the component lands.
 #include "converter/icon_index_writer.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "converter/icon_file_writer.h"
+#include "converter/options.h"
+#include "converter/scan_area.h"
+#include "platform/file_system.h"
+#include "platform/numbered_error.h"
+#include "platform/numbers.h"
+
 namespace tesselor {
-IconIndexWriter::IconIndexWriter(FileSystem& files) : files_(files) {}
-void IconIndexWriter::writeIconIndex(const Options&, const ScanArea&, const std::string&) {}
-void IconIndexWriter::close() {}
+namespace {
+
+constexpr std::int32_t kIconSide = 30;
+constexpr std::int16_t kIconsPerFile = 60;
+constexpr std::size_t kNameField = 12;  // name bytes padded up to this many
+constexpr std::size_t kTrailingZeroBytes = 10;
+constexpr std::array<std::uint8_t, 8> kFixedBytes{0, 0, 0, 15, 0, 0, 8, 1};
+
+void appendRecord(std::vector<std::uint8_t>& record, std::int32_t iconX, std::int32_t iconY, std::int16_t iconNumber,
+                  const std::string& imageFileName) {
+  if (imageFileName.size() > 255) throw NumberedError(errorcode::BadFileName);
+  record.clear();
+  const auto lowWord = [&record](std::int32_t value) {
+    record.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    record.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+  };
+  lowWord(iconX);
+  lowWord(iconY);
+  record.push_back(static_cast<std::uint8_t>(iconNumber));
+  record.insert(record.end(), kFixedBytes.begin(), kFixedBytes.end());
+  record.push_back(static_cast<std::uint8_t>(imageFileName.size()));
+  record.insert(record.end(), imageFileName.begin(), imageFileName.end());
+  if (imageFileName.size() < kNameField) record.insert(record.end(), kNameField - imageFileName.size(), 0);
+  record.insert(record.end(), kTrailingZeroBytes, 0);
 }
+
+}  // namespace
+
+IconIndexWriter::IconIndexWriter(FileSystem& files) : files_(files) {}
+
+void IconIndexWriter::writeIconIndex(const Options& options, const ScanArea& area, const std::string& baseName) {
+  close();
+  file_.emplace(files_.createForWriting(baseName + ".TIX"));
+
+  const bool scale = options.scale != 0;
+  const std::int32_t width = subtract16(area.right, area.left);
+  const std::int32_t height = subtract16(area.bottom, area.top);
+  // With option S a row ends and the index stops against half the width and
+  // height, halves kept; doubling the counter instead keeps that exact.
+  const std::int32_t factor = scale ? 2 : 1;
+
+  std::int32_t iconX = 0;
+  std::int32_t iconY = 0;
+  std::int16_t iconNumber = 1;
+  std::int16_t indexFileCounter = 0;
+  std::string imageFileName = baseName + ".ico";
+  std::vector<std::uint8_t> record;
+  while (true) {
+    appendRecord(record, iconX, iconY, iconNumber, imageFileName);
+    file_->write(record);
+    iconX += kIconSide;
+    if (factor * iconX >= width) {
+      iconY += kIconSide;
+      iconX = 0;
+    }
+    iconNumber = add16(iconNumber, 1);
+    if (iconNumber > kIconsPerFile) {
+      indexFileCounter = add16(indexFileCounter, 1);
+      imageFileName = numberedName(baseName, indexFileCounter, ".ICO");
+      iconNumber = 1;
+    }
+    if (factor * iconY >= height) break;
+  }
+}
+
+void IconIndexWriter::close() {
+  if (!file_) return;
+  OutputFile file = std::move(*file_);
+  file_.reset();
+  file.close();
+}
+
+}  // namespace tesselor

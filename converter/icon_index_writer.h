@@ -1,6 +1,17 @@
 #pragma once
 // IconIndexWriter: the icon index file, one record per icon, derived from the
 // scan area's size and the icon image files' naming and 60-icon split.
+//
+// Icon index record, n the length of the icon image file name:
+//   offset 0       2 bytes     x position, 16-bit little-endian
+//   offset 2       2 bytes     y position, 16-bit little-endian
+//   offset 4       1 byte      icon number within its file, 1 .. 60
+//   offset 5       8 bytes     0 0 0 15 0 0 8 1
+//   offset 13      1 byte      n
+//   offset 14      n bytes     the name ("PICTURE.ico", later "PICTUR1.ICO")
+//   offset 14 + n  12 - n      zero bytes (none when n is 12 or more)
+//   then          10 bytes     zero bytes
+// 36 bytes when n is at most 12, else 24 + n.
 
 #include <optional>
 #include <string>
@@ -17,6 +28,11 @@ class IconIndexWriter {
  public:
   explicit IconIndexWriter(FileSystem& files);
 
+  // Creates base name + ".TIX" and writes its records, row after row from the
+  // top, left to right; at least one record. A file that cannot be created
+  // or written raises its numbered error at that moment (61 for a full disk);
+  // a name longer than its one length byte can tell (over 255 characters)
+  // raises 64 (Bad file name), as the disk itself would refuse such a name.
   void writeIconIndex(const Options& options, const ScanArea& area, const std::string& baseName);
   // Closes the index file, which stays open until the program ends.
   void close();

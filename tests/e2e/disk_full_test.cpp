@@ -1,0 +1,253 @@
+// Real file-system faults while the icon files are written: a disk that fills
+// up (a 64 KB tmpfs mounted in a user and mount namespace of a child
+// process), a read-only file system and a directory without write
+// permission. Each case runs in a forked child that reports the numbered
+// error through its exit status and copies the files it left out of the
+// namespace before it ends.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converter/icon_file_writer.h"
+#include "converter/icon_index_writer.h"
+#include "converter/options.h"
+#include "converter/scan_area.h"
+#include "platform/disk_file_system.h"
+#include "platform/numbered_error.h"
+#include "screen/screen_services.h"
+#include "screen/typed_ahead_keys.h"
+#include "support/icon_expectations.h"
+#include "support/process_runner.h"
+#include "support/recording_presenter.h"
+
+namespace tesselor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::IconBytes;
+
+// Exit statuses of the child beyond the error codes (all below 100).
+constexpr int kNoError = 0;
+constexpr int kNamespaceRefused = 240;
+constexpr int kMountRefused = 241;
+constexpr int kSetupFailed = 242;
+constexpr int kOtherFailure = 243;
+
+int pattern(int x, int y) { return (x * 7 + y * 13 + (x * y) % 5) % 16; }
+
+ColourRemapTable sampleRemap() {
+  ColourRemapTable remap{};
+  for (std::size_t i = 0; i < remap.size(); ++i) remap[i] = static_cast<std::int32_t>((i * 5 + 9) % 16);
+  return remap;
+}
+
+// The whole output stage of a mode 12 run with the default area: 231 icons
+// in four files, then the index.
+void writeMode12Icons() {
+  testing::RecordingPresenter presenter;
+  TypedAheadKeys keys = TypedAheadKeys::fromText("");
+  ScreenServices screen(presenter, keys);
+  screen.setDisplayMode(12);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) screen.setPixel(x, y, pattern(x, y));
+  DiskFileSystem files;
+  Options options;
+  options.displayMode = 12;
+  const ScanArea area{0, 0, 630, 330};
+  std::int32_t pixelCount = 0;
+  std::int16_t fileCounter = 0;
+  IconFileWriter iconFiles(files, screen);
+  iconFiles.writeIconImages(options, area, "PICTURE", sampleRemap(), pixelCount, fileCounter);
+  IconIndexWriter index(files);
+  index.writeIconIndex(options, area, "PICTURE");
+  iconFiles.close();
+  index.close();
+}
+
+IconBytes expectedMode12Icons() {
+  const ColourRemapTable remap = sampleRemap();
+  return testing::expectedForwardIcons([](int x, int y) { return pattern(x, y); },
+                                       [&remap](int v) { return static_cast<std::uint8_t>(remap[std::size_t(v)]); },
+                                       0, 0, 21, 11);
+}
+
+struct ChildOutcome {
+  int status = -1;      // the child's exit status
+  int setupError = 0;   // errno of a failed namespace or mount step
+};
+
+bool writeText(const char* path, const std::string& text) {
+  int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// In a child: `prepare` (returning 0 or a status to end with), then `body`
+// in the current directory; afterwards every file there is copied to
+// `keep`. The exit status is the numbered error's code, or 0.
+ChildOutcome runInChild(const fs::path& keep, const std::function<int()>& prepare,
+                        const std::function<void()>& body) {
+  int report[2];
+  if (::pipe(report) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    int status = prepare();
+    if (status != kNoError) {
+      int error = errno;
+      (void)!::write(report[1], &error, sizeof error);
+      ::_exit(status);
+    }
+    try {
+      body();
+    } catch (const NumberedError& error) {
+      status = error.code();
+    } catch (...) {
+      status = kOtherFailure;
+    }
+    try {
+      for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+        fs::copy_file(entry.path(), keep / entry.path().filename());
+      }
+    } catch (...) {
+      status = kSetupFailed;
+    }
+    ::_exit(status);
+  }
+  ::close(report[1]);
+  ChildOutcome outcome;
+  if (pid < 0) {
+    ::close(report[0]);
+    return outcome;
+  }
+  (void)!::read(report[0], &outcome.setupError, sizeof outcome.setupError);
+  ::close(report[0]);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return outcome;
+}
+
+// Enters a new user and mount namespace (mapping the caller's user and
+// group to root inside it) and mounts a 64 KB tmpfs on `mountPoint` as the
+// current directory. Runs in the child.
+int enterSmallDisk(const fs::path& mountPoint, unsigned long mountFlags, uid_t uid, gid_t gid) {
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNamespaceRefused;
+  if (!writeText("/proc/self/setgroups", "deny") ||
+      !writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+      !writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+    return kNamespaceRefused;
+  // Nothing mounted here may reach the parent's namespace.
+  ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", mountFlags, "size=64k") != 0) return kMountRefused;
+  if (::chdir(mountPoint.c_str()) != 0) return kSetupFailed;
+  return kNoError;
+}
+
+// Skips the test when the child could not set up its small disk.
+#define SKIP_WHEN_REFUSED(outcome)                                                                           \
+  do {                                                                                                       \
+    if ((outcome).status == kNamespaceRefused)                                                               \
+      GTEST_SKIP() << "the kernel refuses an unprivileged user and mount namespace ("                        \
+                   << std::strerror((outcome).setupError) << "), so no small tmpfs can be mounted";          \
+    if ((outcome).status == kMountRefused)                                                                   \
+      GTEST_SKIP() << "mounting a tmpfs inside a user namespace was refused ("                               \
+                   << std::strerror((outcome).setupError) << ")";                                            \
+  } while (false)
+
+IconBytes readFile(const fs::path& path) {
+  IconBytes bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<std::uint8_t>(c));
+  std::fclose(file);
+  return bytes;
+}
+
+std::vector<std::string> listNames(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DiskFull, AFullDiskRaises61AndKeepsTheFilesWrittenSoFar) {
+  testing::ScratchDirectory scratch;
+  const fs::path disk = scratch.path() / "disk", keep = scratch.path() / "kept";
+  fs::create_directories(disk);
+  fs::create_directories(keep);
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  const ChildOutcome outcome =
+      runInChild(keep, [&] { return enterSmallDisk(disk, 0, uid, gid); }, writeMode12Icons);
+  SKIP_WHEN_REFUSED(outcome);
+
+  // The first file (54900 bytes) fits in the 64 KB; the second one does not.
+  ASSERT_EQ(outcome.status, errorcode::DiskFull);
+  EXPECT_EQ(listNames(keep), (std::vector<std::string>{"PICTUR1.ico", "PICTURE.ico"}));
+  const IconBytes icons = expectedMode12Icons();
+  EXPECT_EQ(readFile(keep / "PICTURE.ico"), testing::iconFile(icons, 0, 60));
+  const IconBytes second = readFile(keep / "PICTUR1.ico");
+  const IconBytes wholeSecond = testing::iconFile(icons, 60, 60);
+  EXPECT_GT(second.size(), 900u);
+  EXPECT_LT(second.size(), wholeSecond.size());
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), wholeSecond.begin())) << "the bytes that fit stay as written";
+}
+
+TEST(DiskFull, AReadOnlyFileSystemRaises70) {
+  testing::ScratchDirectory scratch;
+  const fs::path disk = scratch.path() / "disk", keep = scratch.path() / "kept";
+  fs::create_directories(disk);
+  fs::create_directories(keep);
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  const ChildOutcome outcome =
+      runInChild(keep, [&] { return enterSmallDisk(disk, MS_RDONLY, uid, gid); }, writeMode12Icons);
+  SKIP_WHEN_REFUSED(outcome);
+  EXPECT_EQ(outcome.status, errorcode::PermissionDenied);
+  EXPECT_TRUE(listNames(keep).empty());
+}
+
+TEST(DiskFull, ADirectoryWithoutWritePermissionRaises70) {
+  testing::ScratchDirectory scratch;
+  const fs::path locked = scratch.path() / "locked", keep = scratch.path() / "kept";
+  fs::create_directories(locked);
+  fs::create_directories(keep);
+  ::chmod(locked.c_str(), 0555);
+  const ChildOutcome outcome = runInChild(
+      keep,
+      [&] {
+        if (::chdir(locked.c_str()) != 0) return kSetupFailed;
+        // Root's writes are not stopped by permission bits: a child running
+        // as root gives up to the unprivileged user "nobody" first.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSetupFailed;
+        return kNoError;
+      },
+      writeMode12Icons);
+  ::chmod(locked.c_str(), 0755);
+  if (outcome.status == kSetupFailed && outcome.setupError == EPERM) {
+    GTEST_SKIP() << "could not give up root's rights to test the permission bits";
+  }
+  EXPECT_EQ(outcome.status, errorcode::PermissionDenied);
+}
+
+}  // namespace
+}  // namespace tesselor
