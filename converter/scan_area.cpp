@@ -1,5 +1,75 @@
-// Placeholder until the component lands.
 #include "converter/scan_area.h"
+
+#include "converter/coordinate_file.h"
+#include "converter/options.h"
+#include "platform/numbers.h"
+
 namespace tesselor {
-ScanArea determineScanArea(Options&, FileSystem&, ScreenServices&) { return {}; }
+namespace {
+
+constexpr std::int16_t kCell = 30;
+// Modes 12 and 11 default to this bottom edge, not the screen height.
+constexpr std::int16_t kDefaultBottomOf640Modes = 330;
+
+ScanArea defaultArea(const Options& options) {
+  ScanArea area;
+  if (options.displayMode == 13) {
+    area.right = subtract16(options.screenWidth, 20);
+    area.bottom = options.screenHeight;
+  } else {
+    area.right = subtract16(options.screenWidth, 10);
+    area.bottom = kDefaultBottomOf640Modes;
+  }
+  return area;
 }
+
+bool outsideScreen(const ScanArea& area, const Options& options) {
+  return area.left > options.screenWidth || area.right > options.screenWidth || area.top > options.screenHeight ||
+         area.bottom > options.screenHeight;
+}
+
+bool belowMinimums(const ScanArea& area) {
+  return area.left < 0 || area.right < kCell || area.top < 0 || area.bottom < kCell;
+}
+
+// Moves single edges onto multiples of 30 along one axis, from `low` to
+// `high` on a screen `extent` long. Only the far edge or the near edge moves;
+// the extent between them becomes a multiple of 30 only when the other edge
+// already lies on one. Every divided value is at least 30 here (validation
+// saw to it), and the remainder is taken only of a positive extent.
+void snapAxis(std::int16_t& low, std::int16_t& high, std::int16_t extent) {
+  if (remainderOf(subtract16(high, low), kCell) == 0) return;
+  if (add16(high, 29) > extent) {
+    if (low >= kCell) {
+      low = multiply16(subtract16(low / kCell, 1), kCell);
+    } else {
+      high = subtract16(high, remainderOf(subtract16(high, low), kCell));
+    }
+  } else {
+    // A far edge already on a multiple of 30 moves out by a whole 30.
+    high = multiply16(add16(high / kCell, 1), kCell);
+  }
+}
+
+}  // namespace
+
+ScanArea determineScanArea(Options& options, FileSystem& files, ScreenServices& screen) {
+  ScanArea area = defaultArea(options);
+  CoordinateTexts texts;
+  if (options.optionState == OptionState::UseCoordinateFile) texts = readCoordinateFile(files);
+  // An empty first field leaves the defaults, unchecked, and option S alone.
+  if (texts[0].empty()) return area;
+
+  area.left = textToNumber(texts[0]);
+  area.top = textToNumber(texts[1]);
+  area.right = textToNumber(texts[2]);
+  area.bottom = textToNumber(texts[3]);
+  if (outsideScreen(area, options) || belowMinimums(area)) optionError(screen);
+
+  snapAxis(area.left, area.right, options.screenWidth);
+  snapAxis(area.top, area.bottom, options.screenHeight);
+  if (subtract16(area.bottom, area.top) < 2 * kCell) options.scale = 0;
+  return area;
+}
+
+}  // namespace tesselor

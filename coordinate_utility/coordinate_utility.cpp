@@ -1,5 +1,130 @@
-// Placeholder until the component lands.
 #include "coordinate_utility/coordinate_utility.h"
+
+#include <exception>
+#include <span>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/numbered_error.h"
+#include "platform/output_file.h"
+#include "platform/program_end.h"
+#include "screen/screen_services.h"
+
 namespace tesselor {
-int runCoordinateUtility(ScreenServices&, FileSystem&) { return 0; }
+namespace {
+
+constexpr int kQuestionColour = 14;
+constexpr int kAnswerColour = 3;
+constexpr int kProcessingColour = 15;
+
+constexpr std::string_view kBannerLine = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+constexpr std::string_view kTitleLine = "Tessellor V1.01  Co-ordinate Utility";
+constexpr std::string_view kFirstQuestion = "Enter the upper left hand corner's X co-ordinate of box to scan";
+constexpr std::string_view kBlankToRestore = "or leave blank to restore default scan positions";
+constexpr std::string_view kLaterQuestions[] = {
+    "Enter the upper left hand corner's Y co-ordinate of box to scan",
+    "Enter the lower right hand corner's X co-ordinate of box to scan",
+    "Enter the lower right hand corner's Y co-ordinate of box to scan",
+};
+constexpr std::string_view kPrompt = "? ";
+constexpr std::string_view kRedo = "Redo from start";
+constexpr std::string_view kProcessing = "Processing...";
+
+bool isBlank(char character) { return character == ' ' || character == '\t'; }
+
+void printLine(ScreenServices& screen, std::string_view text) { screen.printText(text, LineEnd::Yes); }
+
+// Reads lines until one gives an answer; a refused line is answered with
+// "Redo from start" and the prompt alone.
+std::string readAnswer(ScreenServices& screen) {
+  while (true) {
+    std::optional<std::string> answer = answerFromLine(screen.inputLine(kPrompt));
+    if (answer) return *answer;
+    printLine(screen, kRedo);
+  }
 }
+
+}  // namespace
+
+std::optional<std::string> answerFromLine(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && isBlank(line[start])) ++start;
+  line.remove_prefix(start);
+  if (line.empty()) return std::string();
+  if (line.front() == '"') {
+    const std::size_t close = line.find('"', 1);
+    if (close == std::string_view::npos) return std::string(line.substr(1));
+    for (char character : line.substr(close + 1)) {
+      if (!isBlank(character)) return std::nullopt;
+    }
+    return std::string(line.substr(1, close - 1));
+  }
+  if (line.find(',') != std::string_view::npos) return std::nullopt;
+  return std::string(line.substr(0, line.find_last_not_of(' ') + 1));
+}
+
+CoordinateTexts askCoordinates(ScreenServices& screen) {
+  // The banner comes before any colour is set, in the console's own colour.
+  printLine(screen, kBannerLine);
+  printLine(screen, "");
+  printLine(screen, kTitleLine);
+  printLine(screen, "");
+  printLine(screen, kBannerLine);
+  printLine(screen, "");
+
+  CoordinateTexts answers;
+  screen.setTextColour(kQuestionColour);
+  printLine(screen, kFirstQuestion);
+  printLine(screen, kBlankToRestore);
+  screen.setTextColour(kAnswerColour);
+  answers[0] = readAnswer(screen);
+  screen.setTextColour(kQuestionColour);
+  if (answers[0].empty()) return answers;
+
+  for (std::size_t i = 1; i < answers.size(); ++i) {
+    if (i > 1) screen.setTextColour(kQuestionColour);
+    printLine(screen, kLaterQuestions[i - 1]);
+    screen.setTextColour(kAnswerColour);
+    answers[i] = readAnswer(screen);
+  }
+  printLine(screen, "");
+  screen.setTextColour(kProcessingColour);
+  printLine(screen, kProcessing);
+  return answers;
+}
+
+void writeCoordinateFile(FileSystem& files, const CoordinateTexts& answers) {
+  // One file for both programs: an existing one, whatever the case of its
+  // name, is replaced as a whole; otherwise it is created under this
+  // program's spelling.
+  const std::string name =
+      files.findExisting(kUtilityCoordinateFileName).value_or(std::string(kUtilityCoordinateFileName));
+  OutputFile file(files.createForWriting(name), 256);
+  const std::string contents = coordinateFileContents(answers);
+  file.write(std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()));
+  file.close();
+}
+
+void removeCoordinateFile(FileSystem& files) { files.removeFile(kUtilityCoordinateFileName); }
+
+int runCoordinateUtility(ScreenServices& screen, FileSystem& files) {
+  // The single handler: every error ends the program at once, silently.
+  try {
+    const CoordinateTexts answers = askCoordinates(screen);
+    if (answers[0].empty()) {
+      removeCoordinateFile(files);
+    } else {
+      writeCoordinateFile(files, answers);
+    }
+  } catch (const ProgramEnd&) {
+  } catch (const std::exception&) {
+    // NumberedError, and an allocation failure, end the run the same way.
+  }
+  try {
+    screen.presenter().flush(screen);
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
+
+}  // namespace tesselor

@@ -3,6 +3,10 @@
 // writes them to the co-ordinate file, or removes the file when the first
 // answer is blank.
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "converter/coordinate_file.h"
 
 namespace tesselor {
@@ -11,9 +15,21 @@ class FileSystem;
 class ScreenServices;
 
 // Shows the banner and asks the questions; the last three answers are empty
-// when the first one is.
+// when the first one is. After the fourth answer prints an empty line and
+// "Processing...".
 CoordinateTexts askCoordinates(ScreenServices& screen);
+
+// One answer taken from a typed line: blanks at the start skipped; a quoted
+// answer runs to the next quote or the end of the line, and only blanks may
+// follow its closing quote; any other answer is the rest of the line without
+// trailing spaces and may hold no comma. Nothing when the line breaks these
+// rules (the user is asked to redo it).
+std::optional<std::string> answerFromLine(std::string_view line);
+
+// Creates the co-ordinate file, or replaces the one that exists whatever the
+// case of its name, holding the four answers as its four lines.
 void writeCoordinateFile(FileSystem& files, const CoordinateTexts& answers);
+// Deletes the co-ordinate file; error 53 when there is none.
 void removeCoordinateFile(FileSystem& files);
 
 // The whole program; any error ends it silently. Always returns 0.

@@ -1,0 +1,243 @@
+#include "converter/coordinate_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/memory_file_system.h"
+#include "platform/numbered_error.h"
+
+namespace tesselor {
+namespace {
+
+using namespace std::string_literals;  // "...\0..."s keeps byte 0
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The error code readCoordinateFields raises, or 0 with the fields.
+int readFields(const std::string& contents, CoordinateTexts& fields) {
+  try {
+    fields = readCoordinateFields(bytesOf(contents));
+    return 0;
+  } catch (const NumberedError& error) {
+    return error.code();
+  }
+}
+
+struct FieldCase {
+  const char* behaviour;
+  std::string contents;
+  CoordinateTexts fields;  // when error is 0
+  int error = 0;
+};
+
+TEST(CoordinateFields, ReadAsTheFieldReaderDoes) {
+  const std::vector<FieldCase> cases = {
+      {"four lines ended by CR LF", "10\r\n20\r\n300\r\n190\r\n", {"10", "20", "300", "190"}},
+      {"empty lines are empty fields", "0\r\n\r\n\r\n\r\n", {"0", "", "", ""}},
+      {"commas end fields, the last at the end of the file", "1,2,3,4", {"1", "2", "3", "4"}},
+      {"a quoted field holds commas and line ends", "\"a,b\r\nc\"  ,2\r\n3\r\n4\r\n", {"a,b\r\nc", "2", "3", "4"}},
+      {"a closing quote's CR LF is consumed", "\"x\"\r\n\"y\"\r\n\"z\"  \r\n\"w\"\r\n", {"x", "y", "z", "w"}},
+      {"a quoted field without its closing quote runs to the end",
+       "1\r\n2\r\n3\r\n\"4,5\r\n",
+       {"1", "2", "3", "4,5\r\n"}},
+      {"text after a closing quote begins the next field", "\"1\"x\r\n2\r\n3\r\n", {"1", "x", "2", "3"}},
+      {"an empty quoted field", "\"\"\r\n2\r\n3\r\n4\r\n", {"", "2", "3", "4"}},
+      {"spaces and tabs at the start, spaces at the end, go",
+       "  \t 10  \r\n 20\t\r\n3 0\r\n4\r\n",
+       {"10", "20\t", "3 0", "4"}},
+      {"a CR alone ends a line", "1\r2\r3\r4", {"1", "2", "3", "4"}},
+      {"a second CR is an empty field", "1\r\r2\r3\r4", {"1", "", "2", "3"}},
+      {"a stray LF is dropped", "1\n2\r\n3\r\n4\r\n5\r\n", {"12", "3", "4", "5"}},
+      {"a CR right after a stray LF is dropped too", "1\n\r2\r\n3\r\n4\r\n5", {"12", "3", "4", "5"}},
+      {"LF CR LF between lines disappears", "1\r\n\n\r\n2\r\n3\r\n4\r\n", {"1", "2", "3", "4"}},
+      {"LF-only line ends make one long field", "10\n20\n300\n190\n", {}, errorcode::InputPastEndOfFile},
+      {"byte 0 is dropped",
+       "\0"
+       "7\0"
+       "5\r\n\0 2\r\n3\r\n4\r\n"s,
+       {"75", "2", "3", "4"}},
+      {"byte 0 inside quotes is kept", "\"a\0b\"\r\n2\r\n3\r\n4\r\n"s, {"a\0b"s, "2", "3", "4"}},
+      {"Ctrl-Z ends the file",
+       "1\r\n2\r\n3\r\n4\x1a"
+       "5\r\n",
+       {"1", "2", "3", "4"}},
+      {"Ctrl-Z ends a quoted field", "1\r\n2\r\n3\r\n\"4\x1a\"", {"1", "2", "3", "4"}},
+      {"Ctrl-Z before the fourth field",
+       "1\r\n2\r\n\x1a"
+       "3\r\n4\r\n",
+       {},
+       errorcode::InputPastEndOfFile},
+      {"fewer than four fields", "1\r\n2\r\n3\r\n", {}, errorcode::InputPastEndOfFile},
+      {"only spaces where the fourth field would be", "1\r\n2\r\n3\r\n   ", {}, errorcode::InputPastEndOfFile},
+      {"an empty file", "", {}, errorcode::InputPastEndOfFile},
+      {"what follows the fourth field is not read", "1\r\n2\r\n3\r\n4\r\nanything", {"1", "2", "3", "4"}},
+  };
+  for (const FieldCase& c : cases) {
+    CoordinateTexts fields;
+    EXPECT_EQ(readFields(c.contents, fields), c.error) << c.behaviour;
+    if (c.error == 0) {
+      EXPECT_EQ(fields, c.fields) << c.behaviour;
+    }
+  }
+}
+
+TEST(CoordinateFields, AFieldLongerThanTheKeptLengthIsCutButReadPast) {
+  const std::string contents = std::string(kMaxCoordinateFieldLength + 100, '7') + "\r\n2\r\n3\r\n4\r\n";
+  CoordinateTexts fields;
+  ASSERT_EQ(readFields(contents, fields), 0);
+  EXPECT_EQ(fields[0], std::string(kMaxCoordinateFieldLength, '7'));
+  EXPECT_EQ(fields[1], "2");
+  EXPECT_EQ(fields[3], "4");
+}
+
+TEST(CoordinateFields, LongLeadingBlanksDoNotHideTheValue) {
+  const std::string contents = std::string(kMaxCoordinateFieldLength + 10, '\t') + "45\r\n2\r\n3\r\n4\r\n";
+  CoordinateTexts fields;
+  ASSERT_EQ(readFields(contents, fields), 0);
+  EXPECT_EQ(fields[0], "45");
+}
+
+TEST(CoordinateFile, IsFoundWhateverTheCaseOfItsName) {
+  MemoryFileSystem files;
+  files.addFile("CORDINAT.TSF", std::string_view("5\r\n6\r\n7\r\n8\r\n"));
+  EXPECT_EQ(readCoordinateFile(files), (CoordinateTexts{"5", "6", "7", "8"}));
+  EXPECT_EQ(files.files().size(), 1u);  // only read, never changed
+  EXPECT_EQ(files.contents("CORDINAT.TSF").size(), 12u);
+}
+
+TEST(CoordinateFile, MissingFileRaisesFileNotFound) {
+  MemoryFileSystem files;
+  try {
+    readCoordinateFile(files);
+    FAIL() << "no error";
+  } catch (const NumberedError& error) {
+    EXPECT_EQ(error.code(), errorcode::FileNotFound);
+  }
+}
+
+// A file system with one endless file: four short lines, then 'x' for ever.
+class EndlessFileSystem : public FileSystem {
+ public:
+  class Source : public ByteSource {
+   public:
+    explicit Source(std::uint64_t& handedOut) : handedOut_(handedOut) {}
+    std::size_t read(std::uint8_t* buffer, std::size_t capacity) override {
+      static constexpr std::string_view kStart = "1\r\n2\r\n3\r\n4\r\n";
+      for (std::size_t i = 0; i < capacity; ++i, ++handedOut_) {
+        buffer[i] = handedOut_ < kStart.size() ? static_cast<std::uint8_t>(kStart[handedOut_]) : 'x';
+      }
+      return capacity;
+    }
+    std::uint64_t size() const override { return UINT64_MAX; }
+
+   private:
+    std::uint64_t& handedOut_;
+  };
+  std::optional<std::string> findExisting(std::string_view name) override { return std::string(name); }
+  std::unique_ptr<ByteSource> openForReading(std::string_view) override { return std::make_unique<Source>(handedOut); }
+  std::unique_ptr<ByteSink> createForWriting(std::string_view) override { throw NumberedError(70); }
+  void removeFile(std::string_view) override { throw NumberedError(70); }
+  std::uint64_t handedOut = 0;
+};
+
+TEST(CoordinateFile, IsReadOnlyAsFarAsItsFourthField) {
+  EndlessFileSystem files;
+  EXPECT_EQ(readCoordinateFile(files), (CoordinateTexts{"1", "2", "3", "4"}));
+  EXPECT_LE(files.handedOut, 64u * 1024u);
+}
+
+// The number, or the negated error code.
+int numberOf(std::string_view text) {
+  try {
+    return textToNumber(text);
+  } catch (const NumberedError& error) {
+    return -1000 - error.code();
+  }
+}
+constexpr int kOverflow = -1000 - errorcode::Overflow;
+
+TEST(TextToNumber, FollowsTheNumberRule) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      // hexadecimal and octal
+      {"&H1E", 30},
+      {"&h1e", 30},
+      {"&H001E", 30},
+      {"&O17", 15},
+      {"&o17", 15},
+      {"&17", 15},
+      {"&18", 1},  // 8 is no octal digit
+      {"&H7FFF", 32767},
+      {"&H8000", -32768},
+      {"&HFFFF", -1},
+      {"&H10000", kOverflow},
+      {"&O177777", -1},
+      {"&O200000", kOverflow},
+      {"&", 0},
+      {"&H", 0},
+      {"&HG", 0},
+      {"&H-1", 0},
+      // decimal, exponent with E or D
+      {"1E2", 100},
+      {"1e2", 100},
+      {"1D2", 100},
+      {"1d+2", 100},
+      {"25E-1", 2},
+      {"1E", 1},
+      {"1E+", 1},
+      {"1E400", kOverflow},
+      {"1E-400", 0},
+      {"+7", 7},
+      {"00030", 30},
+      // rounding half to even
+      {"-0.5", 0},
+      {"0.5", 0},
+      {"1.5", 2},
+      {"2.5", 2},
+      {"3.5", 4},
+      {"100.5", 100},
+      {"101.5", 102},
+      {"-2.5", -2},
+      {"-3.5", -4},
+      {".5", 0},
+      {".51", 1},
+      {"2.4999", 2},
+      // where reading starts and stops
+      {"  \t\n42", 42},
+      {"\r5", 0},
+      {"12abc", 12},
+      {"1.2.3", 1},
+      {"3 0", 3},
+      {" - 5", 0},
+      {"--5", 0},
+      // no number at all
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {".", 0},
+      {"E5", 0},
+      // the signed 16-bit range
+      {"32767", 32767},
+      {"-32768", -32768},
+      {"32767.5", kOverflow},
+      {"-32768.5", -32768},
+      {"40000", kOverflow},
+      {"-40000", kOverflow},
+      {"99999999999999999999", kOverflow},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(numberOf(text), expected) << '"' << text << '"';
+}
+
+TEST(CoordinateFileContents, EachAnswerEndsWithCrLf) {
+  EXPECT_EQ(coordinateFileContents({"10", "20", "300", "190"}), "10\r\n20\r\n300\r\n190\r\n");
+  EXPECT_EQ(coordinateFileContents({"0", "", "", ""}).size(), 9u);
+}
+
+}  // namespace
+}  // namespace tesselor
