@@ -1,5 +1,7 @@
 #include "converter/palette_converter.h"
 
+#include <string>
+
 #include "converter/error_handlers.h"
 #include "converter/options.h"
 #include "platform/numbers.h"
