@@ -37,29 +37,51 @@ struct GifInfo {
   std::int16_t firstBlockLength = 0;
 };
 
+// The texts the reader prints.
+namespace readertexts {
+inline constexpr const char* kFileNotFound = "File not found!";
+inline constexpr const char* kBadFile = "ERROR! Bad file.";
+inline constexpr const char* kLocalColourMap = "Error: Local colormap encountered!";
+inline constexpr const char* kInterlaced = "Error: Graphic is interlaced!";
+inline constexpr const char* kProceedPrompt = "Proceed anyway(Y/N)?";
+}  // namespace readertexts
+
 class GifReader {
  public:
   GifReader(FileSystem& files, ScreenServices& screen, GifInfo& info);
 
   // fileName and baseName from the first nameLength characters of the
-  // command line.
+  // command line. Both "\" and "/" separate directories: the base name never
+  // holds one, the file name keeps the path.
   void deriveNames(std::string_view commandLine, int nameLength);
   // Opens fileName; "File not found!" and the end for a missing or empty file.
+  // Any other failure to open is raised as its numbered error.
   void openPicture();
+  // The first six bytes; anything but "GIF87a" asks whether to go on.
   void readSignature();
+  // The logical screen descriptor; an aspect byte other than 0 is a bad file.
   void readScreenDescriptor();
   // Reads the global colour table entry by entry into the converter.
   void readColourTable(PaletteConverter& converter, const Options& options);
+  // The separator, the image descriptor, minCodeSize and firstBlockLength.
   void readImageStart();
 
   // The next byte of the file, 0 past its end.
-  std::uint8_t readByte();
+  std::uint8_t readByte() {
+    const int byte = picture_->readByte();
+    return byte < 0 ? std::uint8_t{0} : static_cast<std::uint8_t>(byte);
+  }
   // The next two bytes, signed 16-bit little-endian; missing bytes are 0.
   std::int16_t readWord();
   // The open picture, for the decoder's bulk reads.
   InputFile& picture() { return *picture_; }
 
  private:
+  // Beep, "ERROR! Bad file." in colour 12, colour 8, the end.
+  [[noreturn]] void badFileExit();
+  // Beep, the message in the current colour, the end.
+  [[noreturn]] void imageFault(const char* message);
+
   FileSystem& files_;
   ScreenServices& screen_;
   GifInfo& info_;

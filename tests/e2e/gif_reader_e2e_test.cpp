@@ -1,0 +1,207 @@
+// The reader's failure rows through the real program and its transcript.
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/gif_fixtures.h"
+#include "support/process_runner.h"
+
+namespace tesselor {
+namespace {
+
+using testing::Bytes;
+
+const std::string kBanner =
+    "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n"
+    "Tessellor V1.01  Icon utility for Orlavenix\n\n"
+    "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n";
+const std::string kWarning = "WARNING! The file PIC.GIF uses the GIF89a protocol.\nProceed anyway(Y/N)?";
+const std::string kPaletteStage = "Converting palette...\n....";  // four entries
+const std::string kBadFile = "ERROR! Bad file.\n";
+
+int appendToBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* out = static_cast<Bytes*>(gif->UserData);
+  out->insert(out->end(), bytes, bytes + count);
+  return count;
+}
+
+// A 16 x 8 four-colour picture written by giflib line by line, as GIF87a
+// (this way giflib 5.2.1 leaves no allocation behind).
+Bytes realPicture() {
+  const testing::Picture picture = testing::ditheredPicture(16, 8, 2, 7);
+  Bytes out;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, appendToBytes, &error);
+  if (gif == nullptr) return {};
+  EGifSetGifVersion(gif, false);
+  std::vector<GifColorType> table;
+  for (const testing::Colour& colour : picture.colours) table.push_back({colour.red, colour.green, colour.blue});
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(table.size()), table.data());
+  bool written = EGifPutScreenDesc(gif, picture.width, picture.height, picture.bitsPerPixel, 0, map) == GIF_OK &&
+                 EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> row(static_cast<std::size_t>(picture.width));
+  for (int y = 0; written && y < picture.height; ++y) {
+    const auto start = picture.indices.begin() + static_cast<std::ptrdiff_t>(y) * picture.width;
+    std::copy(start, start + picture.width, row.begin());
+    written = EGifPutLine(gif, row.data(), picture.width) == GIF_OK;
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  if (!written) out.clear();
+  return out;
+}
+// Offsets in it: four colour table entries of three bytes from offset 13.
+constexpr std::size_t kAspect = 12;
+constexpr std::size_t kSeparator = 13 + 3 * 4;
+constexpr std::size_t kImagePacked = kSeparator + 9;
+constexpr std::size_t kMinCodeSize = kSeparator + 10;
+
+TEST(RealPicture, HasTheLayoutTheRowsPatch) {
+  const Bytes file = realPicture();
+  ASSERT_GT(file.size(), kMinCodeSize);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF87a");
+  EXPECT_EQ(file[10] & 7, 1);
+  EXPECT_EQ(file[kAspect], 0);
+  EXPECT_EQ(file[kSeparator], 0x2C);
+  EXPECT_EQ(file[kImagePacked], 0);
+  EXPECT_EQ(file[kMinCodeSize], 2);
+  EXPECT_EQ(testing::decodeWithGiflib(file), testing::ditheredPicture(16, 8, 2, 7).indices);
+}
+
+struct Row {
+  const char* name;
+  std::vector<std::pair<std::size_t, std::string>> patches;  // bytes written at offsets
+  std::size_t keepBytes;                                     // 0: the whole file
+  std::string arguments;
+  std::string input;
+  std::string transcript;  // after the banner, the whole rest
+};
+
+std::vector<Row> rows() {
+  return {
+      {"AspectByteOne", {{kAspect, "\x01"}}, 0, "PIC G", "", kBadFile},
+      {"ExtensionBeforeImage", {{kSeparator, "\x21"}}, 0, "PIC G", "", kPaletteStage + kBadFile},
+      {"LocalColourTable", {{kImagePacked, "\x80"}}, 0, "PIC G", "",
+       kPaletteStage + "Error: Local colormap encountered!\n"},
+      {"Interlaced", {{kImagePacked, "\x40"}}, 0, "PIC G", "", kPaletteStage + "Error: Graphic is interlaced!\n"},
+      {"BothFlags", {{kImagePacked, "\xC0"}}, 0, "PIC G", "", kPaletteStage + "Error: Local colormap encountered!\n"},
+      {"EndsAfterScreenDescriptor", {}, 13, "PIC G", "", kPaletteStage + kBadFile},
+      {"CodeSizeZero", {{kMinCodeSize, std::string(1, '\0')}}, 0, "PIC G", "", kPaletteStage + kBadFile},
+      {"CodeSizeTwelve", {{kMinCodeSize, "\x0C"}}, 0, "PIC G", "", kPaletteStage + kBadFile},
+      {"Gif89aAnsweredSmallN", {{3, "89a"}}, 0, "PIC G", "n\n", kWarning + "n\n"},
+      {"Gif89aAnsweredN", {{3, "89a"}}, 0, "PIC N", "N\r\n", kWarning + "N\n"},
+      {"Gif89aWithOptionNAndABadSeparator", {{3, "89a"}, {kSeparator, ";"}}, 0, "pic n", "y\n",
+       kWarning + "y\n" + kBadFile},
+  };
+}
+
+class ReaderRow : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ReaderRow, PrintsItsMessageAndEndsWithStatusZero) {
+  const Row& row = GetParam();
+  Bytes file = realPicture();
+  for (const auto& [offset, bytes] : row.patches) std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
+  if (row.keepBytes != 0) file.resize(row.keepBytes);
+  testing::ScratchDirectory directory;
+  directory.write("PIC.GIF", std::vector<unsigned char>(file.begin(), file.end()));
+  const testing::ProcessResult result =
+      testing::runProgram(TESSELOR_BINARY, {row.arguments}, directory.path(), row.input);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, kBanner + row.transcript);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(directory.list(), std::vector<std::string>{"PIC.GIF"}) << "no file is created";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReaderRow, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& param) { return param.param.name; });
+
+TEST(ReaderEndToEnd, MissingAndEmptyFilesAreNotFound) {
+  {
+    testing::ScratchDirectory directory;
+    const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC", "G"}, directory.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, kBanner + "File not found!\n");
+    EXPECT_TRUE(directory.list().empty());
+  }
+  {
+    testing::ScratchDirectory directory;
+    directory.write("PIC.GIF", std::string());
+    const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC", "G"}, directory.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, kBanner + "File not found!\n");
+    EXPECT_EQ(directory.list(), std::vector<std::string>{"PIC.GIF"});
+  }
+}
+
+TEST(ReaderEndToEnd, MissingDirectoryIsAnUnhandledError) {
+  testing::ScratchDirectory directory;
+  const auto result = testing::runProgram(TESSELOR_BINARY, {"NODIR\\PIC", "G"}, directory.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, kBanner);
+  EXPECT_NE(result.errors.find("Path not found"), std::string::npos) << result.errors;
+  EXPECT_TRUE(directory.list().empty());
+}
+
+TEST(ReaderEndToEnd, Gif89aAnswersOtherThanNGoOnToThePalette) {
+  Bytes file = realPicture();
+  file[4] = '9';
+  for (const std::string answer : {"NO\n", "Y\n", "\n"}) {
+    testing::ScratchDirectory directory;
+    directory.write("PIC.GIF", std::vector<unsigned char>(file.begin(), file.end()));
+    const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC", "G"}, directory.path(), answer);
+    EXPECT_EQ(result.status, 0) << answer;
+    EXPECT_TRUE(result.output.starts_with(kBanner + kWarning + answer + kPaletteStage)) << result.output;
+  }
+}
+
+TEST(ReaderEndToEnd, FindsThePictureWhateverTheCaseOfItsName) {
+  testing::ScratchDirectory directory;
+  Bytes file = realPicture();
+  file[kAspect] = 1;
+  std::filesystem::create_directory(directory.path() / "pics");
+  directory.write("pics/Pic.gif", std::vector<unsigned char>(file.begin(), file.end()));
+  const auto result = testing::runProgram(TESSELOR_BINARY, {"Pics\\pic", "G"}, directory.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, kBanner + kBadFile);
+}
+
+// What one screen of the colour matcher prints.
+std::string matcherScreen() {
+  const std::string block = "\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\n";  // character 219
+  return "Use the < and > keys until these two\ncolors are as close as possible to \n"
+         "each other then press ENTER\n" +
+         block + block;
+}
+
+TEST(ReaderEndToEnd, BadSeparatorAfterTheMatcherEndsOnItsScreen) {
+  Bytes file = realPicture();
+  file[kSeparator] = 0x21;
+  testing::ScratchDirectory directory;
+  directory.write("PIC.GIF", std::vector<unsigned char>(file.begin(), file.end()));
+  const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC"}, directory.path(), "\r\r\n\r\n\n");
+  EXPECT_EQ(result.status, 0);
+  std::string screens;
+  for (int i = 0; i < 4; ++i) screens += matcherScreen();
+  EXPECT_EQ(result.output, kBanner + kPaletteStage + screens + kBadFile);
+}
+
+TEST(ReaderEndToEnd, MatcherOutOfTypedAheadKeysReportsErrorSixtyTwo) {
+  testing::ScratchDirectory directory;
+  const Bytes file = realPicture();
+  directory.write("PIC.GIF", std::vector<unsigned char>(file.begin(), file.end()));
+  const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC"}, directory.path(), "<>\r");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.output.starts_with(kBanner + kPaletteStage + matcherScreen()));
+  EXPECT_TRUE(result.output.ends_with(
+      "OOPS! Looks like something went wrong. Please try again.\nError code: 62 \n"))
+      << result.output;
+}
+
+}  // namespace
+}  // namespace tesselor
