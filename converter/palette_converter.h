@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "converter/reference_palette.h"
+
 namespace tesselor {
 
 class ScreenServices;
@@ -15,36 +17,6 @@ struct Options;
 
 using PicturePalette = std::array<std::int32_t, 256>;
 using ColourRemapTable = std::array<std::int32_t, 257>;
-
-// One target colour: what the matcher displays (components 0-63) and, for the
-// four greys, the grey level the grey-scale match compares with (-1 for none).
-struct ReferenceColour {
-  std::int32_t red, green, blue;
-  std::int32_t greyLevel;
-  constexpr std::int32_t paletteValue() const { return red + 256 * green + 65536 * blue; }
-};
-
-// The reference palette, entries 1 to 16 at indices 0 to 15; entry k stands
-// for the colour value k - 1 in the icon files. Entry 1 is shown black but
-// carries grey level 5.
-inline constexpr std::array<ReferenceColour, 16> kReferencePalette{{
-    {0, 0, 0, 5},        // 1 -> 0
-    {5, 18, 5, -1},      // 2 -> 1
-    {5, 42, 5, -1},      // 3 -> 2
-    {5, 28, 5, -1},      // 4 -> 3
-    {5, 5, 28, -1},      // 5 -> 4
-    {5, 5, 54, -1},      // 6 -> 5
-    {5, 39, 51, -1},     // 7 -> 6
-    {50, 40, 8, -1},     // 8 -> 7
-    {24, 18, 5, -1},     // 9 -> 8
-    {23, 5, 5, -1},      // 10 -> 9
-    {58, 5, 5, -1},      // 11 -> 10
-    {63, 63, 5, -1},     // 12 -> 11
-    {51, 5, 63, -1},     // 13 -> 12
-    {16, 16, 16, 16},    // 14 -> 13
-    {41, 41, 41, 41},    // 15 -> 14
-    {61, 61, 61, 61},    // 16 -> 15
-}};
 
 // The colour value (0, 13, 14 or 15) that the grey-scale match gives a grey
 // level 0-63: the nearest reference grey by a widening tolerance, the greys

@@ -1,6 +1,5 @@
 // The reader's failure rows through the real program and its transcript.
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,37 +24,8 @@ const std::string kWarning = "WARNING! The file PIC.GIF uses the GIF89a protocol
 const std::string kPaletteStage = "Converting palette...\n....";  // four entries
 const std::string kBadFile = "ERROR! Bad file.\n";
 
-int appendToBytes(GifFileType* gif, const GifByteType* bytes, int count) {
-  auto* out = static_cast<Bytes*>(gif->UserData);
-  out->insert(out->end(), bytes, bytes + count);
-  return count;
-}
-
-// A 16 x 8 four-colour picture written by giflib line by line, as GIF87a
-// (this way giflib 5.2.1 leaves no allocation behind).
-Bytes realPicture() {
-  const testing::Picture picture = testing::ditheredPicture(16, 8, 2, 7);
-  Bytes out;
-  int error = 0;
-  GifFileType* gif = EGifOpen(&out, appendToBytes, &error);
-  if (gif == nullptr) return {};
-  EGifSetGifVersion(gif, false);
-  std::vector<GifColorType> table;
-  for (const testing::Colour& colour : picture.colours) table.push_back({colour.red, colour.green, colour.blue});
-  ColorMapObject* map = GifMakeMapObject(static_cast<int>(table.size()), table.data());
-  bool written = EGifPutScreenDesc(gif, picture.width, picture.height, picture.bitsPerPixel, 0, map) == GIF_OK &&
-                 EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
-  std::vector<GifPixelType> row(static_cast<std::size_t>(picture.width));
-  for (int y = 0; written && y < picture.height; ++y) {
-    const auto start = picture.indices.begin() + static_cast<std::ptrdiff_t>(y) * picture.width;
-    std::copy(start, start + picture.width, row.begin());
-    written = EGifPutLine(gif, row.data(), picture.width) == GIF_OK;
-  }
-  EGifCloseFile(gif, &error);
-  GifFreeMapObject(map);
-  if (!written) out.clear();
-  return out;
-}
+// A 16 x 8 four-colour picture written by giflib, as GIF87a.
+Bytes realPicture() { return testing::encodeWithGiflib(testing::ditheredPicture(16, 8, 2, 7)); }
 // Offsets in it: four colour table entries of three bytes from offset 13.
 constexpr std::size_t kAspect = 12;
 constexpr std::size_t kSeparator = 13 + 3 * 4;

@@ -45,36 +45,29 @@ std::vector<Colour> rampColours(int bitsPerPixel) {
 }
 
 Bytes encodeWithGiflib(const Picture& picture) {
+  // Written line by line: EGifSpew leaks its image list in giflib 5.2.
   Bytes out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, writeToVector, &error);
   if (gif == nullptr) throw std::runtime_error("EGifOpen failed");
+  EGifSetGifVersion(gif, false);  // GIF87a
   const int count = 1 << picture.bitsPerPixel;
   std::vector<GifColorType> table(static_cast<std::size_t>(count), GifColorType{0, 0, 0});
   for (std::size_t i = 0; i < picture.colours.size() && i < table.size(); ++i) {
     table[i] = {picture.colours[i].red, picture.colours[i].green, picture.colours[i].blue};
   }
   ColorMapObject* map = GifMakeMapObject(count, table.data());
-  gif->SWidth = picture.left + picture.width;
-  gif->SHeight = picture.top + picture.height;
-  gif->SColorResolution = picture.bitsPerPixel;
-  gif->SBackGroundColor = picture.backgroundIndex;
-  gif->AspectByte = 0;
-  gif->SColorMap = map;
-  SavedImage image{};
-  image.ImageDesc.Left = picture.left;
-  image.ImageDesc.Top = picture.top;
-  image.ImageDesc.Width = picture.width;
-  image.ImageDesc.Height = picture.height;
-  image.ImageDesc.Interlace = false;
-  image.ImageDesc.ColorMap = nullptr;
-  auto* raster = static_cast<GifByteType*>(malloc(picture.indices.size() ? picture.indices.size() : 1));
-  std::memcpy(raster, picture.indices.data(), picture.indices.size());
-  image.RasterBits = raster;
-  GifMakeSavedImage(gif, &image);
-  free(raster);
-  EGifSetGifVersion(gif, false);  // GIF87a
-  if (EGifSpew(gif) == GIF_ERROR) throw std::runtime_error("EGifSpew failed");
+  bool written = EGifPutScreenDesc(gif, picture.left + picture.width, picture.top + picture.height,
+                                   picture.bitsPerPixel, picture.backgroundIndex, map) == GIF_OK &&
+                 EGifPutImageDesc(gif, picture.left, picture.top, picture.width, picture.height, false, nullptr) ==
+                     GIF_OK;
+  std::vector<GifPixelType> row(static_cast<std::size_t>(picture.width));
+  for (int y = 0; written && y < picture.height; ++y) {
+    std::copy_n(picture.indices.begin() + static_cast<std::ptrdiff_t>(y) * picture.width, picture.width, row.begin());
+    written = EGifPutLine(gif, row.data(), picture.width) == GIF_OK;
+  }
+  GifFreeMapObject(map);
+  if (EGifCloseFile(gif, &error) == GIF_ERROR || !written) throw std::runtime_error("giflib could not encode");
   return out;
 }
 
