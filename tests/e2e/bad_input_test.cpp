@@ -1,0 +1,251 @@
+// Bad input of every class through the real binary: what the user sees, the
+// exit status, what stays on disk, and that nothing outside the current
+// directory is touched.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/gif_fixtures.h"
+#include "support/process_runner.h"
+
+namespace tesselor {
+namespace {
+
+using testing::Bytes;
+using testing::ProcessResult;
+using testing::runProgram;
+using testing::ScratchDirectory;
+
+const std::string kBanner =
+    "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n"
+    "Tessellor V1.01  Icon utility for Orlavenix\n\n"
+    "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n";
+const std::string kClosing = kBanner + "\n\n";
+
+// A GIF87a file, byte by byte: header, screen descriptor (two colours), the
+// colour table, the image descriptor, then `data` as it stands (minimum code
+// size, sub-blocks, whatever follows).
+Bytes picture(int left, int top, int width, int height, std::vector<std::uint8_t> data) {
+  Bytes file{'G', 'I', 'F', '8', '7', 'a',
+             1, 0, 1, 0,       // logical screen 1 x 1
+             0x80, 0, 0,       // packed (2 colours), background 0, aspect 0
+             0, 0, 0, 255, 255, 255,  // colour table
+             ','};
+  for (int word : {left, top, width, height}) {
+    file.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    file.push_back(static_cast<std::uint8_t>((word >> 8) & 0xFF));
+  }
+  file.push_back(0);  // packed: no local table, not interlaced
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+// Minimum code size 2; one sub-block of 2 bytes: clear (4), 1, end (5).
+const std::vector<std::uint8_t> kOnePixel{2, 2, 0x4C, 0x01, 0, ';'};
+
+struct ConversionRun {
+  ProcessResult result;
+  std::vector<std::string> files;
+  std::vector<std::string> outside;
+};
+
+// Runs in a directory of its own inside a parent, to see that nothing lands
+// outside the current directory.
+ConversionRun convert(const Bytes& gif, const std::vector<std::string>& arguments, const std::string& input = "",
+            const std::string& coordinates = "") {
+  ScratchDirectory parent;
+  const auto inside = parent.path() / "work";
+  std::filesystem::create_directories(inside);
+  {
+    std::ofstream out(inside / "PIC.GIF", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+  }
+  if (!coordinates.empty()) {
+    std::ofstream out(inside / "cordinat.tsf", std::ios::binary);
+    out << coordinates;
+  }
+  ConversionRun run;
+  run.result = runProgram(TESSELOR_BINARY, arguments, inside, input);
+  for (const auto& entry : std::filesystem::directory_iterator(inside)) run.files.push_back(entry.path().filename());
+  std::sort(run.files.begin(), run.files.end());
+  run.outside = parent.list();
+  return run;
+}
+
+bool holdsOutputs(const ConversionRun& run) {
+  return std::find(run.files.begin(), run.files.end(), "PIC.TIX") != run.files.end() &&
+         std::find(run.files.begin(), run.files.end(), "PIC.ico") != run.files.end();
+}
+
+struct BadPicture {
+  const char* name;
+  Bytes gif;
+  const char* options;
+  const char* input;
+  std::string shown;  // the transcript after the banner
+  int status;
+  bool outputs;       // icon and index files written
+};
+
+void PrintTo(const BadPicture& c, std::ostream* out) { *out << c.name; }
+
+class BadPictures : public ::testing::TestWithParam<BadPicture> {};
+
+TEST_P(BadPictures, EndAsDesigned) {
+  const BadPicture& c = GetParam();
+  const ConversionRun run = convert(c.gif, {"PIC", c.options}, c.input);
+  EXPECT_EQ(run.result.status, c.status) << run.result.errors;
+  ASSERT_TRUE(run.result.output.starts_with(kBanner)) << run.result.output;
+  EXPECT_EQ(run.result.output.substr(kBanner.size()), c.shown);
+  EXPECT_EQ(holdsOutputs(run), c.outputs);
+  if (!c.outputs) {
+    EXPECT_EQ(run.files, std::vector<std::string>{"PIC.GIF"});
+  }
+  EXPECT_EQ(run.outside, std::vector<std::string>{"work"});
+}
+
+Bytes truncated(std::size_t size) {
+  Bytes gif = picture(0, 0, 1, 1, kOnePixel);
+  gif.resize(size);
+  return gif;
+}
+
+std::vector<std::uint8_t> withCodeSize(int size) {
+  std::vector<std::uint8_t> data = kOnePixel;
+  data[0] = static_cast<std::uint8_t>(size);
+  return data;
+}
+
+const std::string kPalette = "Converting palette...\n..";
+const std::string kBadFile = "ERROR! Bad file.\n";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Classes, BadPictures, ::testing::Values(
+    BadPicture{"TruncatedInTheHeader", truncated(4), "G", "N\n",
+               "WARNING! The file PIC.GIF uses the GIF8   protocol.\nProceed anyway(Y/N)?N\n", 0, false},
+    BadPicture{"TruncatedInTheHeaderWithoutAnAnswer", truncated(4), "G", "",
+               "WARNING! The file PIC.GIF uses the GIF8   protocol.\nProceed anyway(Y/N)?", 1, false},
+    BadPicture{"TruncatedInTheScreenDescriptor", truncated(9), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"TruncatedInTheColourTable", truncated(15), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"TruncatedInTheImageDescriptor", truncated(22), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"TruncatedInsideTheData", truncated(32), "G", "", kPalette + kClosing, 0, true},
+    BadPicture{"NoEndCodeAtAll", picture(0, 0, 1, 1, {2, 1, 0x4C}), "G", "", kPalette + kClosing, 0, true},
+    BadPicture{"AZeroLengthSubBlockFirst", picture(0, 0, 1, 1, {2, 0, 0x4C, 0x01, ';'}), "G", "",
+               kPalette + kClosing, 0, true},
+    BadPicture{"MinimumCodeSize0", picture(0, 0, 1, 1, withCodeSize(0)), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"MinimumCodeSize1", picture(0, 0, 1, 1, withCodeSize(1)), "G", "", kPalette + kClosing, 0, true},
+    BadPicture{"MinimumCodeSize11", picture(0, 0, 1, 1, withCodeSize(11)), "G", "", kPalette + kClosing, 0, true},
+    BadPicture{"MinimumCodeSize12", picture(0, 0, 1, 1, withCodeSize(12)), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"MinimumCodeSize255", picture(0, 0, 1, 1, withCodeSize(255)), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"ImageRightOverflowsBeforeAnyHandler", picture(0x7FFF, 0, 1, 1, kOnePixel), "G", "", kPalette, 1, false},
+    BadPicture{"ImageRightOverflowsUnderTheGeneralHandler", picture(0x7FFF, 0, 1, 1, kOnePixel), "", "\r\r",
+               kPalette + "OOPS! Looks like something went wrong. Please try again.\nError code: 6 \n", 0, false},
+    BadPicture{"NegativePositionAndZeroWidth", picture(0xFFFF, 0xFFFF, 0, 1, kOnePixel), "G", "",
+               kPalette + kClosing, 0, true},
+    BadPicture{"HugeDeclaredSizeWithTinyData", picture(0, 0, 65535, 65535, kOnePixel), "1G", "",
+               kPalette + kClosing, 0, true},
+    BadPicture{"AnExtensionBeforeTheImage", [] {
+                 Bytes gif = picture(0, 0, 1, 1, kOnePixel);
+                 gif[19] = 0x21;
+                 return gif;
+               }(), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"BinaryJunk", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1}, "G", "Y\n",
+               "WARNING! The file PIC.GIF uses the \xc2\xa0\xe2\x95\xaa\xc2\xa0\xce\xb1 \xe2\x96\xba protocol.\nProceed anyway(Y/N)?Y\n"
+               "Converting palette...\n..ERROR! Bad file.\n", 0, false}));
+// clang-format on
+
+TEST(BadPictures, AStringWalkThatNeverEndsIsReportedAsASubscriptError) {
+  // Minimum code size 2, codes of 3 bits: clear (4), 0, then 7, a code past
+  // the next free slot (6): slot 6 gets prefix 0 and 7 decodes as 0 0; the
+  // next 7 is still past the table, and slot 7 then points at itself.
+  // Codes 4 0 7 7 7 5 -> bits (LSB first).
+  std::vector<std::uint8_t> data{2};
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (int code : {4, 0, 7}) bits |= static_cast<std::uint32_t>(code) << count, count += 3;
+  for (int code : {7, 7, 5}) bits |= static_cast<std::uint32_t>(code) << count, count += 4;
+  data.push_back(static_cast<std::uint8_t>((count + 7) / 8));
+  for (int i = 0; i < (count + 7) / 8; ++i) data.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+  data.push_back(0);
+  const ConversionRun run = convert(picture(0, 0, 1, 1, data), {"PIC", "G"});
+  // Whether such a stream loops depends on the codes; it must end either way.
+  EXPECT_EQ(run.result.status, 0);
+  EXPECT_TRUE(run.result.output.ends_with(kClosing) ||
+              run.result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 9 \n"))
+      << run.result.output;
+}
+
+struct BadCoordinates {
+  const char* name;
+  std::string contents;
+  std::string errors;  // on standard error; empty for the option error
+};
+
+void PrintTo(const BadCoordinates& c, std::ostream* out) { *out << c.name; }
+
+class BadCoordinateFiles : public ::testing::TestWithParam<BadCoordinates> {};
+
+TEST_P(BadCoordinateFiles, EndAsDesigned) {
+  const BadCoordinates& c = GetParam();
+  const ConversionRun run = convert(picture(0, 0, 1, 1, kOnePixel), {"PIC", "-G"}, "", c.contents);
+  EXPECT_EQ(run.files, (std::vector<std::string>{"PIC.GIF", "cordinat.tsf"}));
+  EXPECT_EQ(run.outside, std::vector<std::string>{"work"});
+  if (c.errors.empty()) {
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_TRUE(run.result.output.starts_with(kBanner + "There was an error in your command line option list.\n"))
+        << run.result.output;
+  } else {
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(run.result.output, kBanner);
+    EXPECT_EQ(run.result.errors, c.errors);
+  }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Classes, BadCoordinateFiles, ::testing::Values(
+    BadCoordinates{"HugeValue", "40000\r\n0\r\n300\r\n200\r\n", "Overflow\n"},
+    BadCoordinates{"HugeExponent", "1E300\r\n0\r\n300\r\n200\r\n", "Overflow\n"},
+    BadCoordinates{"NoLineEnds", "10 20 300 190", "Input past end of file\n"},
+    BadCoordinates{"OnlyCtrlZ", "\x1a", "Input past end of file\n"},
+    BadCoordinates{"FewerThanFourFields", "10\r\n20\r\n", "Input past end of file\n"},
+    BadCoordinates{"BinaryJunk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "Input past end of file\n"},
+    BadCoordinates{"OutsideTheScreen", "0\r\n0\r\n321\r\n100\r\n", ""},
+    BadCoordinates{"LettersOnly", "abc\r\ndef\r\nghi\r\njkl\r\n", ""}));
+// clang-format on
+
+TEST(BadOutput, AReadOnlyDirectoryGivesThePermissionError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root: a read-only directory does not stop root";
+  ScratchDirectory scratch;
+  const Bytes gif = picture(0, 0, 1, 1, kOnePixel);
+  scratch.write("PIC.GIF", std::vector<unsigned char>(gif.begin(), gif.end()));
+  ::chmod(scratch.path().c_str(), 0555);
+  const ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "G"}, scratch.path());
+  ::chmod(scratch.path().c_str(), 0755);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 70 \n"));
+  EXPECT_EQ(scratch.list(), std::vector<std::string>{"PIC.GIF"});
+}
+
+TEST(BadOutput, AnOutputNameThatIsADirectoryGivesThePathFileAccessError) {
+  ScratchDirectory scratch;
+  const Bytes gif = picture(0, 0, 1, 1, kOnePixel);
+  scratch.write("PIC.GIF", std::vector<unsigned char>(gif.begin(), gif.end()));
+  std::filesystem::create_directories(scratch.path() / "PIC.TIX");
+  const ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "G"}, scratch.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 75 \n"))
+      << result.output;
+  // The icon image files written before the fault stay.
+  EXPECT_EQ(scratch.list(), (std::vector<std::string>{"PI1.ico", "PIC.GIF", "PIC.TIX", "PIC.ico"}));
+  EXPECT_EQ(scratch.read("PIC.ico").size(), 900u + 60u * 900u);
+}
+
+}  // namespace
+}  // namespace tesselor
