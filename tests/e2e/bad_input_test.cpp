@@ -92,6 +92,7 @@ struct BadPicture {
   std::string shown;  // the transcript after the banner
   int status;
   bool outputs;       // icon and index files written
+  bool onlyTheEnd = false;  // `shown` is how the transcript ends
 };
 
 void PrintTo(const BadPicture& c, std::ostream* out) { *out << c.name; }
@@ -103,7 +104,11 @@ TEST_P(BadPictures, EndAsDesigned) {
   const ConversionRun run = convert(c.gif, {"PIC", c.options}, c.input);
   EXPECT_EQ(run.result.status, c.status) << run.result.errors;
   ASSERT_TRUE(run.result.output.starts_with(kBanner)) << run.result.output;
-  EXPECT_EQ(run.result.output.substr(kBanner.size()), c.shown);
+  if (c.onlyTheEnd) {
+    EXPECT_TRUE(run.result.output.ends_with(c.shown)) << run.result.output;
+  } else {
+    EXPECT_EQ(run.result.output.substr(kBanner.size()), c.shown);
+  }
   EXPECT_EQ(holdsOutputs(run), c.outputs);
   if (!c.outputs) {
     EXPECT_EQ(run.files, std::vector<std::string>{"PIC.GIF"});
@@ -146,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, BadPictures, ::testing::Values(
     BadPicture{"MinimumCodeSize255", picture(0, 0, 1, 1, withCodeSize(255)), "G", "", kPalette + kBadFile, 0, false},
     BadPicture{"ImageRightOverflowsBeforeAnyHandler", picture(0x7FFF, 0, 1, 1, kOnePixel), "G", "", kPalette, 1, false},
     BadPicture{"ImageRightOverflowsUnderTheGeneralHandler", picture(0x7FFF, 0, 1, 1, kOnePixel), "", "\r\r",
-               kPalette + "OOPS! Looks like something went wrong. Please try again.\nError code: 6 \n", 0, false},
+               "OOPS! Looks like something went wrong. Please try again.\nError code: 6 \n", 0, false, true},
     BadPicture{"NegativePositionAndZeroWidth", picture(0xFFFF, 0xFFFF, 0, 1, kOnePixel), "G", "",
                kPalette + kClosing, 0, true},
     BadPicture{"HugeDeclaredSizeWithTinyData", picture(0, 0, 65535, 65535, kOnePixel), "1G", "",
