@@ -140,14 +140,23 @@ void TerminalPresenter::contentChanged(const ScreenServices& screen) {
   dirty_ = true;
   if (++changeCalls_ % kChangeCallsPerClockLook != 0) return;
   if (std::chrono::steady_clock::now() < nextFrameAt_) return;
+  drawPacedFrame(screen);
+}
+
+void TerminalPresenter::drawPacedFrame(const ScreenServices& screen) {
+  // The cost counts the writing too: a terminal slow to take the bytes gets
+  // fewer frames, so drawing never takes more than a tenth of the time.
+  const auto started = std::chrono::steady_clock::now();
   drawFrame(screen);
   writeOut();
+  const auto finished = std::chrono::steady_clock::now();
+  nextFrameAt_ = finished + std::max<std::chrono::steady_clock::duration>(kFrameInterval, 9 * (finished - started));
 }
 
 void TerminalPresenter::flush(const ScreenServices& screen) {
   if (graphicsShown_ && screen.mode().graphics) {
     const bool resized = gWindowChanged.exchange(false);
-    if (dirty_ || resized) drawFrame(screen);
+    if (dirty_ || resized) drawPacedFrame(screen);
   }
   writeOut();
 }
@@ -167,7 +176,6 @@ TerminalSize TerminalPresenter::terminalSize() const {
 }
 
 void TerminalPresenter::drawFrame(const ScreenServices& screen) {
-  const auto started = std::chrono::steady_clock::now();
   const TerminalSize size = terminalSize();
   const bool resized = size.columns != lastSize_.columns || size.rows != lastSize_.rows ||
                        size.cellWidthPixels != lastSize_.cellWidthPixels ||
@@ -209,8 +217,6 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
   }
   dirty_ = false;
   ++framesDrawn_;
-  const auto finished = std::chrono::steady_clock::now();
-  nextFrameAt_ = finished + std::max<std::chrono::steady_clock::duration>(kFrameInterval, 9 * (finished - started));
 }
 
 void TerminalPresenter::writeOut() {

@@ -51,6 +51,7 @@ class TerminalPresenter : public Presenter {
  private:
   void selectColour(const ScreenServices& screen);
   void drawFrame(const ScreenServices& screen);
+  void drawPacedFrame(const ScreenServices& screen);
   TerminalSize terminalSize() const;
   void leaveGraphics();
   void writeOut();
