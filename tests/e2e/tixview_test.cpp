@@ -26,7 +26,7 @@ Bytes indexRecord(int x, int y, int iconNumber, const std::string& name) {
                static_cast<unsigned char>(y & 0xFF), static_cast<unsigned char>(y >> 8),
                static_cast<unsigned char>(iconNumber), 0, 0, 0, 15, 0, 0, 8, 1,
                static_cast<unsigned char>(name.size())};
-  record.insert(record.end(), name.begin(), name.end());
+  for (char character : name) record.push_back(static_cast<unsigned char>(character));
   if (name.size() < 12) record.insert(record.end(), 12 - name.size(), 0);
   record.insert(record.end(), 10, 0);
   return record;
