@@ -3,7 +3,6 @@
 // capture-pane -e shows what the user sees, colours included.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -55,6 +54,7 @@ class TmuxWindow {
     while (std::chrono::steady_clock::now() < deadline) {
       seen = capture();
       if (wanted(seen)) return true;
+      if (seen.find("terminal=") != std::string::npos) return wanted(seen);  // the program has ended
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -89,7 +89,8 @@ void writePicture(const testing::ScratchDirectory& scratch) {
   picture.colours = {{0, 0, 0}, {200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
   picture.indices.resize(640 * 480);
   for (int y = 0; y < 480; ++y) {
-    for (int x = 0; x < 640; ++x) picture.indices[static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(x / 160);
+    for (int x = 0; x < 640; ++x)
+      picture.indices[static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(x / 160);
   }
   scratch.write("PIC.GIF", testing::encodeWithGiflib(picture));
 }

@@ -22,9 +22,19 @@ using Bytes = std::vector<unsigned char>;
 // fixed bytes 0 0 0 15 0 0 8 1, the name's length, the name, padding to 12,
 // ten zero bytes.
 Bytes indexRecord(int x, int y, int iconNumber, const std::string& name) {
-  Bytes record{static_cast<unsigned char>(x & 0xFF), static_cast<unsigned char>(x >> 8),
-               static_cast<unsigned char>(y & 0xFF), static_cast<unsigned char>(y >> 8),
-               static_cast<unsigned char>(iconNumber), 0, 0, 0, 15, 0, 0, 8, 1,
+  Bytes record{static_cast<unsigned char>(x & 0xFF),
+               static_cast<unsigned char>(x >> 8),
+               static_cast<unsigned char>(y & 0xFF),
+               static_cast<unsigned char>(y >> 8),
+               static_cast<unsigned char>(iconNumber),
+               0,
+               0,
+               0,
+               15,
+               0,
+               0,
+               8,
+               1,
                static_cast<unsigned char>(name.size())};
   for (char character : name) record.push_back(static_cast<unsigned char>(character));
   if (name.size() < 12) record.insert(record.end(), 12 - name.size(), 0);
@@ -122,8 +132,7 @@ TEST_F(TixviewFiles, PngShowsEveryIconAtItsIndexPositionInTheReferenceColours) {
   // and (4, 38), on a magenta and black checker (magenta where x + y is even).
   EXPECT_EQ(png.at(4, 37), kBlack);
   EXPECT_EQ(png.at(4, 38), kMagenta);
-  EXPECT_NE(result.output.find("3 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos)
-      << result.output;
+  EXPECT_NE(result.output.find("3 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("2 pixel bytes lie outside 0 to 15"), std::string::npos) << result.output;
 }
 

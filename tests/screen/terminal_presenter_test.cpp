@@ -5,7 +5,6 @@
 #include "screen/terminal_presenter.h"
 
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -74,18 +73,37 @@ class TerminalModel {
       std::size_t end = b.find("\x1b\\", i);
       return end == std::string::npos ? b.size() : end + 2;
     }
-    if (c == '\r') { column_ = 0; return i + 1; }
-    if (c == '\n') { if (row_ < kRows - 1) ++row_; return i + 1; }
+    if (c == '\r') {
+      column_ = 0;
+      return i + 1;
+    }
+    if (c == '\n') {
+      if (row_ < kRows - 1) ++row_;
+      return i + 1;
+    }
     if (c == '\a' || c == 0x1b) return i + 1;
-    if (c == '\b') { if (column_ > 0) --column_; return i + 1; }
+    if (c == '\b') {
+      if (column_ > 0) --column_;
+      return i + 1;
+    }
     // UTF-8
     char32_t point = c;
     std::size_t length = 1;
-    if (c >= 0xF0) { point = c & 0x07; length = 4; }
-    else if (c >= 0xE0) { point = c & 0x0F; length = 3; }
-    else if (c >= 0xC0) { point = c & 0x1F; length = 2; }
+    if (c >= 0xF0) {
+      point = c & 0x07;
+      length = 4;
+    } else if (c >= 0xE0) {
+      point = c & 0x0F;
+      length = 3;
+    } else if (c >= 0xC0) {
+      point = c & 0x1F;
+      length = 2;
+    }
     for (std::size_t k = 1; k < length && i + k < b.size(); ++k) point = (point << 6) | (b[i + k] & 0x3F);
-    if (column_ >= kColumns) { column_ = 0; if (row_ < kRows - 1) ++row_; }
+    if (column_ >= kColumns) {
+      column_ = 0;
+      if (row_ < kRows - 1) ++row_;
+    }
     ShownCell& cell = cells_[static_cast<std::size_t>(row_) * kColumns + column_];
     cell = ShownCell{point, foreground_, background_};
     ++column_;
@@ -183,7 +201,10 @@ class PseudoTerminal {
     for (int quiet = 0; quiet < 3;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::lock_guard<std::mutex> lock(mutex_);
-      if (received_.size() == last.size()) ++quiet; else quiet = 0;
+      if (received_.size() == last.size())
+        ++quiet;
+      else
+        quiet = 0;
       last = received_;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -280,8 +301,8 @@ TEST(TerminalPresenter, MatcherRowsShowLargeInTheirTruePaletteColoursUnderReadab
 
   int pictureRow = -1, candidateRow = -1;
   const int pictureCells = countBackground(rig.shown, trueColour(palette[6], true), &pictureRow);
-  const int candidateCells = countBackground(rig.shown, trueColour(kReferencePalette[1].paletteValue(), true),
-                                             &candidateRow);
+  const int candidateCells =
+      countBackground(rig.shown, trueColour(kReferencePalette[1].paletteValue(), true), &candidateRow);
   // 120 x 40 cells hold a 4 : 3 screen of 107 x 40 cells: a text cell of
   // mode 13 is 2 or 3 columns wide and 1 or 2 rows high.
   EXPECT_GE(pictureCells, 8 * 2) << "the picture colour's row is at least two cells per block";
