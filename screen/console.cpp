@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "screen/terminal_capabilities.h"
 #include "screen/terminal_keys.h"
 #include "screen/terminal_presenter.h"
 #include "screen/transcript_presenter.h"
@@ -14,8 +15,7 @@ namespace tesselor {
 
 Console::Console() {
   if (::isatty(STDOUT_FILENO)) {
-    const char* noColour = std::getenv("NO_COLOR");
-    presenter_ = std::make_unique<TerminalPresenter>(STDOUT_FILENO, noColour == nullptr || *noColour == '\0');
+    presenter_ = std::make_unique<TerminalPresenter>(STDOUT_FILENO, detectTerminalCapabilities());
   } else {
     presenter_ = std::make_unique<TranscriptPresenter>(STDOUT_FILENO);
   }

@@ -149,7 +149,10 @@ void ScreenServices::setPaletteEntry(int colour, std::int32_t value) {
   notifyChanged();
 }
 
-std::string ScreenServices::pollKey() { return keys_.pollKey(); }
+std::string ScreenServices::pollKey() {
+  if (pixelsChanged_) presenter_.contentChanged(*this);
+  return keys_.pollKey();
+}
 
 void ScreenServices::waitForKey() {
   presenter_.flush(*this);

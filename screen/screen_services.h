@@ -54,7 +54,9 @@ class ScreenServices {
   // leaves its colour as it is.
   void loadPalette(std::span<const std::int32_t> table);
   void setPaletteEntry(int colour, std::int32_t value);
-  // Never waits: "" when no key waits, else the key.
+  // Never waits: "" when no key waits, else the key. While pixels are being
+  // drawn it also tells the presenter (which paces its own frames), so the
+  // picture can be shown as it grows.
   std::string pollKey();
   // Returns when a key may be waiting; error 62 when no key can come.
   void waitForKey();
@@ -95,8 +97,9 @@ class ScreenServices {
   const TextCell& cell(int row, int column) const {  // from 1
     return cells_[static_cast<std::size_t>(row - 1) * mode_.textColumns + (column - 1)];
   }
-  // True when pixels changed since the last call; clears the flag.
-  bool takePixelsChanged() {
+  // True when pixels changed since the last call; clears the flag (a
+  // presenter's bookkeeping, not part of the model, hence const).
+  bool takePixelsChanged() const {
     bool changed = pixelsChanged_;
     pixelsChanged_ = false;
     return changed;
@@ -126,7 +129,7 @@ class ScreenServices {
   int textColour_ = 7;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  bool pixelsChanged_ = false;
+  mutable bool pixelsChanged_ = false;
   std::string screenshotPath_;
 };
 

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "platform/numbered_error.h"
+#include "screen/terminal_output_state.h"
 
 namespace tesselor {
 namespace {
@@ -24,6 +25,7 @@ SavedTerminal gSaved;
 constexpr auto kLookInterval = std::chrono::milliseconds(2);
 
 void onSignal(int signal) {
+  restoreTerminalOutput();
   restoreTerminal();
   static const char kReset[] = "\x1b[0m\x1b[?25h\r\n";
   if (::write(STDOUT_FILENO, kReset, sizeof kReset - 1) < 0) {

@@ -1,42 +1,71 @@
 #include "screen/terminal_presenter.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 
+#include "screen/chafa_picture.h"
 #include "screen/code_page_437.h"
 #include "screen/display_modes.h"
 #include "screen/screen_services.h"
+#include "screen/standard_palettes.h"
+#include "screen/terminal_output_state.h"
 
 namespace tesselor {
 namespace {
 
-// DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) in
-// ANSI's order (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr std::array<int, 8> kAnsiForDos{0, 4, 2, 6, 1, 5, 3, 7};
+constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+// Only every so many change reports read the clock: the decoder reports one
+// per code.
+constexpr unsigned kChangeCallsPerClockLook = 16;
+
+std::atomic<bool> gWindowChanged{false};
+
+void onWindowChange(int) { gWindowChanged = true; }
+
+void watchWindowSize() {
+  // No SA_RESTART: a wait for a key ends, so the new size is drawn at once.
+  struct sigaction action {};
+  action.sa_handler = onWindowChange;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+std::uint32_t rgbOf(std::int32_t paletteValue) {
+  const Rgb666 colour = Rgb666::fromValue(paletteValue);
+  return packRgb(colour.red8(), colour.green8(), colour.blue8());
+}
+
+std::array<std::int32_t, 256> paletteOf(const ScreenServices& screen) {
+  std::array<std::int32_t, 256> palette{};
+  for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = screen.paletteEntry(i);
+  return palette;
+}
 
 }  // namespace
 
+TerminalPresenter::TerminalPresenter(int fd, TerminalCapabilities capabilities)
+    : fd_(fd), capabilities_(capabilities) {}
+
 TerminalPresenter::~TerminalPresenter() {
-  if (useColour_) pending_ += "\x1b[0m";
+  if (graphicsShown_) {
+    leaveGraphics();
+  } else if (capabilities_.colours != ColourDepth::None && !currentColour_.empty()) {
+    pending_ += "\x1b[0m";
+  }
   writeOut();
 }
 
 void TerminalPresenter::selectColour(const ScreenServices& screen) {
-  if (!useColour_) return;
+  if (capabilities_.colours == ColourDepth::None) return;
+  // Text mode colours 16-31 are the blinking forms of 0-15.
+  const int colour = screen.textColour() & 15;
   std::string sequence;
-  const int colour = screen.textColour();
-  if (screen.mode().graphics) {
-    // A graphics mode shows text in the colour its palette gives the number.
-    const Rgb666 rgb = Rgb666::fromValue(screen.paletteEntry(colour));
-    sequence = "\x1b[38;2;" + std::to_string(rgb.red8()) + ';' + std::to_string(rgb.green8()) + ';' +
-               std::to_string(rgb.blue8()) + 'm';
-  } else {
-    const int dos = colour & 15;  // 16-31 are the blinking forms
-    const int base = kAnsiForDos[static_cast<std::size_t>(dos & 7)];
-    sequence = "\x1b[" + std::to_string(dos >= 8 ? 90 + base : 30 + base) + 'm';
-  }
+  appendColour(sequence, rgbOf(kDosColours[static_cast<std::size_t>(colour)]), false, capabilities_.colours);
   if (sequence != currentColour_) {
     pending_ += sequence;
     currentColour_ = sequence;
@@ -44,25 +73,151 @@ void TerminalPresenter::selectColour(const ScreenServices& screen) {
 }
 
 void TerminalPresenter::textPrinted(const ScreenServices& screen, std::string_view text) {
+  if (graphicsShown_) {
+    dirty_ = true;  // graphics modes show text through the frame
+    return;
+  }
   selectColour(screen);
   appendUtf8(pending_, text);
   if (pending_.size() > 8192) writeOut();
 }
 
-void TerminalPresenter::lineEnded(const ScreenServices&) { pending_ += "\r\n"; }
+void TerminalPresenter::lineEnded(const ScreenServices&) {
+  if (!graphicsShown_) pending_ += "\r\n";
+}
 
-void TerminalPresenter::textErased(const ScreenServices&) { pending_ += "\b \b"; }
+void TerminalPresenter::textErased(const ScreenServices&) {
+  if (graphicsShown_) {
+    dirty_ = true;
+  } else {
+    pending_ += "\b \b";
+  }
+}
 
-void TerminalPresenter::screenCleared(const ScreenServices&) { pending_ += "\x1b[2J\x1b[H"; }
+void TerminalPresenter::screenCleared(const ScreenServices&) {
+  if (graphicsShown_) {
+    dirty_ = true;
+  } else {
+    pending_ += "\x1b[2J\x1b[H";
+  }
+}
 
 void TerminalPresenter::modeChanged(const ScreenServices& screen) {
+  if (screen.mode().graphics) {
+    if (!graphicsShown_) {
+      noteAlternateScreen(fd_, true);
+      restoreTerminalOnSignals();
+      watchWindowSize();
+      pending_ += "\x1b[?1049h\x1b[?25l";
+      graphicsShown_ = true;
+    }
+    pending_ += "\x1b[0m\x1b[2J";
+    currentColour_.clear();
+    shownValid_ = false;
+    pixelFrameShown_ = false;
+    composer_.invalidate();
+    dirty_ = true;
+    nextFrameAt_ = {};
+    return;
+  }
+  if (graphicsShown_) leaveGraphics();
   // Every switch clears the screen and homes the cursor.
   screenCleared(screen);
 }
 
+void TerminalPresenter::leaveGraphics() {
+  pending_ += "\x1b[0m\x1b[?25h\x1b[?1049l";
+  writeOut();
+  noteAlternateScreen(fd_, false);
+  graphicsShown_ = false;
+  currentColour_.clear();
+}
+
 void TerminalPresenter::bell() { pending_ += '\a'; }
 
-void TerminalPresenter::flush(const ScreenServices&) { writeOut(); }
+void TerminalPresenter::contentChanged(const ScreenServices& screen) {
+  if (!graphicsShown_) return;
+  dirty_ = true;
+  if (++changeCalls_ % kChangeCallsPerClockLook != 0) return;
+  if (std::chrono::steady_clock::now() < nextFrameAt_) return;
+  drawPacedFrame(screen);
+}
+
+void TerminalPresenter::drawPacedFrame(const ScreenServices& screen) {
+  // The cost counts the writing too: a terminal slow to take the bytes gets
+  // fewer frames, so drawing never takes more than a tenth of the time.
+  const auto started = std::chrono::steady_clock::now();
+  drawFrame(screen);
+  writeOut();
+  const auto finished = std::chrono::steady_clock::now();
+  nextFrameAt_ = finished + std::max<std::chrono::steady_clock::duration>(kFrameInterval, 9 * (finished - started));
+}
+
+void TerminalPresenter::flush(const ScreenServices& screen) {
+  if (graphicsShown_ && screen.mode().graphics) {
+    const bool resized = gWindowChanged.exchange(false);
+    if (dirty_ || resized) drawPacedFrame(screen);
+  }
+  writeOut();
+}
+
+TerminalSize TerminalPresenter::terminalSize() const {
+  TerminalSize size;
+  winsize window{};
+  if (::ioctl(fd_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+    size.columns = window.ws_col;
+    size.rows = window.ws_row;
+    if (window.ws_xpixel > 0 && window.ws_ypixel > 0) {
+      size.cellWidthPixels = window.ws_xpixel / window.ws_col;
+      size.cellHeightPixels = window.ws_ypixel / window.ws_row;
+    }
+  }
+  return size;
+}
+
+void TerminalPresenter::drawFrame(const ScreenServices& screen) {
+  const TerminalSize size = terminalSize();
+  const bool resized = size.columns != lastSize_.columns || size.rows != lastSize_.rows ||
+                       size.cellWidthPixels != lastSize_.cellWidthPixels ||
+                       size.cellHeightPixels != lastSize_.cellHeightPixels;
+  if (resized) {
+    pending_ += "\x1b[0m\x1b[2J";
+    shownValid_ = false;
+    pixelFrameShown_ = false;
+    lastSize_ = size;
+  }
+  const bool pixelsChanged = screen.takePixelsChanged();
+  const bool usePixels =
+      capabilities_.pixels != PixelProtocol::None && capabilities_.colours != ColourDepth::None && !hasText(screen);
+  if (usePixels) {
+    const auto palette = paletteOf(screen);
+    if (pixelsChanged || !pixelFrameShown_ || palette != pixelFramePalette_) {
+      // One row stays free below the picture, so that it never scrolls.
+      const FrameArea area = frameAreaFor(size, 1);
+      ChafaTarget target{area.columns,         area.rows,
+                         size.cellWidthPixels, size.cellHeightPixels,
+                         capabilities_.pixels, capabilities_.colours};
+      pending_ += "\x1b[" + std::to_string(area.top + 1) + ';' + std::to_string(area.left + 1) + 'H';
+      pending_ += chafaPicture(screenImage(screen), target);
+      pixelFrameShown_ = true;
+      pixelFramePalette_ = palette;
+      shownValid_ = false;
+    }
+  } else {
+    if (pixelFrameShown_) {
+      pending_ += "\x1b[0m\x1b[2J";
+      pixelFrameShown_ = false;
+      shownValid_ = false;
+    }
+    composer_.compose(screen, size, frameAreaFor(size), capabilities_.colours, pixelsChanged, next_);
+    if (!shownValid_) shown_ = CellFrame();
+    appendFrameDifference(pending_, shown_, next_, capabilities_.colours);
+    std::swap(shown_, next_);
+    shownValid_ = true;
+  }
+  dirty_ = false;
+  ++framesDrawn_;
+}
 
 void TerminalPresenter::writeOut() {
   std::size_t done = 0;

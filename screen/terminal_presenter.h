@@ -1,18 +1,40 @@
 #pragma once
-// The presenter for a standard output that is a terminal: text in the 16 DOS
-// colours through ANSI escapes (none when NO_COLOR is set; in a graphics mode
-// text shows in its palette colour), clearing clears, the bell rings.
+// The presenter for a standard output that is a terminal.
+//
+// Text mode: text streams out as it is printed, in the 16 DOS colours (their
+// own 24-bit values when the terminal has true colour, the nearest of xterm's
+// 256 otherwise, no colour escapes at all when NO_COLOR is set); clearing
+// clears, the bell rings. The normal screen is used, so the closing banner
+// stays in the scroll-back.
+//
+// Graphics modes: the alternate screen, cursor hidden, and the whole virtual
+// screen drawn as frames scaled to the window (redrawn when its size
+// changes): in character cells (two pixels a cell, see ScreenFrameComposer),
+// only the cells that changed sent; or, when the terminal speaks sixel or
+// kitty graphics and no text is on the screen, in pixels through libchafa.
+// Frames are paced: at most one every 33 ms (and never more than a tenth of
+// the time, for costly pixel frames), except that flush always shows the
+// latest state at once. The alternate screen and cursor are restored on
+// every way out (also on Ctrl-C and SIGTERM).
 
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <string>
 
+#include "screen/cell_frame.h"
 #include "screen/presenter.h"
+#include "screen/screen_frame.h"
+#include "screen/terminal_capabilities.h"
 
 namespace tesselor {
 
 class TerminalPresenter : public Presenter {
  public:
-  TerminalPresenter(int fd, bool useColour) : fd_(fd), useColour_(useColour) {}
+  TerminalPresenter(int fd, TerminalCapabilities capabilities);
   ~TerminalPresenter() override;
+  TerminalPresenter(const TerminalPresenter&) = delete;
+  TerminalPresenter& operator=(const TerminalPresenter&) = delete;
 
   void textPrinted(const ScreenServices& screen, std::string_view text) override;
   void lineEnded(const ScreenServices& screen) override;
@@ -20,17 +42,37 @@ class TerminalPresenter : public Presenter {
   void screenCleared(const ScreenServices& screen) override;
   void modeChanged(const ScreenServices& screen) override;
   void bell() override;
-  void contentChanged(const ScreenServices&) override {}
+  void contentChanged(const ScreenServices& screen) override;
   void flush(const ScreenServices& screen) override;
+
+  // Frames drawn so far (for measurements and tests).
+  int framesDrawn() const { return framesDrawn_; }
 
  private:
   void selectColour(const ScreenServices& screen);
+  void drawFrame(const ScreenServices& screen);
+  void drawPacedFrame(const ScreenServices& screen);
+  TerminalSize terminalSize() const;
+  void leaveGraphics();
   void writeOut();
 
   int fd_;
-  bool useColour_;
+  TerminalCapabilities capabilities_;
   std::string pending_;
   std::string currentColour_;
+
+  bool graphicsShown_ = false;
+  bool dirty_ = false;
+  unsigned changeCalls_ = 0;
+  std::chrono::steady_clock::time_point nextFrameAt_{};
+  ScreenFrameComposer composer_;
+  CellFrame shown_;
+  CellFrame next_;
+  bool shownValid_ = false;
+  bool pixelFrameShown_ = false;
+  std::array<std::int32_t, 256> pixelFramePalette_{};
+  TerminalSize lastSize_{};
+  int framesDrawn_ = 0;
 };
 
 }  // namespace tesselor

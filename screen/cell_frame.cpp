@@ -1,0 +1,81 @@
+#include "screen/cell_frame.h"
+
+namespace tesselor {
+
+void appendCodePoint(std::string& out, char32_t codePoint) {
+  const auto c = static_cast<std::uint32_t>(codePoint);
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::None: return;
+    case ColourDepth::TrueColour:
+      out += background ? "\x1b[48;2;" : "\x1b[38;2;";
+      out += std::to_string((rgb >> 16) & 0xFF);
+      out += ';';
+      out += std::to_string((rgb >> 8) & 0xFF);
+      out += ';';
+      out += std::to_string(rgb & 0xFF);
+      out += 'm';
+      return;
+    case ColourDepth::Indexed256:
+      out += background ? "\x1b[48;5;" : "\x1b[38;5;";
+      out += std::to_string(nearestXtermColour(rgb));
+      out += 'm';
+      return;
+  }
+}
+
+void appendFrameDifference(std::string& out, const CellFrame& shown, const CellFrame& next, ColourDepth depth) {
+  const bool known = shown.columns() == next.columns() && shown.rows() == next.rows();
+  bool colourKnown = false;
+  std::uint32_t foreground = 0, background = 0;
+  // Where the terminal's cursor stands (from 0), -1 when not known.
+  int cursorRow = -1, cursorColumn = -1;
+  for (int row = 0; row < next.rows(); ++row) {
+    for (int column = 0; column < next.columns(); ++column) {
+      const FrameCell& cell = next.at(column, row);
+      if (known && shown.at(column, row) == cell) continue;
+      if (row != cursorRow || column != cursorColumn) {
+        out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+      }
+      if (depth != ColourDepth::None) {
+        // A blank shows only its background, so its foreground is left as it is.
+        const bool blank = cell.glyph == U' ';
+        if (!colourKnown || background != cell.background) appendColour(out, cell.background, true, depth);
+        if ((!colourKnown || foreground != cell.foreground) && !blank) {
+          appendColour(out, cell.foreground, false, depth);
+          foreground = cell.foreground;
+        } else if (!colourKnown) {
+          appendColour(out, cell.foreground, false, depth);
+          foreground = cell.foreground;
+        }
+        background = cell.background;
+        colourKnown = true;
+      }
+      appendCodePoint(out, cell.glyph);
+      cursorRow = row;
+      cursorColumn = column + 1;
+      // The cursor does not move on past the last column.
+      if (cursorColumn == next.columns()) cursorRow = -1;
+    }
+  }
+  if (colourKnown) out += "\x1b[0m";
+}
+
+}  // namespace tesselor

@@ -1,0 +1,57 @@
+#pragma once
+// A terminal's worth of character cells, each a glyph with a foreground and
+// a background colour. The presenter keeps the frame the terminal shows and
+// builds the next one; only the cells that differ are sent (as termbox does).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/terminal_capabilities.h"
+
+namespace tesselor {
+
+struct FrameCell {
+  char32_t glyph = U' ';
+  std::uint32_t foreground = 0;  // 0xRRGGBB
+  std::uint32_t background = 0;
+  bool operator==(const FrameCell&) const = default;
+};
+
+class CellFrame {
+ public:
+  CellFrame() = default;
+  CellFrame(int columns, int rows) { resize(columns, rows); }
+  void resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    cells_.assign(static_cast<std::size_t>(columns) * rows, FrameCell{});
+  }
+  void fill(const FrameCell& cell) { cells_.assign(cells_.size(), cell); }
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  // Column and row from 0.
+  FrameCell& at(int column, int row) { return cells_[static_cast<std::size_t>(row) * columns_ + column]; }
+  const FrameCell& at(int column, int row) const { return cells_[static_cast<std::size_t>(row) * columns_ + column]; }
+  bool empty() const { return cells_.empty(); }
+
+ private:
+  int columns_ = 0;
+  int rows_ = 0;
+  std::vector<FrameCell> cells_;
+};
+
+// Appends the escapes that turn the terminal showing `shown` into showing
+// `next` (the frame's top-left cell at the terminal's row 1, column 1): only
+// changed cells are written, the cursor moved over the unchanged ones. A
+// `shown` of another size counts as unknown, and every cell is written.
+// Colours in `depth`; with ColourDepth::None no colour escapes at all.
+void appendFrameDifference(std::string& out, const CellFrame& shown, const CellFrame& next, ColourDepth depth);
+
+// Appends the escape that selects a foreground (or background) colour.
+void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth);
+
+// Appends the UTF-8 form of a code point.
+void appendCodePoint(std::string& out, char32_t codePoint);
+
+}  // namespace tesselor

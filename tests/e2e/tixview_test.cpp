@@ -1,0 +1,241 @@
+// tixview: icon index and icon image files made by hand (and by a real
+// conversion), drawn to a PNG that libpng reads back.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "converter/reference_palette.h"
+#include "support/gif_fixtures.h"
+#include "support/process_runner.h"
+
+namespace tesselor {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// One icon index record: x, y (16-bit little-endian), icon number, the
+// fixed bytes 0 0 0 15 0 0 8 1, the name's length, the name, padding to 12,
+// ten zero bytes.
+Bytes indexRecord(int x, int y, int iconNumber, const std::string& name) {
+  Bytes record{static_cast<unsigned char>(x & 0xFF),
+               static_cast<unsigned char>(x >> 8),
+               static_cast<unsigned char>(y & 0xFF),
+               static_cast<unsigned char>(y >> 8),
+               static_cast<unsigned char>(iconNumber),
+               0,
+               0,
+               0,
+               15,
+               0,
+               0,
+               8,
+               1,
+               static_cast<unsigned char>(name.size())};
+  for (char character : name) record.push_back(static_cast<unsigned char>(character));
+  if (name.size() < 12) record.insert(record.end(), 12 - name.size(), 0);
+  record.insert(record.end(), 10, 0);
+  return record;
+}
+
+// An icon whose byte 30 c + r is `value(c, r)`.
+template <typename Value>
+Bytes icon(Value value) {
+  Bytes bytes(900);
+  for (int c = 0; c < 30; ++c) {
+    for (int r = 0; r < 30; ++r) bytes[static_cast<std::size_t>(30 * c + r)] = static_cast<unsigned char>(value(c, r));
+  }
+  return bytes;
+}
+
+Bytes iconFile(const std::vector<Bytes>& icons) {
+  Bytes file(900, 0);  // the leading 900 zero bytes
+  for (const Bytes& i : icons) file.insert(file.end(), i.begin(), i.end());
+  return file;
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+Png readPng(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Png png;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
+  image.format = PNG_FORMAT_RGB;
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  png.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) png.width = png.height = 0;
+  return png;
+}
+
+// The reference colour of a pixel value, each 6-bit component widened to
+// 8 bits as the VGA's digital-to-analogue converter does, its top bits
+// repeated below (63 gives 255, 32 gives 130).
+std::array<int, 3> referenceRgb(int value) {
+  const ReferenceColour& c = kReferencePalette[static_cast<std::size_t>(value)];
+  const auto widen = [](int six) { return six * 4 + six / 16; };
+  return {widen(c.red), widen(c.green), widen(c.blue)};
+}
+
+constexpr std::array<int, 3> kMagenta{255, 0, 255};
+constexpr std::array<int, 3> kBlack{0, 0, 0};
+
+// Three icons: two in the first file, one in a numbered file named in
+// capitals; the files on disk spelled in other cases.
+class TixviewFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Bytes index = indexRecord(0, 0, 1, "PIC.ico");
+    for (const Bytes& r : {indexRecord(30, 0, 2, "PIC.ico"), indexRecord(0, 30, 1, "PI1.ICO")}) {
+      index.insert(index.end(), r.begin(), r.end());
+    }
+    scratch.write("PIC.TIX", index);
+    scratch.write("pic.ico", iconFile({icon(first), icon(second)}));
+    scratch.write("PI1.ico", iconFile({icon(third)}));
+  }
+  static int first(int c, int r) { return (c + r) % 16; }
+  static int second(int c, int r) { return (c * 3 + r) % 16; }
+  // Two pixel bytes 16, as option N in mode 13 writes for the brightest pixels.
+  static int third(int c, int r) { return c == 4 && (r == 7 || r == 8) ? 16 : (c / 2) % 16; }
+  testing::ScratchDirectory scratch;
+};
+
+TEST_F(TixviewFiles, PngShowsEveryIconAtItsIndexPositionInTheReferenceColours) {
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const Png png = readPng(scratch.path() / "icons.png");
+  ASSERT_EQ(png.width, 60);
+  ASSERT_EQ(png.height, 60);
+  for (int c = 0; c < 30; ++c) {
+    for (int r = 0; r < 30; ++r) {
+      EXPECT_EQ(png.at(c, r), referenceRgb(first(c, r))) << c << ", " << r;
+      EXPECT_EQ(png.at(30 + c, r), referenceRgb(second(c, r))) << c << ", " << r;
+      if (third(c, r) <= 15) {
+        EXPECT_EQ(png.at(c, 30 + r), referenceRgb(third(c, r))) << c << ", " << r;
+      }
+      EXPECT_EQ(png.at(30 + c, 30 + r), kBlack) << "no icon there";
+    }
+  }
+  // The value 16 at column 4, rows 7 and 8 of the third icon: pixels (4, 37)
+  // and (4, 38), on a magenta and black checker (magenta where x + y is even).
+  EXPECT_EQ(png.at(4, 37), kBlack);
+  EXPECT_EQ(png.at(4, 38), kMagenta);
+  EXPECT_NE(result.output.find("3 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("2 pixel bytes lie outside 0 to 15"), std::string::npos) << result.output;
+}
+
+TEST_F(TixviewFiles, AMissingIconFileIsReportedAndNothingIsDrawn) {
+  std::filesystem::remove(scratch.path() / "PI1.ico");
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "tixview: PI1.ICO: no such file\n");
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "icons.png"));
+}
+
+TEST_F(TixviewFiles, AShortIconFileIsReportedWithWhatItHoldsAndNeeds) {
+  Bytes cut = iconFile({icon(first), icon(second)});
+  cut.resize(900 + 900 + 100);
+  scratch.write("pic.ico", cut);
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "tixview: PIC.ico holds 1900 bytes, icon 2 needs up to 2700\n");
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "icons.png"));
+}
+
+TEST_F(TixviewFiles, AMissingIndexFileAndAWrongCommandLineAreReported) {
+  auto result = testing::runProgram(TIXVIEW_BINARY, {"NONE.TIX", "icons.png"}, scratch.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "tixview: NONE.TIX: no such file\n");
+  result = testing::runProgram(TIXVIEW_BINARY, {}, scratch.path());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, "usage: tixview INDEX.TIX [OUT.png]\n");
+}
+
+TEST_F(TixviewFiles, ARecordCutShortIsReported) {
+  Bytes index = indexRecord(0, 0, 1, "PIC.ico");
+  const Bytes second = indexRecord(30, 0, 2, "PIC.ico");
+  index.insert(index.end(), second.begin(), second.begin() + 20);
+  scratch.write("PIC.TIX", index);
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "PIC.TIX: record 2 is cut short (20 bytes left, 36 needed)\n");
+}
+
+TEST(Tixview, ANameOfThirteenCharactersMakesA37ByteRecord) {
+  testing::ScratchDirectory scratch;
+  // A base name of 8 characters from the tenth numbered file on.
+  Bytes index = indexRecord(0, 0, 1, "PICTUR10.ICO");
+  const Bytes longer = indexRecord(30, 0, 1, "PICTURE10.ICO");
+  ASSERT_EQ(longer.size(), 37u);
+  index.insert(index.end(), longer.begin(), longer.end());
+  scratch.write("PICTUR10.ico", iconFile({icon([](int, int) { return 5; })}));
+  scratch.write("picture10.ico", iconFile({icon([](int, int) { return 11; })}));
+  scratch.write("X.TIX", index);
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"X.TIX", "x.png"}, scratch.path());
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const Png png = readPng(scratch.path() / "x.png");
+  ASSERT_EQ(png.width, 60);
+  EXPECT_EQ(png.at(10, 10), referenceRgb(5));
+  EXPECT_EQ(png.at(40, 10), referenceRgb(11));
+}
+
+// The records of an index file, read here on their own.
+struct Record {
+  int x, y, number;
+  std::string name;
+};
+std::vector<Record> readRecords(const Bytes& bytes) {
+  std::vector<Record> records;
+  for (std::size_t at = 0; at + 14 <= bytes.size();) {
+    const std::size_t n = bytes[at + 13];
+    records.push_back({bytes[at] | (bytes[at + 1] << 8), bytes[at + 2] | (bytes[at + 3] << 8), bytes[at + 4],
+                       std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 14),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(at + 14 + n))});
+    at += 24 + std::max<std::size_t>(n, 12);
+  }
+  return records;
+}
+
+TEST(Tixview, ShowsTheIconsOfARealConversion) {
+  testing::ScratchDirectory scratch;
+  // A 16-colour picture of 320 x 200, converted in mode 13 to greys (option G).
+  scratch.write("PIC.GIF", testing::encodeWithGiflib(testing::photoLikePicture(320, 200, 4)));
+  const auto conversion = testing::runProgram(TESSELOR_BINARY, {"PIC", "0G"}, scratch.path());
+  ASSERT_EQ(conversion.status, 0) << conversion.output << conversion.errors;
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::vector<Record> records = readRecords(scratch.read("PIC.TIX"));
+  ASSERT_EQ(records.size(), 70u) << "10 icons a row, 7 rows";
+  EXPECT_NE(result.output.find("70 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos)
+      << result.output;
+  const Png png = readPng(scratch.path() / "icons.png");
+  ASSERT_EQ(png.width, 300);
+  ASSERT_EQ(png.height, 210);
+  for (const Record& record : records) {
+    const Bytes file = scratch.read(record.name == "PIC.ico" ? "PIC.ico" : "PI1.ico");
+    ASSERT_GE(file.size(), 900u * (record.number + 1)) << record.name;
+    for (int c = 0; c < 30; c += 7) {
+      for (int r = 0; r < 30; r += 5) {
+        const int value = file[900u * record.number + 30u * c + r];
+        ASSERT_LE(value, 15);
+        EXPECT_EQ(png.at(record.x + c, record.y + r), referenceRgb(value))
+            << record.name << " icon " << record.number << " column " << c << " row " << r;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tesselor

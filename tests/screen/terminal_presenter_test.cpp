@@ -1,0 +1,530 @@
+// The terminal presenter writing to a pseudo-terminal, its output replayed on
+// a small model of a terminal (cursor moves, colours, clearing, UTF-8), so
+// that the tests look at what the user would see.
+
+#include "screen/terminal_presenter.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "converter/reference_palette.h"
+#include "screen/cell_frame.h"
+#include "screen/display_modes.h"
+#include "screen/screen_services.h"
+#include "screen/standard_palettes.h"
+#include "screen/typed_ahead_keys.h"
+
+namespace tesselor {
+namespace {
+
+constexpr int kColumns = 120;
+constexpr int kRows = 40;
+
+// What a cell of the modelled terminal shows. Colours are kept as the escape
+// parameters that set them ("38;2;255;0;0", "48;5;196"), empty for default.
+struct ShownCell {
+  char32_t glyph = U' ';
+  std::string foreground;
+  std::string background;
+};
+
+// Replays escapes: CUP, ED 2, SGR, private modes, DCS (skipped), UTF-8.
+class TerminalModel {
+ public:
+  TerminalModel() { clear(); }
+  void feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) i = step(bytes, i);
+  }
+  const ShownCell& at(int column, int row) const { return cells_[static_cast<std::size_t>(row) * kColumns + column]; }
+  std::string rowText(int row) const {
+    std::string text;
+    for (int column = 0; column < kColumns; ++column) appendCodePoint(text, at(column, row).glyph);
+    return text;
+  }
+  bool alternateScreen = false;
+  bool cursorHidden = false;
+  bool sawPixels = false;
+
+ private:
+  void clear() { cells_.assign(static_cast<std::size_t>(kColumns) * kRows, ShownCell{}); }
+  std::size_t step(const std::string& b, std::size_t i) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (c == 0x1b && i + 1 < b.size() && b[i + 1] == '[') return csi(b, i + 2);
+    if (c == 0x1b && i + 1 < b.size() && b[i + 1] == 'P') {  // DCS (sixels) up to ST
+      sawPixels = true;
+      std::size_t end = b.find("\x1b\\", i);
+      return end == std::string::npos ? b.size() : end + 2;
+    }
+    if (c == 0x1b && i + 1 < b.size() && b[i + 1] == '_') {  // APC (kitty) up to ST
+      sawPixels = true;
+      std::size_t end = b.find("\x1b\\", i);
+      return end == std::string::npos ? b.size() : end + 2;
+    }
+    if (c == '\r') {
+      column_ = 0;
+      return i + 1;
+    }
+    if (c == '\n') {
+      if (row_ < kRows - 1) ++row_;
+      return i + 1;
+    }
+    if (c == '\a' || c == 0x1b) return i + 1;
+    if (c == '\b') {
+      if (column_ > 0) --column_;
+      return i + 1;
+    }
+    // UTF-8
+    char32_t point = c;
+    std::size_t length = 1;
+    if (c >= 0xF0) {
+      point = c & 0x07;
+      length = 4;
+    } else if (c >= 0xE0) {
+      point = c & 0x0F;
+      length = 3;
+    } else if (c >= 0xC0) {
+      point = c & 0x1F;
+      length = 2;
+    }
+    for (std::size_t k = 1; k < length && i + k < b.size(); ++k) point = (point << 6) | (b[i + k] & 0x3F);
+    if (column_ >= kColumns) {
+      column_ = 0;
+      if (row_ < kRows - 1) ++row_;
+    }
+    ShownCell& cell = cells_[static_cast<std::size_t>(row_) * kColumns + column_];
+    cell = ShownCell{point, foreground_, background_};
+    ++column_;
+    return i + length;
+  }
+  std::size_t csi(const std::string& b, std::size_t i) {
+    std::size_t end = i;
+    while (end < b.size() && (b[end] < 0x40 || b[end] > 0x7E)) ++end;
+    const std::string parameters = b.substr(i, end - i);
+    const char final = end < b.size() ? b[end] : '?';
+    if (final == 'H') {
+      int row = 1, column = 1;
+      std::sscanf(parameters.c_str(), "%d;%d", &row, &column);
+      row_ = row - 1;
+      column_ = column - 1;
+    } else if (final == 'J' && parameters == "2") {
+      for (ShownCell& cell : cells_) cell = ShownCell{U' ', "", background_};
+    } else if (final == 'm') {
+      sgr(parameters);
+    } else if (parameters == "?1049" && (final == 'h' || final == 'l')) {
+      alternateScreen = final == 'h';
+    } else if (parameters == "?25" && (final == 'h' || final == 'l')) {
+      cursorHidden = final == 'l';
+    }
+    return end + 1;
+  }
+  void sgr(const std::string& parameters) {
+    sgrSeen.push_back(parameters);
+    if (parameters.empty() || parameters == "0") {
+      foreground_.clear();
+      background_.clear();
+    } else if (parameters.rfind("38;", 0) == 0 || (parameters.size() == 2 && parameters[0] == '3') ||
+               (parameters.size() == 2 && parameters[0] == '9')) {
+      foreground_ = parameters;
+    } else if (parameters.rfind("48;", 0) == 0) {
+      background_ = parameters;
+    } else {
+      unknownSgr.push_back(parameters);
+    }
+  }
+
+ public:
+  std::vector<std::string> unknownSgr;
+  std::vector<std::string> sgrSeen;
+
+ private:
+  std::vector<ShownCell> cells_;
+  int row_ = 0, column_ = 0;
+  std::string foreground_, background_;
+};
+
+// A pseudo-terminal of 120 x 40 cells: the presenter writes to its slave
+// side; a thread collects what comes out of the master side.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    winsize size{};
+    size.ws_col = kColumns;
+    size.ws_row = kRows;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+    termios raw{};
+    tcgetattr(slave_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave_, TCSANOW, &raw);
+    reader_ = std::thread([this] {
+      while (!stop_) {
+        pollfd descriptor{master_, POLLIN, 0};
+        if (poll(&descriptor, 1, 20) <= 0) continue;
+        char buffer[65536];
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  ~PseudoTerminal() {
+    stop_ = true;
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  int fd() const { return slave_; }
+  void resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // Everything written since the last call, once the pty has passed it on.
+  std::string take() {
+    tcdrain(slave_);
+    std::string last;
+    // Wait until nothing more arrives for a moment.
+    for (int quiet = 0; quiet < 3;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (received_.size() == last.size())
+        ++quiet;
+      else
+        quiet = 0;
+      last = received_;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string out;
+    out.swap(received_);
+    return out;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string received_;
+};
+
+std::string trueColour(std::int32_t paletteValue, bool background) {
+  const Rgb666 c = Rgb666::fromValue(paletteValue);
+  return std::string(background ? "48;2;" : "38;2;") + std::to_string(c.red8()) + ';' + std::to_string(c.green8()) +
+         ';' + std::to_string(c.blue8());
+}
+
+constexpr std::string_view kBlocks = "\xdb\xdb\xdb\xdb\xdb\xdb\xdb\xdb";
+
+// One screen of the colour matcher for picture colour `colour`, with the
+// candidate `candidate` (a reference entry, 1 to 16), as the matcher draws it.
+void drawMatcherScreen(ScreenServices& screen, int colour, int candidate) {
+  screen.clearScreen();
+  screen.setTextColour(15);
+  screen.printText("Use the < and > keys until these two", LineEnd::Yes);
+  screen.printText("colors are as close as possible to ", LineEnd::Yes);
+  screen.printText("each other then press ENTER", LineEnd::Yes);
+  screen.setTextColour(colour);
+  screen.printText(kBlocks, LineEnd::Yes);
+  screen.setPaletteEntry(255, kReferencePalette[static_cast<std::size_t>(candidate - 1)].paletteValue());
+  screen.setTextColour(255);
+  screen.moveCursor(5, 1);
+  screen.printText(kBlocks, LineEnd::Yes);
+}
+
+// The picture palette of a small picture: colour n is (n, 2n, 63 - n) for
+// the first 16 colours, and 15 is white so the lines can be read.
+std::vector<std::int32_t> picturePalette() {
+  std::vector<std::int32_t> palette(256, 0);
+  for (int n = 0; n < 16; ++n) palette[static_cast<std::size_t>(n)] = n + 256 * (2 * n) + 65536 * (63 - n);
+  palette[15] = 63 + 256 * 63 + 65536 * 63;
+  return palette;
+}
+
+// A keyboard on which no key is ever pressed; waiting returns at once.
+class IdleKeys : public KeySource {
+ public:
+  std::string pollKey() override { return ""; }
+  void waitForKey() override {}
+  std::string readLine(LineEcho&) override { return ""; }
+};
+
+struct Rig {
+  explicit Rig(TerminalCapabilities capabilities) : presenter(terminal.fd(), capabilities), screen(presenter, keys) {}
+  PseudoTerminal terminal;
+  TerminalPresenter presenter;
+  IdleKeys keys;
+  ScreenServices screen;
+  TerminalModel shown;
+  std::string update() {
+    std::string bytes = terminal.take();
+    shown.feed(bytes);
+    return bytes;
+  }
+};
+
+// Cells of the model whose background is exactly `background`.
+int countBackground(const TerminalModel& model, const std::string& background, int* firstRow = nullptr) {
+  int count = 0;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      if (model.at(column, row).background == background) {
+        if (count == 0 && firstRow) *firstRow = row;
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+TEST(TerminalPresenter, MatcherRowsShowLargeInTheirTruePaletteColoursUnderReadableLines) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.setDisplayMode(13);
+  const auto palette = picturePalette();
+  rig.screen.loadPalette(palette);
+  drawMatcherScreen(rig.screen, 6, 2);
+  rig.screen.presenter().flush(rig.screen);
+  rig.update();
+
+  int pictureRow = -1, candidateRow = -1;
+  const int pictureCells = countBackground(rig.shown, trueColour(palette[6], true), &pictureRow);
+  const int candidateCells =
+      countBackground(rig.shown, trueColour(kReferencePalette[1].paletteValue(), true), &candidateRow);
+  // 120 x 40 cells hold a 4 : 3 screen of 107 x 40 cells: a text cell of
+  // mode 13 is 2 or 3 columns wide and 1 or 2 rows high.
+  EXPECT_GE(pictureCells, 8 * 2) << "the picture colour's row is at least two cells per block";
+  EXPECT_GE(candidateCells, 8 * 2);
+  EXPECT_LT(pictureRow, candidateRow) << "picture colour above the candidate";
+
+  // The three lines read as they were printed, in colour 15's palette colour.
+  std::vector<std::string> lines;
+  for (int row = 0; row < pictureRow; ++row) {
+    std::string text = rig.shown.rowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, text.find_first_not_of(' '));
+    if (!text.empty()) lines.push_back(text);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Use the < and > keys until these two");
+  EXPECT_EQ(lines[1], "colors are as close as possible to");
+  EXPECT_EQ(lines[2], "each other then press ENTER");
+  bool foundU = false;
+  for (int row = 0; row < pictureRow && !foundU; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      if (rig.shown.at(column, row).glyph == U'U') {
+        EXPECT_EQ(rig.shown.at(column, row).foreground, trueColour(palette[15], false));
+        EXPECT_EQ(rig.shown.at(column, row).background, trueColour(palette[0], true));
+        foundU = true;
+        break;
+      }
+    }
+  }
+  EXPECT_TRUE(foundU);
+  EXPECT_TRUE(rig.shown.alternateScreen);
+  EXPECT_TRUE(rig.shown.cursorHidden);
+  EXPECT_TRUE(rig.shown.unknownSgr.empty());
+}
+
+TEST(TerminalPresenter, ACandidateChangeRedrawsOnlyItsRowAndAnUnchangedScreenSendsNothing) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.setDisplayMode(13);
+  rig.screen.loadPalette(picturePalette());
+  drawMatcherScreen(rig.screen, 3, 2);
+  rig.screen.waitForKey();  // the matcher's wait flushes
+  const std::string first = rig.update();
+
+  // The matcher redraws the row while no key waits: nothing new to send.
+  rig.screen.setPaletteEntry(255, kReferencePalette[1].paletteValue());
+  rig.screen.moveCursor(5, 1);
+  rig.screen.printText(kBlocks, LineEnd::Yes);
+  rig.screen.waitForKey();
+  EXPECT_EQ(rig.update(), "");
+
+  // ">" pressed: candidate 3 shows at once, and only the lower row is sent.
+  rig.screen.setPaletteEntry(255, kReferencePalette[2].paletteValue());
+  rig.screen.moveCursor(5, 1);
+  rig.screen.printText(kBlocks, LineEnd::Yes);
+  rig.screen.waitForKey();
+  const std::string second = rig.update();
+  EXPECT_NE(second.find(trueColour(kReferencePalette[2].paletteValue(), true)), std::string::npos);
+  EXPECT_EQ(second.find("Use"), std::string::npos);
+  EXPECT_LT(second.size() * 10, first.size()) << second.size() << " against " << first.size();
+  EXPECT_GE(countBackground(rig.shown, trueColour(kReferencePalette[2].paletteValue(), true)), 16);
+  EXPECT_EQ(countBackground(rig.shown, trueColour(kReferencePalette[1].paletteValue(), true)), 0);
+}
+
+TEST(TerminalPresenter, PictureColour255ShowsTheCandidateInBothRows) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.setDisplayMode(13);
+  rig.screen.loadPalette(picturePalette());
+  drawMatcherScreen(rig.screen, 255, 12);
+  rig.screen.presenter().flush(rig.screen);
+  rig.update();
+  const int cells = countBackground(rig.shown, trueColour(kReferencePalette[11].paletteValue(), true));
+  EXPECT_GE(cells, 32) << "both rows in the candidate's colour";
+}
+
+TEST(TerminalPresenter, TwoHundredFiftySixColoursUseTheNearestXtermColour) {
+  Rig rig({ColourDepth::Indexed256, PixelProtocol::None});
+  rig.screen.setDisplayMode(13);
+  rig.screen.loadPalette(picturePalette());
+  drawMatcherScreen(rig.screen, 6, 12);
+  rig.screen.presenter().flush(rig.screen);
+  const std::string bytes = rig.update();
+  EXPECT_EQ(bytes.find("38;2;"), std::string::npos);
+  EXPECT_EQ(bytes.find("48;2;"), std::string::npos);
+  // Reference entry 12 is (63, 63, 5): in 8 bits (255, 255, 20), whose
+  // nearest cube colour is 16 + 36 x 5 + 6 x 5 + 0 = 226.
+  EXPECT_GE(countBackground(rig.shown, "48;5;226"), 16);
+}
+
+TEST(TerminalPresenter, NoColourSendsNoColourEscapesAndShowsBlocksAsBlocks) {
+  Rig rig({ColourDepth::None, PixelProtocol::Sixel});
+  rig.screen.setTextColour(12);
+  rig.screen.printText("warning", LineEnd::Yes);
+  rig.screen.setDisplayMode(13);
+  rig.screen.loadPalette(picturePalette());
+  drawMatcherScreen(rig.screen, 6, 2);
+  rig.screen.presenter().flush(rig.screen);
+  rig.screen.setDisplayMode(0);
+  rig.screen.printText("done", LineEnd::Yes);
+  rig.screen.presenter().flush(rig.screen);
+  const std::string bytes = rig.update();
+  for (const std::string& parameters : rig.shown.sgrSeen) EXPECT_EQ(parameters, "0");
+  EXPECT_FALSE(rig.shown.sawPixels) << "no pixels without colours";
+  EXPECT_NE(bytes.find("\u2588\u2588\u2588\u2588"), std::string::npos);
+}
+
+TEST(TerminalPresenter, TextModeUsesTheDosColoursAndTheNormalScreen) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.setTextColour(12);
+  rig.screen.printText("ERROR! Bad file.", LineEnd::Yes);
+  rig.screen.setTextColour(1);
+  rig.screen.printText("banner", LineEnd::Yes);
+  rig.screen.presenter().flush(rig.screen);
+  rig.update();
+  EXPECT_FALSE(rig.shown.alternateScreen);
+  EXPECT_EQ(rig.shown.rowText(0).substr(0, 16), "ERROR! Bad file.");
+  EXPECT_EQ(rig.shown.at(0, 0).foreground, trueColour(kDosColours[12], false));
+  EXPECT_EQ(rig.shown.at(0, 0).foreground, "38;2;255;85;85");
+  EXPECT_EQ(rig.shown.at(0, 1).foreground, "38;2;0;0;170");
+}
+
+TEST(TerminalPresenter, BackToTextModeLeavesTheAlternateScreenAndShowsTheCursor) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.printText("before", LineEnd::Yes);
+  rig.screen.setDisplayMode(12);
+  rig.screen.fillBox(0, 0, 639, 479, 4);
+  rig.screen.presenter().flush(rig.screen);
+  rig.update();
+  EXPECT_TRUE(rig.shown.alternateScreen);
+  EXPECT_TRUE(rig.shown.cursorHidden);
+  rig.screen.setDisplayMode(2);
+  rig.screen.setDisplayMode(0);
+  rig.screen.clearScreen();
+  rig.screen.printText("closing banner", LineEnd::Yes);
+  rig.screen.presenter().flush(rig.screen);
+  const std::string bytes = rig.update();
+  EXPECT_FALSE(rig.shown.alternateScreen);
+  EXPECT_FALSE(rig.shown.cursorHidden);
+  EXPECT_LT(bytes.find("\x1b[?1049l"), bytes.find("closing banner")) << "the banner goes to the normal screen";
+}
+
+TEST(TerminalPresenter, GraphicsScreenIsScaledToTheWindowAtFourToThree) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.setDisplayMode(12);
+  rig.screen.fillBox(0, 0, 319, 479, 4);    // left half red
+  rig.screen.fillBox(320, 0, 639, 479, 1);  // right half blue
+  rig.screen.presenter().flush(rig.screen);
+  rig.update();
+  const std::string red = trueColour(kDosColours[4], true), blue = trueColour(kDosColours[1], true);
+  // 40 rows of cells twice as high as wide: 107 columns, centred.
+  int left = kColumns, right = -1;
+  for (int column = 0; column < kColumns; ++column) {
+    const std::string& background = rig.shown.at(column, 20).background;
+    if (background == red || background == blue) {
+      left = std::min(left, column);
+      right = std::max(right, column);
+    }
+  }
+  EXPECT_EQ(right - left + 1, 107);
+  EXPECT_NEAR(left, (kColumns - 107) / 2, 1);
+  EXPECT_EQ(rig.shown.at(left + 10, 0).background, red);
+  EXPECT_EQ(rig.shown.at(right - 10, kRows - 1).background, blue);
+}
+
+TEST(TerminalPresenter, ANewWindowSizeIsDrawnAtOnce) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.setDisplayMode(12);
+  rig.screen.fillBox(0, 0, 639, 479, 2);
+  rig.screen.presenter().flush(rig.screen);
+  rig.update();
+  rig.terminal.resize(60, 20);
+  std::raise(SIGWINCH);
+  rig.screen.presenter().flush(rig.screen);
+  const std::string bytes = rig.update();
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+  // 20 rows give a 53-column screen, from column 3 (counted from 0).
+  const std::string green = trueColour(kDosColours[2], true);
+  EXPECT_EQ(rig.shown.at(2, 10).background, "48;2;0;0;0");
+  EXPECT_EQ(rig.shown.at(3, 10).background, green);
+  EXPECT_EQ(rig.shown.at(55, 10).background, green);
+  EXPECT_EQ(rig.shown.at(56, 10).background, "48;2;0;0;0");
+}
+
+TEST(TerminalPresenter, DecodingShowsThePictureGrowingInPacedFrames) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.setDisplayMode(12);
+  const auto started = std::chrono::steady_clock::now();
+  // The decoder: a pixel a step and a key poll a code.
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      rig.screen.setPixel(x, y, (x / 40) % 16);
+      if (x % 2 == 0) rig.screen.pollKey();
+    }
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  rig.screen.pictureComplete();
+  rig.update();
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  // One frame at once, then at most one per 33 ms; the last at the end.
+  EXPECT_LE(rig.presenter.framesDrawn(), 2 + milliseconds / 33) << milliseconds << " ms";
+  for (int band = 0; band < 16; ++band) {
+    const int column = 6 + (band * 107 + 107 / 2) / 16;
+    EXPECT_EQ(rig.shown.at(column, 39).background, trueColour(kDosColours[static_cast<std::size_t>(band)], true))
+        << band;
+  }
+}
+
+TEST(TerminalPresenter, PixelProtocolDrawsThePictureAndCellsWhenTextIsShown) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::Sixel});
+  rig.screen.setDisplayMode(12);
+  rig.screen.fillBox(0, 0, 639, 479, 4);
+  rig.screen.presenter().flush(rig.screen);
+  rig.update();
+  EXPECT_TRUE(rig.shown.sawPixels) << "sixels for a picture";
+  rig.shown.sawPixels = false;
+  rig.screen.setDisplayMode(13);
+  rig.screen.loadPalette(picturePalette());
+  drawMatcherScreen(rig.screen, 6, 2);
+  rig.screen.presenter().flush(rig.screen);
+  rig.update();
+  EXPECT_FALSE(rig.shown.sawPixels) << "text on the screen is drawn in cells";
+  EXPECT_GE(countBackground(rig.shown, trueColour(picturePalette()[6], true)), 16);
+}
+
+}  // namespace
+}  // namespace tesselor
