@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, BadPictures, ::testing::Values(
                }(), "G", "", kPalette + kBadFile, 0, false},
     BadPicture{"BinaryJunk", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1}, "G", "Y\n",
                "WARNING! The file PIC.GIF uses the \xc2\xa0\xe2\x95\xaa\xc2\xa0\xce\xb1 \xe2\x96\xba protocol.\nProceed anyway(Y/N)?Y\n"
-               "Converting palette...\n..ERROR! Bad file.\n", 0, false}));
+               "ERROR! Bad file.\n", 0, false}));  // its twelfth byte, the aspect byte, is 1
 // clang-format on
 
 TEST(BadPictures, AStringWalkThatNeverEndsIsReportedAsASubscriptError) {
