@@ -1,6 +1,535 @@
-// Placeholder until the component lands.
 #include "converter/lzw_decoder.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "converter/bit_reader.h"
+#include "converter/error_handlers.h"
+#include "converter/gif_reader.h"
+#include "converter/options.h"
+#include "platform/input_file.h"
+#include "platform/numbered_error.h"
+#include "screen/screen_services.h"
+
 namespace tesselor {
-LzwDecoder::LzwDecoder() {}
-void LzwDecoder::decodeImage(GifReader&, const GifInfo&, const Options&, const PicturePalette&, ScreenServices&, ErrorHandlers&) {}
+namespace {
+
+// The string tables have slots 0-4096; a 12-bit code addresses 0-4095, so
+// slot 4095 is the last one ever filled. Once nextFree has passed it no entry
+// is added and decoding goes on with 12-bit codes.
+constexpr int kLastSlot = 4095;
+constexpr int kTableSlots = 4097;
+// The longest string the table can make has 4096 pixels (one per slot on an
+// acyclic walk, plus the first pixel pushed for a code past nextFree). A walk
+// that pushes more than this has met a slot pointing back into its own chain.
+constexpr int kStackCapacity = 4097;
+constexpr int kMaxCodeWidth = 12;
+
+// Slot k (0-11) = 2^(k+2): widthLimit after a clear code = slot (initialWidth - 2).
+constexpr std::array<std::int64_t, 13> kWidthLimits{4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 0};
+// Slot k (1-8) = 2^k - 1: pixelMask = slot bitsPerPixel.
+constexpr std::array<int, 9> kPixelMasks{0, 1, 3, 7, 15, 31, 63, 127, 255};
+
+// What the decode loop needs of GifInfo, checked and widened.
+struct Parameters {
+  int clearCode;
+  int endCode;
+  int firstFree;
+  int initialWidth;
+  int pixelMask;
+  int firstBlockLength;
+  std::int64_t imageLeft;
+  std::int64_t imageTop;
+  // Pixels per row: plotX wraps back to imageLeft once it passes imageRight;
+  // when imageRight lies left of imageLeft every pixel wraps.
+  std::int64_t rowLength;
+};
+
+Parameters parametersOf(const GifInfo& info) {
+  if (info.minCodeSize < 1 || info.minCodeSize > 11 || info.bitsPerPixel < 1 || info.bitsPerPixel > 8 ||
+      info.firstBlockLength < 0 || info.firstBlockLength > 255) {
+    throw NumberedError(errorcode::SubscriptOutOfRange);
+  }
+  Parameters p{};
+  p.clearCode = 1 << info.minCodeSize;
+  p.endCode = p.clearCode + 1;
+  p.firstFree = p.clearCode + 2;
+  p.initialWidth = info.minCodeSize + 1;
+  p.pixelMask = kPixelMasks[static_cast<std::size_t>(info.bitsPerPixel)];
+  p.firstBlockLength = info.firstBlockLength;
+  p.imageLeft = info.imageLeft;
+  p.imageTop = info.imageTop;
+  p.rowLength = std::max<std::int64_t>(1, static_cast<std::int64_t>(info.imageRight) - info.imageLeft + 1);
+  return p;
 }
+
+// A fast-path entry: the string of a slot as up to 8 of its last pixels
+// (`chunk`, bytes from index lm1 & ~7 to lm1) and the slot holding the
+// rest (`chain`, whose string has exactly lm1 & ~7 pixels, a whole number
+// of full chunks). lm1 is the length - 1; kUnusable marks a slot whose
+// string must be walked step by step through prefixTable and suffixTable.
+struct Entry {
+  std::uint64_t chunk;
+  std::uint16_t lm1;
+  std::uint16_t chain;
+  std::uint8_t first;  // the string's first pixel
+  std::uint8_t unused[3];
+};
+static_assert(sizeof(Entry) == 16);
+constexpr std::uint16_t kUnusable = 0x8000;
+
+}  // namespace
+
+struct LzwDecoder::Tables {
+  std::array<std::uint16_t, kTableSlots> prefixTable{};
+  std::array<std::uint8_t, kTableSlots> suffixTable{};
+  std::array<std::uint8_t, kStackCapacity> pixelStack{};
+  // The fast path's view of slots 0-4095.
+  //
+  // A usable entry's string equals the step-by-step walk of its slot and
+  // stays equal until the next clear code: it is a root pixel (code <=
+  // pixelMask), a slot below firstFree that is never filled (its walk is
+  // always 0, 0), or a slot filled since the last clear code from a usable
+  // prefix. Everything else is walked step by step: slots at or past
+  // nextFree (left over from before a clear code, or never filled), slots
+  // filled from such a slot, and hence any slot that points at itself.
+  std::array<Entry, kLastSlot + 1> entries{};
+  std::vector<std::uint8_t> unframed;
+  std::vector<std::uint8_t> rowPixels;
+
+  void reset(const Parameters& p) {
+    prefixTable.fill(0);
+    suffixTable.fill(0);
+    for (int code = 0; code <= kLastSlot; ++code) {
+      Entry& e = entries[static_cast<std::size_t>(code)];
+      e = Entry{};
+      if (code <= p.pixelMask) {
+        e.chunk = static_cast<std::uint64_t>(code);
+        e.first = static_cast<std::uint8_t>(code);
+      } else if (code < p.firstFree) {
+        e.lm1 = 1;  // prefix 0, suffix 0: the pixels 0, 0
+      } else {
+        e.lm1 = kUnusable;
+      }
+    }
+  }
+
+  // Pushes the string of `code` onto the pixel stack, last pixel first, as
+  // the step-by-step walk does; sets firstPixel; returns the stack depth.
+  int walk(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask) {
+    int depth = 0;
+    auto push = [&](int value) {
+      if (depth == kStackCapacity) throw NumberedError(errorcode::SubscriptOutOfRange);
+      pixelStack[static_cast<std::size_t>(depth++)] = static_cast<std::uint8_t>(value);
+    };
+    int walked = code;
+    if (code >= nextFree) {
+      // The previous string plus its own first pixel.
+      walked = oldCode;
+      push(firstPixel);
+    }
+    while (walked > pixelMask) {
+      push(suffixTable[static_cast<std::size_t>(walked)]);
+      walked = prefixTable[static_cast<std::size_t>(walked)];
+    }
+    firstPixel = walked & pixelMask;
+    push(firstPixel);
+    return depth;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Sources, targets, keys.
+
+std::span<const std::uint8_t> InputFileDataSource::peek() { return file_.peek(); }
+void InputFileDataSource::take(std::size_t count) { file_.take(count); }
+
+std::int64_t ScreenPixelTarget::bottom() const { return screen_.mode().height; }
+
+void ScreenPixelTarget::plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
+  if (x < 0 || y < 0 || x > INT_MAX || y > INT_MAX) return;
+  screen_.setPixel(static_cast<int>(x), static_cast<int>(y), value);
+}
+
+void ScreenPixelTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) {
+  if (y < 0 || y > INT_MAX) return;
+  const std::int64_t end = x + static_cast<std::int64_t>(values.size());
+  const std::int64_t first = std::max<std::int64_t>(x, 0);
+  if (first >= end || first > INT_MAX) return;
+  screen_.setPixelRun(static_cast<int>(first), static_cast<int>(y), values.subspan(static_cast<std::size_t>(first - x)));
+}
+
+bool ScreenKeyPoller::keyPressed() { return !screen_.pollKey().empty(); }
+
+// ---------------------------------------------------------------------------
+// The stage.
+
+LzwDecoder::LzwDecoder() : tables_(std::make_unique<Tables>()) {}
+LzwDecoder::~LzwDecoder() = default;
+
+void LzwDecoder::decodeImage(GifReader& reader, const GifInfo& info, const Options& options,
+                             const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers) {
+  InputFileDataSource source(reader.picture());
+  decodeOntoScreen(source, info, options, picturePalette, screen, handlers);
+}
+
+DecodeEnd LzwDecoder::decodeOntoScreen(ImageDataSource& source, const GifInfo& info, const Options& options,
+                                       const PicturePalette& picturePalette, ScreenServices& screen,
+                                       ErrorHandlers& handlers) {
+  handlers.switchGraphicsMode(options.displayMode);
+  // The same box in every mode: in the 640 x 480 modes it covers only the
+  // top left corner.
+  screen.fillBox(0, 0, 319, 199, info.backgroundIndex);
+  screen.loadPalette(picturePalette);
+  ScreenPixelTarget target(screen);
+  ScreenKeyPoller keys(screen);
+  const DecodeEnd end = decodeStream(source, info, target, keys);
+  screen.beep();
+  screen.pictureComplete();
+  return end;
+}
+
+// ---------------------------------------------------------------------------
+// The step-by-step decode loop.
+
+DecodeEnd LzwDecoder::decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target,
+                                      KeyPoller& keys) {
+  const Parameters p = parametersOf(info);
+  Tables& t = *tables_;
+  t.reset(p);
+  BitReader bits(source, p.firstBlockLength);
+
+  std::int64_t nextFree = p.firstFree;
+  int codeWidth = p.initialWidth;
+  std::int64_t widthLimit = kWidthLimits[static_cast<std::size_t>(codeWidth - 2)];
+  int oldCode = 0;
+  int firstPixel = 0;
+  std::int64_t plotX = p.imageLeft;
+  std::int64_t plotY = p.imageTop;
+  const std::int64_t imageRight = p.imageLeft + p.rowLength - 1;
+  const std::int64_t bottom = target.bottom();
+  auto plotPixel = [&](int value) {
+    target.plot(plotX, plotY, static_cast<std::uint8_t>(value));
+    ++plotX;
+    if (plotX > imageRight) {
+      plotX = p.imageLeft;
+      ++plotY;
+    }
+  };
+
+  while (true) {
+    // Below the target's last row nothing more can be drawn.
+    if (plotY >= bottom) return DecodeEnd::BelowTarget;
+    int code = bits.readCode(codeWidth);
+    if (code < 0) return DecodeEnd::EndOfData;
+    if (code == p.endCode) {
+      // Nothing to decode; the poll below still happens.
+    } else if (code == p.clearCode) {
+      codeWidth = p.initialWidth;
+      widthLimit = kWidthLimits[static_cast<std::size_t>(p.initialWidth - 2)];
+      nextFree = p.firstFree;
+      // The code after a clear code is not tested against the clear or end
+      // code: it is drawn, masked, and is the code of this pass.
+      code = bits.readCode(codeWidth);
+      if (code < 0) return DecodeEnd::EndOfData;
+      oldCode = code;
+      firstPixel = code & p.pixelMask;
+      plotPixel(firstPixel);
+    } else {
+      const int inCode = code;
+      int depth = t.walk(code, nextFree, oldCode, firstPixel, p.pixelMask);
+      while (depth > 0) plotPixel(t.pixelStack[static_cast<std::size_t>(--depth)]);
+      if (nextFree <= kLastSlot) {
+        t.prefixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint16_t>(oldCode);
+        t.suffixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint8_t>(firstPixel);
+        ++nextFree;
+      }
+      oldCode = inCode;
+      if (nextFree >= widthLimit && codeWidth < kMaxCodeWidth) {
+        ++codeWidth;
+        widthLimit *= 2;
+      }
+    }
+    if (keys.keyPressed()) return DecodeEnd::KeyPressed;
+    if (code == p.endCode) return DecodeEnd::EndCode;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The fast decode loop.
+
+namespace {
+
+// The image data bytes, unframed from the sub-blocks by the length-byte
+// rule of BitReader: firstBlockLength data bytes, then a length byte L; a
+// length byte of 0 makes every later byte data; any other is followed by L
+// data bytes and the next length byte.
+class Unframer {
+ public:
+  Unframer(ImageDataSource& source, int firstBlockLength) : source_(source), remaining_(firstBlockLength) {}
+
+  // Puts up to `space` data bytes at `to`; returns how many, 0 only once the
+  // file has ended.
+  std::size_t fill(std::uint8_t* to, std::size_t space) {
+    std::size_t got = 0;
+    while (got < space) {
+      std::span<const std::uint8_t> available = source_.peek();
+      if (available.empty()) break;
+      if (!allData_ && remaining_ == 0) {
+        const std::uint8_t length = available[0];
+        source_.take(1);
+        if (length == 0) {
+          allData_ = true;
+        } else {
+          remaining_ = length;
+        }
+        continue;
+      }
+      std::size_t count = std::min(space - got, available.size());
+      if (!allData_) count = std::min(count, remaining_);
+      std::memcpy(to + got, available.data(), count);
+      source_.take(count);
+      got += count;
+      if (!allData_) remaining_ -= count;
+    }
+    return got;
+  }
+
+ private:
+  ImageDataSource& source_;
+  std::size_t remaining_;  // data bytes before the next length byte
+  bool allData_ = false;
+};
+
+constexpr std::size_t kUnframedSize = 64 * 1024;
+// A string written into the row buffer takes at most this much room: its
+// pixels, and up to 7 bytes of the last 8-byte chunk beyond them.
+constexpr std::size_t kStringRoom = kStackCapacity + 16;
+
+// The pixels decoded and not yet drawn: always less than one row before a
+// string is added; each whole row goes to the target in one run.
+class RowWriter {
+ public:
+  RowWriter(PixelTarget& target, const Parameters& p, std::vector<std::uint8_t>& storage)
+      : target_(target),
+        left_(p.imageLeft),
+        rowLength_(static_cast<std::size_t>(p.rowLength)),
+        plotY_(p.imageTop),
+        bottom_(target.bottom()),
+        storage_(storage) {
+    storage_.resize(rowLength_ + kStringRoom);
+    pixels_ = storage_.data();
+  }
+
+  std::uint8_t* cursor() { return pixels_ + fill_; }
+  void advance(std::size_t count) { fill_ += count; }
+  bool rowDone() const { return fill_ >= rowLength_; }
+  bool belowBottom() const { return plotY_ >= bottom_; }
+
+  // Draws every whole row; true when the plot position is then below the
+  // target's last row.
+  bool drawRows() {
+    std::size_t start = 0;
+    while (fill_ - start >= rowLength_) {
+      drawRow(start, rowLength_);
+      start += rowLength_;
+    }
+    if (start != 0) {
+      std::memmove(pixels_, pixels_ + start, fill_ - start);
+      fill_ -= start;
+    }
+    return belowBottom();
+  }
+  // Draws everything, the last row as far as it goes.
+  void drawAll() {
+    drawRows();
+    if (fill_ != 0) {
+      if (plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_, fill_});
+      fill_ = 0;
+    }
+  }
+
+ private:
+  void drawRow(std::size_t start, std::size_t length) {
+    if (plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_ + start, length});
+    ++plotY_;
+  }
+
+  PixelTarget& target_;
+  std::int64_t left_;
+  std::size_t rowLength_;
+  std::int64_t plotY_;
+  std::int64_t bottom_;
+  std::vector<std::uint8_t>& storage_;
+  std::uint8_t* pixels_;
+  std::size_t fill_ = 0;
+};
+
+inline std::uint64_t load64(const std::uint8_t* from) {
+  std::uint64_t value;
+  std::memcpy(&value, from, 8);
+  return value;  // little-endian host
+}
+
+// Writes the string of a usable entry at `to`, whole chunks from the last.
+inline void copyString(const Entry* entries, unsigned code, unsigned lm1, std::uint8_t* to) {
+  unsigned offset = lm1 & ~7u;
+  std::memcpy(to + offset, &entries[code].chunk, 8);
+  while (offset != 0) {
+    code = entries[code].chain;
+    offset -= 8;
+    std::memcpy(to + offset, &entries[code].chunk, 8);
+  }
+}
+
+}  // namespace
+
+DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target,
+                                   KeyPoller& keys) {
+  const Parameters p = parametersOf(info);
+  Tables& t = *tables_;
+  t.reset(p);
+  RowWriter rows(target, p, t.rowPixels);
+  if (rows.belowBottom()) return DecodeEnd::BelowTarget;
+
+  Unframer unframer(source, p.firstBlockLength);
+  t.unframed.resize(kUnframedSize);
+  std::uint8_t* const unframedStart = t.unframed.data();
+  const std::uint8_t* next = unframedStart;
+  const std::uint8_t* end = unframedStart;
+  std::uint64_t bits = 0;  // bits taken in and not yet used, least significant first
+  unsigned bitCount = 0;
+
+  // Tops `bits` up to at least `width` bits; false at the end of the data.
+  auto topUp = [&](unsigned width) {
+    if (end - next < 8) {
+      const std::size_t left = static_cast<std::size_t>(end - next);
+      std::memmove(unframedStart, next, left);
+      next = unframedStart;
+      end = unframedStart + left;
+      end += unframer.fill(unframedStart + left, kUnframedSize - left);
+    }
+    if (end - next >= 8) {
+      bits |= load64(next) << bitCount;
+      next += (63 - bitCount) >> 3;
+      bitCount |= 56;
+      return true;
+    }
+    while (bitCount < width && next < end) {
+      bits |= static_cast<std::uint64_t>(*next++) << bitCount;
+      bitCount += 8;
+    }
+    return bitCount >= width;
+  };
+
+  Entry* const entries = t.entries.data();
+  const int pixelMask = p.pixelMask;
+  const int clearCode = p.clearCode;
+  const int endCode = p.endCode;
+  std::int64_t nextFree = p.firstFree;
+  unsigned codeWidth = static_cast<unsigned>(p.initialWidth);
+  std::int64_t widthLimit = std::int64_t{1} << codeWidth;
+  int oldCode = 0;
+  int firstPixel = 0;
+  DecodeEnd result = DecodeEnd::EndOfData;
+
+  try {
+    while (true) {
+      if (bitCount < codeWidth) {
+        if (end - next >= 8) {
+          bits |= load64(next) << bitCount;
+          next += (63 - bitCount) >> 3;
+          bitCount |= 56;
+        } else if (!topUp(codeWidth)) {
+          break;
+        }
+      }
+      int code = static_cast<int>(bits & ((1u << codeWidth) - 1));
+      bits >>= codeWidth;
+      bitCount -= codeWidth;
+
+      if (code == clearCode) {
+        // Slots filled since the last clear code are left over from now on.
+        for (std::int64_t slot = std::max(p.firstFree, pixelMask + 1); slot < nextFree; ++slot) {
+          entries[slot].lm1 = kUnusable;
+        }
+        codeWidth = static_cast<unsigned>(p.initialWidth);
+        widthLimit = std::int64_t{1} << codeWidth;
+        nextFree = p.firstFree;
+        if (bitCount < codeWidth && !topUp(codeWidth)) break;
+        code = static_cast<int>(bits & ((1u << codeWidth) - 1));
+        bits >>= codeWidth;
+        bitCount -= codeWidth;
+        oldCode = code;
+        firstPixel = code & pixelMask;
+        *rows.cursor() = static_cast<std::uint8_t>(firstPixel);
+        rows.advance(1);
+      } else if (code != endCode) {
+        std::uint8_t* to = rows.cursor();
+        const Entry& walked = entries[code < nextFree ? code : oldCode];
+        if (!(walked.lm1 & kUnusable)) {
+          copyString(entries, static_cast<unsigned>(code < nextFree ? code : oldCode), walked.lm1, to);
+          std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
+          if (code >= nextFree) to[length++] = static_cast<std::uint8_t>(firstPixel);
+          firstPixel = walked.first;
+          rows.advance(length);
+        } else {
+          // Step by step, through the pixel stack.
+          int depth = t.walk(code, nextFree, oldCode, firstPixel, pixelMask);
+          for (int i = 0; i < depth; ++i) to[i] = t.pixelStack[static_cast<std::size_t>(depth - 1 - i)];
+          rows.advance(static_cast<std::size_t>(depth));
+        }
+        if (nextFree <= kLastSlot) {
+          t.prefixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint16_t>(oldCode);
+          t.suffixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint8_t>(firstPixel);
+          if (nextFree > pixelMask) {
+            // Roots stay single pixels whatever their slot holds.
+            const Entry prefix = entries[oldCode];
+            Entry& filled = entries[nextFree];
+            if (prefix.lm1 & kUnusable) {
+              filled.lm1 = kUnusable;
+            } else {
+              const unsigned used = (prefix.lm1 & 7u) + 1;
+              if (used == 8) {
+                filled.chunk = static_cast<std::uint64_t>(firstPixel);
+                filled.chain = static_cast<std::uint16_t>(oldCode);
+              } else {
+                filled.chunk = prefix.chunk | (static_cast<std::uint64_t>(firstPixel) << (8 * used));
+                filled.chain = prefix.chain;
+              }
+              filled.lm1 = static_cast<std::uint16_t>(prefix.lm1 + 1);
+              filled.first = prefix.first;
+            }
+          }
+          ++nextFree;
+          if (nextFree >= widthLimit && codeWidth < kMaxCodeWidth) {
+            ++codeWidth;
+            widthLimit *= 2;
+          }
+        }
+        oldCode = code;
+      }
+
+      if (keys.keyPressed()) {
+        result = DecodeEnd::KeyPressed;
+        break;
+      }
+      if (code == endCode) {
+        result = DecodeEnd::EndCode;
+        break;
+      }
+      if (rows.rowDone() && rows.drawRows()) {
+        result = DecodeEnd::BelowTarget;
+        break;
+      }
+    }
+  } catch (...) {
+    rows.drawAll();
+    throw;
+  }
+  rows.drawAll();
+  return result;
+}
+
+}  // namespace tesselor

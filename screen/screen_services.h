@@ -71,6 +71,9 @@ class ScreenServices {
     pixels_[static_cast<std::size_t>(y) * mode_.width + x] = drawnColour(colour);
     pixelsChanged_ = true;
   }
+  // A run of pixels of row y, left to right from x, each drawn as setPixel
+  // draws it (clipped, the mode's colour rule). Error 5 in text mode.
+  void setPixelRun(int x, int y, std::span<const std::uint8_t> colours);
   // The pixel's colour number; -1 off screen. Error 5 in text mode.
   int getPixel(int x, int y) const {
     if (!mode_.graphics) illegal();
