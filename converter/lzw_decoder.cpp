@@ -69,12 +69,16 @@ Parameters parametersOf(const GifInfo& info) {
 // rest (`chain`, whose string has exactly lm1 & ~7 pixels, a whole number
 // of full chunks). lm1 is the length - 1; kUnusable marks a slot whose
 // string must be walked step by step through prefixTable and suffixTable.
+//
+// The fast path keeps its own prefixTable and suffixTable entries here too
+// (`prefix`, `suffix`), for the slots it must walk step by step.
 struct Entry {
   std::uint64_t chunk;
   std::uint16_t lm1;
   std::uint16_t chain;
+  std::uint16_t prefix;
+  std::uint8_t suffix;
   std::uint8_t first;  // the string's first pixel
-  std::uint8_t unused[3];
 };
 static_assert(sizeof(Entry) == 16);
 constexpr std::uint16_t kUnusable = 0x8000;
@@ -117,7 +121,18 @@ struct LzwDecoder::Tables {
 
   // Pushes the string of `code` onto the pixel stack, last pixel first, as
   // the step-by-step walk does; sets firstPixel; returns the stack depth.
+  // Walks prefixTable and suffixTable, or with `inEntries` the copies of
+  // them in `entries`.
+  template <bool inEntries>
   int walk(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask) {
+    auto prefixOf = [&](int slot) -> int {
+      if constexpr (inEntries) return slot <= kLastSlot ? entries[static_cast<std::size_t>(slot)].prefix : 0;
+      return prefixTable[static_cast<std::size_t>(slot)];
+    };
+    auto suffixOf = [&](int slot) -> int {
+      if constexpr (inEntries) return slot <= kLastSlot ? entries[static_cast<std::size_t>(slot)].suffix : 0;
+      return suffixTable[static_cast<std::size_t>(slot)];
+    };
     int depth = 0;
     auto push = [&](int value) {
       if (depth == kStackCapacity) throw NumberedError(errorcode::SubscriptOutOfRange);
@@ -130,8 +145,8 @@ struct LzwDecoder::Tables {
       push(firstPixel);
     }
     while (walked > pixelMask) {
-      push(suffixTable[static_cast<std::size_t>(walked)]);
-      walked = prefixTable[static_cast<std::size_t>(walked)];
+      push(suffixOf(walked));
+      walked = prefixOf(walked);
     }
     firstPixel = walked & pixelMask;
     push(firstPixel);
@@ -161,6 +176,7 @@ void ScreenPixelTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const 
 }
 
 bool ScreenKeyPoller::keyPressed() { return !screen_.pollKey().empty(); }
+bool ScreenKeyPoller::keyCanCome() { return screen_.keyCanCome(); }
 
 // ---------------------------------------------------------------------------
 // The stage.
@@ -238,7 +254,7 @@ DecodeEnd LzwDecoder::decodeReference(ImageDataSource& source, const GifInfo& in
       plotPixel(firstPixel);
     } else {
       const int inCode = code;
-      int depth = t.walk(code, nextFree, oldCode, firstPixel, p.pixelMask);
+      int depth = t.walk<false>(code, nextFree, oldCode, firstPixel, p.pixelMask);
       while (depth > 0) plotPixel(t.pixelStack[static_cast<std::size_t>(--depth)]);
       if (nextFree <= kLastSlot) {
         t.prefixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint16_t>(oldCode);
@@ -307,8 +323,8 @@ constexpr std::size_t kUnframedSize = 64 * 1024;
 // pixels, and up to 7 bytes of the last 8-byte chunk beyond them.
 constexpr std::size_t kStringRoom = kStackCapacity + 16;
 
-// The pixels decoded and not yet drawn: always less than one row before a
-// string is added; each whole row goes to the target in one run.
+// The pixels decoded and not yet drawn: less than one row before a string
+// is added; each whole row goes to the target in one run.
 class RowWriter {
  public:
   RowWriter(PixelTarget& target, const Parameters& p, std::vector<std::uint8_t>& storage)
@@ -316,38 +332,29 @@ class RowWriter {
         left_(p.imageLeft),
         rowLength_(static_cast<std::size_t>(p.rowLength)),
         plotY_(p.imageTop),
-        bottom_(target.bottom()),
-        storage_(storage) {
-    storage_.resize(rowLength_ + kStringRoom);
-    pixels_ = storage_.data();
+        bottom_(target.bottom()) {
+    storage.resize(rowLength_ + kStringRoom);
+    pixels_ = storage.data();
   }
 
-  std::uint8_t* cursor() { return pixels_ + fill_; }
-  void advance(std::size_t count) { fill_ += count; }
-  bool rowDone() const { return fill_ >= rowLength_; }
+  std::uint8_t* pixels() const { return pixels_; }
+  std::size_t rowLength() const { return rowLength_; }
   bool belowBottom() const { return plotY_ >= bottom_; }
 
-  // Draws every whole row; true when the plot position is then below the
-  // target's last row.
-  bool drawRows() {
+  // Draws every whole row of the `fill` pixels; returns the pixels left.
+  std::size_t drawRows(std::size_t fill) {
     std::size_t start = 0;
-    while (fill_ - start >= rowLength_) {
+    while (fill - start >= rowLength_) {
       drawRow(start, rowLength_);
       start += rowLength_;
     }
-    if (start != 0) {
-      std::memmove(pixels_, pixels_ + start, fill_ - start);
-      fill_ -= start;
-    }
-    return belowBottom();
+    if (start != 0) std::memmove(pixels_, pixels_ + start, fill - start);
+    return fill - start;
   }
   // Draws everything, the last row as far as it goes.
-  void drawAll() {
-    drawRows();
-    if (fill_ != 0) {
-      if (plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_, fill_});
-      fill_ = 0;
-    }
+  void drawAll(std::size_t fill) {
+    fill = drawRows(fill);
+    if (fill != 0) drawRow(0, fill);
   }
 
  private:
@@ -361,15 +368,55 @@ class RowWriter {
   std::size_t rowLength_;
   std::int64_t plotY_;
   std::int64_t bottom_;
-  std::vector<std::uint8_t>& storage_;
   std::uint8_t* pixels_;
-  std::size_t fill_ = 0;
 };
 
 inline std::uint64_t load64(const std::uint8_t* from) {
   std::uint64_t value;
   std::memcpy(&value, from, 8);
   return value;  // little-endian host
+}
+
+// The bit buffer: bits taken in and not yet used, least significant first,
+// and the unframed bytes not yet taken in. Bits above `count` may hold the
+// bits of the bytes that follow (they are the same when those are taken in).
+struct Bits {
+  std::uint64_t bits;
+  unsigned count;
+  const std::uint8_t* next;
+  const std::uint8_t* end;
+};
+
+inline void takeEightBytes(Bits& b) {
+  b.bits |= load64(b.next) << b.count;
+  b.next += (63 - b.count) >> 3;
+  b.count |= 56;
+}
+
+// Tops the bit buffer up to at least `width` bits, unframing more data when
+// fewer than 8 bytes are left; `ok` false at the end of the data.
+struct TopUp {
+  Bits bits;
+  bool ok;
+};
+
+[[gnu::noinline]] TopUp topUp(Bits b, unsigned width, Unframer& unframer, std::uint8_t* buffer) {
+  if (b.end - b.next < 8) {
+    const std::size_t left = static_cast<std::size_t>(b.end - b.next);
+    std::memmove(buffer, b.next, left);
+    b.next = buffer;
+    b.end = buffer + left;
+    b.end += unframer.fill(buffer + left, kUnframedSize - left);
+  }
+  if (b.end - b.next >= 8) {
+    takeEightBytes(b);
+    return {b, true};
+  }
+  while (b.count < width && b.next < b.end) {
+    b.bits |= static_cast<std::uint64_t>(*b.next++) << b.count;
+    b.count += 8;
+  }
+  return {b, b.count >= width};
 }
 
 // Writes the string of a usable entry at `to`, whole chunks from the last.
@@ -381,6 +428,109 @@ inline void copyString(const Entry* entries, unsigned code, unsigned lm1, std::u
     offset -= 8;
     std::memcpy(to + offset, &entries[code].chunk, 8);
   }
+}
+
+struct Walked {
+  std::size_t length;
+  int firstPixel;
+};
+
+// A string through the step-by-step walk, written first pixel first.
+[[gnu::noinline]] Walked walkedString(LzwDecoder::Tables& t, int code, std::int64_t nextFree, int oldCode,
+                                      int firstPixel, int pixelMask, std::uint8_t* to);
+
+}  // namespace
+
+namespace {
+Walked walkedString(LzwDecoder::Tables& t, int code, std::int64_t nextFree, int oldCode, int firstPixel,
+                    int pixelMask, std::uint8_t* to) {
+  const int depth = t.walk<true>(code, nextFree, oldCode, firstPixel, pixelMask);
+  for (int i = 0; i < depth; ++i) to[i] = t.pixelStack[static_cast<std::size_t>(depth - 1 - i)];
+  return {static_cast<std::size_t>(depth), firstPixel};
+}
+}  // namespace
+
+namespace {
+
+// What the fast loop carries from code to code.
+struct LoopState {
+  Bits b;
+  std::size_t fill;  // pixels in the row buffer
+  int nextFree;
+  unsigned codeWidth;
+  int widthLimit;
+  int oldCode;
+  int firstPixel;
+};
+
+struct LoopTables {
+  Entry* entries;
+  std::uint8_t* pixels;
+  std::size_t rowLength;
+  int pixelMask;
+  int clearCode;
+};
+
+// The end of a pass for a pixel or table code once its string is out: the
+// slot nextFree filled (prefix oldCode, suffix firstPixel), the width grown.
+inline void addEntry(LoopState& s, Entry* const entries, const int pixelMask, int code) {
+  if (s.nextFree <= kLastSlot) [[likely]] {
+    Entry& filled = entries[s.nextFree];
+    filled.prefix = static_cast<std::uint16_t>(s.oldCode);
+    filled.suffix = static_cast<std::uint8_t>(s.firstPixel);
+    if (s.nextFree > pixelMask) [[likely]] {
+      // Roots stay single pixels whatever their slot holds.
+      const Entry prefix = entries[s.oldCode];
+      const unsigned used = (prefix.lm1 & 7u) + 1;
+      const bool full = used == 8;
+      filled.chunk = full ? static_cast<std::uint64_t>(s.firstPixel)
+                          : prefix.chunk | (static_cast<std::uint64_t>(s.firstPixel) << (8 * (used & 7)));
+      filled.chain = full ? static_cast<std::uint16_t>(s.oldCode) : prefix.chain;
+      filled.lm1 = (prefix.lm1 & kUnusable) ? kUnusable : static_cast<std::uint16_t>(prefix.lm1 + 1);
+      filled.first = prefix.first;
+    }
+    ++s.nextFree;
+    if (s.nextFree >= s.widthLimit && s.codeWidth < kMaxCodeWidth) {
+      ++s.codeWidth;
+      s.widthLimit *= 2;
+    }
+  }
+  s.oldCode = code;
+}
+
+// Decodes codes while they are plain ones: returns at a clear or end code, a
+// slot that must be walked step by step, fewer than 8 unframed bytes left
+// with too few bits, or once a whole row is decoded. No key is polled here:
+// it runs only when no key can come.
+[[gnu::noinline]] LoopState fastRun(LoopState s, const LoopTables& k) {
+  // Local copies: stores of pixels could otherwise alias the tables' fields.
+  Entry* const entries = k.entries;
+  std::uint8_t* const pixels = k.pixels;
+  const std::size_t rowLength = k.rowLength;
+  const int pixelMask = k.pixelMask;
+  const int clearCode = k.clearCode;
+  while (s.fill < rowLength) {
+    if (s.b.count < s.codeWidth) {
+      if (s.b.end - s.b.next < 8) break;
+      takeEightBytes(s.b);
+    }
+    const int code = static_cast<int>(s.b.bits & ((1u << s.codeWidth) - 1));
+    if (static_cast<unsigned>(code - clearCode) <= 1) break;
+    const bool known = code < s.nextFree;
+    const int walkedCode = known ? code : s.oldCode;
+    const Entry walked = entries[walkedCode];
+    if (walked.lm1 & kUnusable) break;
+    s.b.bits >>= s.codeWidth;
+    s.b.count -= s.codeWidth;
+    std::uint8_t* const to = pixels + s.fill;
+    copyString(entries, static_cast<unsigned>(walkedCode), walked.lm1, to);
+    std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
+    if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
+    s.firstPixel = walked.first;
+    s.fill += length;
+    addEntry(s, entries, pixelMask, code);
+  }
+  return s;
 }
 
 }  // namespace
@@ -395,140 +545,102 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
 
   Unframer unframer(source, p.firstBlockLength);
   t.unframed.resize(kUnframedSize);
-  std::uint8_t* const unframedStart = t.unframed.data();
-  const std::uint8_t* next = unframedStart;
-  const std::uint8_t* end = unframedStart;
-  std::uint64_t bits = 0;  // bits taken in and not yet used, least significant first
-  unsigned bitCount = 0;
-
-  // Tops `bits` up to at least `width` bits; false at the end of the data.
-  auto topUp = [&](unsigned width) {
-    if (end - next < 8) {
-      const std::size_t left = static_cast<std::size_t>(end - next);
-      std::memmove(unframedStart, next, left);
-      next = unframedStart;
-      end = unframedStart + left;
-      end += unframer.fill(unframedStart + left, kUnframedSize - left);
-    }
-    if (end - next >= 8) {
-      bits |= load64(next) << bitCount;
-      next += (63 - bitCount) >> 3;
-      bitCount |= 56;
-      return true;
-    }
-    while (bitCount < width && next < end) {
-      bits |= static_cast<std::uint64_t>(*next++) << bitCount;
-      bitCount += 8;
-    }
-    return bitCount >= width;
-  };
-
-  Entry* const entries = t.entries.data();
-  const int pixelMask = p.pixelMask;
-  const int clearCode = p.clearCode;
-  const int endCode = p.endCode;
-  std::int64_t nextFree = p.firstFree;
-  unsigned codeWidth = static_cast<unsigned>(p.initialWidth);
-  std::int64_t widthLimit = std::int64_t{1} << codeWidth;
-  int oldCode = 0;
-  int firstPixel = 0;
+  std::uint8_t* const unframed = t.unframed.data();
+  const LoopTables k{t.entries.data(), rows.pixels(), rows.rowLength(), p.pixelMask, p.clearCode};
+  LoopState s{{0, 0, unframed, unframed}, 0, p.firstFree, static_cast<unsigned>(p.initialWidth),
+              1 << p.initialWidth, 0, 0};
+  bool polling = keys.keyCanCome();
   DecodeEnd result = DecodeEnd::EndOfData;
+
+  // Reads the next code; false at the end of the data.
+  auto readCode = [&](int& code) {
+    if (s.b.count < s.codeWidth) {
+      const TopUp topped = topUp(s.b, s.codeWidth, unframer, unframed);
+      s.b = topped.bits;
+      if (!topped.ok) return false;
+    }
+    code = static_cast<int>(s.b.bits & ((1u << s.codeWidth) - 1));
+    s.b.bits >>= s.codeWidth;
+    s.b.count -= s.codeWidth;
+    return true;
+  };
 
   try {
     while (true) {
-      if (bitCount < codeWidth) {
-        if (end - next >= 8) {
-          bits |= load64(next) << bitCount;
-          next += (63 - bitCount) >> 3;
-          bitCount |= 56;
-        } else if (!topUp(codeWidth)) {
-          break;
+      if (!polling) {
+        s = fastRun(s, k);
+        if (s.fill >= k.rowLength) {
+          s.fill = rows.drawRows(s.fill);
+          if (rows.belowBottom()) {
+            result = DecodeEnd::BelowTarget;
+            break;
+          }
         }
       }
-      int code = static_cast<int>(bits & ((1u << codeWidth) - 1));
-      bits >>= codeWidth;
-      bitCount -= codeWidth;
 
-      if (code == clearCode) {
-        // Slots filled since the last clear code are left over from now on.
-        for (std::int64_t slot = std::max(p.firstFree, pixelMask + 1); slot < nextFree; ++slot) {
-          entries[slot].lm1 = kUnusable;
-        }
-        codeWidth = static_cast<unsigned>(p.initialWidth);
-        widthLimit = std::int64_t{1} << codeWidth;
-        nextFree = p.firstFree;
-        if (bitCount < codeWidth && !topUp(codeWidth)) break;
-        code = static_cast<int>(bits & ((1u << codeWidth) - 1));
-        bits >>= codeWidth;
-        bitCount -= codeWidth;
-        oldCode = code;
-        firstPixel = code & pixelMask;
-        *rows.cursor() = static_cast<std::uint8_t>(firstPixel);
-        rows.advance(1);
-      } else if (code != endCode) {
-        std::uint8_t* to = rows.cursor();
-        const Entry& walked = entries[code < nextFree ? code : oldCode];
+      // One pass, whatever the code.
+      int code = 0;
+      if (!readCode(code)) break;
+      if (static_cast<unsigned>(code - p.clearCode) > 1) {
+        // A pixel or table code: its string, or past nextFree the previous
+        // string plus its own first pixel.
+        std::uint8_t* const to = k.pixels + s.fill;
+        const bool known = code < s.nextFree;
+        const int walkedCode = known ? code : s.oldCode;
+        const Entry walked = k.entries[walkedCode];
         if (!(walked.lm1 & kUnusable)) {
-          copyString(entries, static_cast<unsigned>(code < nextFree ? code : oldCode), walked.lm1, to);
+          copyString(k.entries, static_cast<unsigned>(walkedCode), walked.lm1, to);
           std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
-          if (code >= nextFree) to[length++] = static_cast<std::uint8_t>(firstPixel);
-          firstPixel = walked.first;
-          rows.advance(length);
+          if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
+          s.firstPixel = walked.first;
+          s.fill += length;
         } else {
           // Step by step, through the pixel stack.
-          int depth = t.walk(code, nextFree, oldCode, firstPixel, pixelMask);
-          for (int i = 0; i < depth; ++i) to[i] = t.pixelStack[static_cast<std::size_t>(depth - 1 - i)];
-          rows.advance(static_cast<std::size_t>(depth));
+          const Walked slow = walkedString(t, code, s.nextFree, s.oldCode, s.firstPixel, p.pixelMask, to);
+          s.firstPixel = slow.firstPixel;
+          s.fill += slow.length;
         }
-        if (nextFree <= kLastSlot) {
-          t.prefixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint16_t>(oldCode);
-          t.suffixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint8_t>(firstPixel);
-          if (nextFree > pixelMask) {
-            // Roots stay single pixels whatever their slot holds.
-            const Entry prefix = entries[oldCode];
-            Entry& filled = entries[nextFree];
-            if (prefix.lm1 & kUnusable) {
-              filled.lm1 = kUnusable;
-            } else {
-              const unsigned used = (prefix.lm1 & 7u) + 1;
-              if (used == 8) {
-                filled.chunk = static_cast<std::uint64_t>(firstPixel);
-                filled.chain = static_cast<std::uint16_t>(oldCode);
-              } else {
-                filled.chunk = prefix.chunk | (static_cast<std::uint64_t>(firstPixel) << (8 * used));
-                filled.chain = prefix.chain;
-              }
-              filled.lm1 = static_cast<std::uint16_t>(prefix.lm1 + 1);
-              filled.first = prefix.first;
-            }
-          }
-          ++nextFree;
-          if (nextFree >= widthLimit && codeWidth < kMaxCodeWidth) {
-            ++codeWidth;
-            widthLimit *= 2;
-          }
+        addEntry(s, k.entries, p.pixelMask, code);
+      } else if (code == p.clearCode) {
+        // Slots filled since the last clear code are left over from now on.
+        for (int slot = std::max(p.firstFree, p.pixelMask + 1); slot < s.nextFree; ++slot) {
+          k.entries[slot].lm1 = kUnusable;
         }
-        oldCode = code;
+        s.codeWidth = static_cast<unsigned>(p.initialWidth);
+        s.widthLimit = 1 << s.codeWidth;
+        s.nextFree = p.firstFree;
+        // The code after it is drawn masked, not tested against the clear
+        // or end code.
+        if (!readCode(code)) break;
+        s.oldCode = code;
+        s.firstPixel = code & p.pixelMask;
+        k.pixels[s.fill++] = static_cast<std::uint8_t>(s.firstPixel);
       }
 
-      if (keys.keyPressed()) {
-        result = DecodeEnd::KeyPressed;
-        break;
+      if (polling) {
+        if (keys.keyPressed()) {
+          result = DecodeEnd::KeyPressed;
+          break;
+        }
+        polling = keys.keyCanCome();
       }
-      if (code == endCode) {
+      if (code == p.endCode) {
         result = DecodeEnd::EndCode;
         break;
       }
-      if (rows.rowDone() && rows.drawRows()) {
-        result = DecodeEnd::BelowTarget;
-        break;
+      if (s.fill >= k.rowLength) {
+        s.fill = rows.drawRows(s.fill);
+        if (rows.belowBottom()) {
+          result = DecodeEnd::BelowTarget;
+          break;
+        }
       }
     }
   } catch (...) {
-    rows.drawAll();
+    rows.drawAll(s.fill);
     throw;
   }
-  rows.drawAll();
+  rows.drawAll(s.fill);
   return result;
 }
 

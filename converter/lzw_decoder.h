@@ -98,12 +98,16 @@ class KeyPoller {
   virtual ~KeyPoller() = default;
   // True when a key was waiting; the key is taken and dropped.
   virtual bool keyPressed() = 0;
+  // False only when no poll can ever find a key again: the polls that would
+  // follow may then be left out, as they could change nothing.
+  virtual bool keyCanCome() { return true; }
 };
 
 class ScreenKeyPoller : public KeyPoller {
  public:
   explicit ScreenKeyPoller(ScreenServices& screen) : screen_(screen) {}
   bool keyPressed() override;
+  bool keyCanCome() override;
 
  private:
   ScreenServices& screen_;

@@ -56,6 +56,8 @@ class ScreenServices {
   void setPaletteEntry(int colour, std::int32_t value);
   // Never waits: "" when no key waits, else the key.
   std::string pollKey();
+  // False only when no pollKey can ever find a key again.
+  bool keyCanCome() { return keys_.keyCanCome(); }
   // Returns when a key may be waiting; error 62 when no key can come.
   void waitForKey();
   // Rectangle, corners included, clipped to the screen. Error 5 in text mode.
