@@ -141,6 +141,28 @@ class BothPaths : public ::testing::TestWithParam<Path> {};
 INSTANTIATE_TEST_SUITE_P(LzwDecoder, BothPaths, ::testing::Values(Path::Fast, Path::Reference),
                          [](const auto& testInfo) { return testInfo.param == Path::Fast ? "Fast" : "Reference"; });
 
+TEST_P(BothPaths, WorkedExampleDecodesAsWorkedOutByHand) {
+  // The 4 x 2 picture taken apart in FIXTURES.md: header fields, then the
+  // image data from offset 37 on.
+  const ByteVector file{0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x04, 0x00, 0x02, 0x00, 0x91, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                        0x04, 0x00, 0x02, 0x00, 0x00, 0x02, 0x04, 0x8C, 0x23, 0x32, 0x50, 0x00, 0x3B};
+  std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+  ASSERT_TRUE(walked);
+  EXPECT_EQ(walked->info.minCodeSize, 2);
+  EXPECT_EQ(walked->info.firstBlockLength, 4);
+  EXPECT_EQ(walked->info.imageRight, 3);
+  EXPECT_EQ(walked->dataOffset, 37u);
+  LzwDecoder decoder;
+  MemoryDataSource source(std::span<const std::uint8_t>(file).subspan(37));
+  RecordingTarget target(4, 3);
+  CountingKeys keys;
+  EXPECT_EQ(decodeWith(GetParam(), decoder, source, walked->info, target, keys), DecodeEnd::EndCode);
+  EXPECT_EQ(target.stream(8), (std::vector<int>{1, 1, 1, 1, 2, 2, 3, 0}));
+  EXPECT_EQ(target.plotted(), 8);
+  EXPECT_EQ(keys.polls(), 8);
+}
+
 // Codes 4, 1, 2, 6, 7, 5 (3, 3, 3, 3, 4, 4 bits) draw 1, 2, 1, 2, 2, 1.
 ByteVector sixCodes() {
   CodeWriter writer;
