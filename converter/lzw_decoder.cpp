@@ -64,24 +64,26 @@ Parameters parametersOf(const GifInfo& info) {
   return p;
 }
 
-// A fast-path entry: the string of a slot as up to 8 of its last pixels
-// (`chunk`, bytes from index lm1 & ~7 to lm1) and the slot holding the
-// rest (`chain`, whose string has exactly lm1 & ~7 pixels, a whole number
-// of full chunks). lm1 is the length - 1; kUnusable marks a slot whose
-// string must be walked step by step through prefixTable and suffixTable.
-//
-// The fast path keeps its own prefixTable and suffixTable entries here too
-// (`prefix`, `suffix`), for the slots it must walk step by step.
+// A fast-path entry: where a copy of the slot's string lies in the pixel
+// history (`position`, `lm1` = length - 1) and its first pixel. kUnstable
+// marks a slot whose string can change before the next clear code (its walk
+// goes through a slot that will be filled again); kNoCopy one whose string
+// has no copy in the history. Either must be walked step by step.
 struct Entry {
-  std::uint64_t chunk;
+  std::uint32_t position;
   std::uint16_t lm1;
-  std::uint16_t chain;
-  std::uint16_t prefix;
-  std::uint8_t suffix;
-  std::uint8_t first;  // the string's first pixel
+  std::uint8_t first;
+  std::uint8_t unused;
 };
-static_assert(sizeof(Entry) == 16);
-constexpr std::uint16_t kUnusable = 0x8000;
+static_assert(sizeof(Entry) == 8);
+constexpr std::uint16_t kUnstable = 0x8000;
+constexpr std::uint16_t kNoCopy = 0x4000;
+constexpr std::uint16_t kWalkStepByStep = kUnstable | kNoCopy;
+
+// The pixel history starts with constant strings: every root pixel, then
+// 0, 0 (the walk of a slot below firstFree that is never filled).
+constexpr std::uint32_t kZeroZero = 256;
+constexpr std::size_t kHistoryStart = 272;
 
 }  // namespace
 
@@ -91,16 +93,15 @@ struct LzwDecoder::Tables {
   std::array<std::uint8_t, kStackCapacity> pixelStack{};
   // The fast path's view of slots 0-4095.
   //
-  // A usable entry's string equals the step-by-step walk of its slot and
-  // stays equal until the next clear code: it is a root pixel (code <=
-  // pixelMask), a slot below firstFree that is never filled (its walk is
-  // always 0, 0), or a slot filled since the last clear code from a usable
-  // prefix. Everything else is walked step by step: slots at or past
-  // nextFree (left over from before a clear code, or never filled), slots
-  // filled from such a slot, and hence any slot that points at itself.
+  // A stable entry's walk cannot change until the next clear code: it is a
+  // root pixel (code <= pixelMask), a slot below firstFree that is never
+  // filled (its walk is always 0, 0), or a slot filled since the last clear
+  // code from a stable prefix. Slots at or past nextFree (left over from
+  // before a clear code, or never filled) are unstable, so are slots filled
+  // from them, and hence any slot that points at itself.
   std::array<Entry, kLastSlot + 1> entries{};
   std::vector<std::uint8_t> unframed;
-  std::vector<std::uint8_t> rowPixels;
+  std::vector<std::uint8_t> history;
 
   void reset(const Parameters& p) {
     prefixTable.fill(0);
@@ -109,30 +110,20 @@ struct LzwDecoder::Tables {
       Entry& e = entries[static_cast<std::size_t>(code)];
       e = Entry{};
       if (code <= p.pixelMask) {
-        e.chunk = static_cast<std::uint64_t>(code);
+        e.position = static_cast<std::uint32_t>(code);
         e.first = static_cast<std::uint8_t>(code);
       } else if (code < p.firstFree) {
-        e.lm1 = 1;  // prefix 0, suffix 0: the pixels 0, 0
+        e.position = kZeroZero;  // prefix 0, suffix 0: the pixels 0, 0
+        e.lm1 = 1;
       } else {
-        e.lm1 = kUnusable;
+        e.lm1 = kUnstable;
       }
     }
   }
 
   // Pushes the string of `code` onto the pixel stack, last pixel first, as
   // the step-by-step walk does; sets firstPixel; returns the stack depth.
-  // Walks prefixTable and suffixTable, or with `inEntries` the copies of
-  // them in `entries`.
-  template <bool inEntries>
   int walk(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask) {
-    auto prefixOf = [&](int slot) -> int {
-      if constexpr (inEntries) return slot <= kLastSlot ? entries[static_cast<std::size_t>(slot)].prefix : 0;
-      return prefixTable[static_cast<std::size_t>(slot)];
-    };
-    auto suffixOf = [&](int slot) -> int {
-      if constexpr (inEntries) return slot <= kLastSlot ? entries[static_cast<std::size_t>(slot)].suffix : 0;
-      return suffixTable[static_cast<std::size_t>(slot)];
-    };
     int depth = 0;
     auto push = [&](int value) {
       if (depth == kStackCapacity) throw NumberedError(errorcode::SubscriptOutOfRange);
@@ -145,8 +136,8 @@ struct LzwDecoder::Tables {
       push(firstPixel);
     }
     while (walked > pixelMask) {
-      push(suffixOf(walked));
-      walked = prefixOf(walked);
+      push(suffixTable[static_cast<std::size_t>(walked)]);
+      walked = prefixTable[static_cast<std::size_t>(walked)];
     }
     firstPixel = walked & pixelMask;
     push(firstPixel);
@@ -254,7 +245,7 @@ DecodeEnd LzwDecoder::decodeReference(ImageDataSource& source, const GifInfo& in
       plotPixel(firstPixel);
     } else {
       const int inCode = code;
-      int depth = t.walk<false>(code, nextFree, oldCode, firstPixel, p.pixelMask);
+      int depth = t.walk(code, nextFree, oldCode, firstPixel, p.pixelMask);
       while (depth > 0) plotPixel(t.pixelStack[static_cast<std::size_t>(--depth)]);
       if (nextFree <= kLastSlot) {
         t.prefixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint16_t>(oldCode);
@@ -274,6 +265,16 @@ DecodeEnd LzwDecoder::decodeReference(ImageDataSource& source, const GifInfo& in
 
 // ---------------------------------------------------------------------------
 // The fast decode loop.
+//
+// Every decoded pixel goes into a history of the stream, from which whole
+// rows go to the target. A string is copied whole, 16 pixels at a time, from
+// a place in the history where it came out before: slot n was filled from
+// the code before it (oldCode) and the first pixel of the string after it,
+// so its string is the output of that code plus one pixel, and lies where
+// that output began. Slots whose walk can still change, or whose string has
+// no copy in the history (the first code of a stream without a leading
+// clear code, slots filled after a string that was not its code's walk, and
+// strings that fell out of a compacted history) are walked step by step.
 
 namespace {
 
@@ -319,57 +320,9 @@ class Unframer {
 };
 
 constexpr std::size_t kUnframedSize = 64 * 1024;
-// A string written into the row buffer takes at most this much room: its
-// pixels, and up to 7 bytes of the last 8-byte chunk beyond them.
-constexpr std::size_t kStringRoom = kStackCapacity + 16;
-
-// The pixels decoded and not yet drawn: less than one row before a string
-// is added; each whole row goes to the target in one run.
-class RowWriter {
- public:
-  RowWriter(PixelTarget& target, const Parameters& p, std::vector<std::uint8_t>& storage)
-      : target_(target),
-        left_(p.imageLeft),
-        rowLength_(static_cast<std::size_t>(p.rowLength)),
-        plotY_(p.imageTop),
-        bottom_(target.bottom()) {
-    storage.resize(rowLength_ + kStringRoom);
-    pixels_ = storage.data();
-  }
-
-  std::uint8_t* pixels() const { return pixels_; }
-  std::size_t rowLength() const { return rowLength_; }
-  bool belowBottom() const { return plotY_ >= bottom_; }
-
-  // Draws every whole row of the `fill` pixels; returns the pixels left.
-  std::size_t drawRows(std::size_t fill) {
-    std::size_t start = 0;
-    while (fill - start >= rowLength_) {
-      drawRow(start, rowLength_);
-      start += rowLength_;
-    }
-    if (start != 0) std::memmove(pixels_, pixels_ + start, fill - start);
-    return fill - start;
-  }
-  // Draws everything, the last row as far as it goes.
-  void drawAll(std::size_t fill) {
-    fill = drawRows(fill);
-    if (fill != 0) drawRow(0, fill);
-  }
-
- private:
-  void drawRow(std::size_t start, std::size_t length) {
-    if (plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_ + start, length});
-    ++plotY_;
-  }
-
-  PixelTarget& target_;
-  std::int64_t left_;
-  std::size_t rowLength_;
-  std::int64_t plotY_;
-  std::int64_t bottom_;
-  std::uint8_t* pixels_;
-};
+// A string written into the history takes at most this much room: its
+// pixels, and up to 15 bytes of the last 16-pixel copy beyond them.
+constexpr std::size_t kStringRoom = kStackCapacity + 32;
 
 inline std::uint64_t load64(const std::uint8_t* from) {
   std::uint64_t value;
@@ -419,15 +372,174 @@ struct TopUp {
   return {b, b.count >= width};
 }
 
-// Writes the string of a usable entry at `to`, whole chunks from the last.
-inline void copyString(const Entry* entries, unsigned code, unsigned lm1, std::uint8_t* to) {
-  unsigned offset = lm1 & ~7u;
-  std::memcpy(to + offset, &entries[code].chunk, 8);
-  while (offset != 0) {
-    code = entries[code].chain;
-    offset -= 8;
-    std::memcpy(to + offset, &entries[code].chunk, 8);
+// Copies `length` pixels from an earlier place of the history, 16 at a time
+// (up to 15 more beyond them). The source ends at or before `to`; what the
+// copy reads past its end is only ever written past the copy's end.
+inline void copyPixels(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+  std::size_t done = 0;
+  do {
+    std::uint64_t words[2];
+    std::memcpy(words, from + done, 16);
+    std::memcpy(to + done, words, 16);
+    done += 16;
+  } while (done < length);
+}
+
+// The history of decoded pixels and the rows not yet drawn.
+class History {
+ public:
+  History(PixelTarget& target, const Parameters& p, std::vector<std::uint8_t>& storage)
+      : target_(target),
+        left_(p.imageLeft),
+        rowLength_(static_cast<std::size_t>(p.rowLength)),
+        plotY_(p.imageTop),
+        bottom_(target.bottom()) {
+    const std::size_t capacity = std::max<std::size_t>(std::size_t{4} << 20, 4 * rowLength_);
+    keep_ = capacity / 4;
+    storage.resize(kHistoryStart + capacity + kStringRoom);
+    pixels_ = storage.data();
+    for (std::size_t i = 0; i < 256; ++i) pixels_[i] = static_cast<std::uint8_t>(i);
+    std::memset(pixels_ + kZeroZero, 0, kHistoryStart - kZeroZero);
+    compactAt_ = kHistoryStart + capacity;
+    drawn_ = kHistoryStart;
   }
+
+  std::uint8_t* pixels() const { return pixels_; }
+  // Decoding can go on until the history reaches this, then rows must be
+  // drawn or the history compacted.
+  std::size_t limit() const { return std::min(drawn_ + rowLength_, compactAt_); }
+  bool belowBottom() const { return plotY_ >= bottom_; }
+
+  // Draws every whole row up to `fill`.
+  void drawRows(std::size_t fill) {
+    while (fill - drawn_ >= rowLength_) {
+      drawRow(rowLength_);
+    }
+  }
+  // Draws everything up to `fill`, the last row as far as it goes.
+  void drawAll(std::size_t fill) {
+    drawRows(fill);
+    if (fill != drawn_) drawRow(fill - drawn_);
+  }
+
+  // Moves the last pixels to the front when the history is full; returns
+  // how far everything moved (0 when it did not).
+  std::size_t compactIfFull(std::size_t fill) {
+    if (fill < compactAt_) return 0;
+    const std::size_t from = std::min(fill - keep_, drawn_);
+    std::memmove(pixels_ + kHistoryStart, pixels_ + from, fill - from);
+    const std::size_t moved = from - kHistoryStart;
+    drawn_ -= moved;
+    return moved;
+  }
+
+ private:
+  void drawRow(std::size_t length) {
+    if (plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_ + drawn_, length});
+    ++plotY_;
+    drawn_ += length;
+  }
+
+  PixelTarget& target_;
+  std::int64_t left_;
+  std::size_t rowLength_;
+  std::int64_t plotY_;
+  std::int64_t bottom_;
+  std::uint8_t* pixels_;
+  std::size_t keep_;
+  std::size_t compactAt_;
+  std::size_t drawn_;
+};
+
+// What the loop carries from code to code.
+struct LoopState {
+  Bits b;
+  std::size_t fill;  // end of the history
+  int nextFree;
+  unsigned codeWidth;
+  int widthLimit;
+  int oldCode;
+  int firstPixel;
+  // The output of the previous code: where it began, its length, and
+  // whether it is the walk of oldCode.
+  std::size_t previousStart;
+  std::size_t previousLength;
+  bool previousIsWalk;
+};
+
+struct LoopTables {
+  Entry* entries;
+  std::uint16_t* prefixTable;
+  std::uint8_t* suffixTable;
+  std::uint8_t* pixels;
+  int pixelMask;
+  int clearCode;
+};
+
+// The end of a pass for a pixel or table code whose string is out at
+// s.fill with `length` pixels and first pixel `first`: slot nextFree filled
+// (prefix oldCode, suffix `first`), the width grown.
+inline void endPass(LoopState& s, const LoopTables& k, int code, std::size_t length, int first) {
+  // The output is the walk of `code` for a code below nextFree; for the
+  // slot being filled now when it adds to the previous output the same
+  // pixel this string ends with (a root pixel's walk is itself alone).
+  const bool known = code < s.nextFree;
+  const bool isWalk = known || (code == s.nextFree && code > k.pixelMask && first == s.firstPixel);
+  if (s.nextFree <= kLastSlot) [[likely]] {
+    k.prefixTable[s.nextFree] = static_cast<std::uint16_t>(s.oldCode);
+    k.suffixTable[s.nextFree] = static_cast<std::uint8_t>(first);
+    if (s.nextFree > k.pixelMask) [[likely]] {
+      // Roots stay single pixels whatever their slot holds. The new slot's
+      // string is the previous output and this string's first pixel.
+      const std::uint16_t unstable = k.entries[s.oldCode].lm1 & kUnstable;
+      Entry& filled = k.entries[s.nextFree];
+      filled.position = static_cast<std::uint32_t>(s.previousStart);
+      filled.lm1 = static_cast<std::uint16_t>((s.previousIsWalk ? s.previousLength : kNoCopy) | unstable);
+      filled.first = static_cast<std::uint8_t>(s.firstPixel);
+    }
+    ++s.nextFree;
+    if (s.nextFree >= s.widthLimit && s.codeWidth < kMaxCodeWidth) {
+      ++s.codeWidth;
+      s.widthLimit *= 2;
+    }
+  }
+  s.previousStart = s.fill;
+  s.previousLength = length;
+  s.previousIsWalk = isWalk;
+  s.fill += length;
+  s.firstPixel = first;
+  s.oldCode = code;
+}
+
+// Decodes codes while they are plain ones: returns at a clear or end code, a
+// slot that must be walked step by step, fewer than 8 unframed bytes left
+// with too few bits, or at `limit`. No key is polled here: it runs only when
+// no key can come.
+[[gnu::noinline]] LoopState fastRun(LoopState s, const LoopTables& k, std::size_t limit) {
+  // Local copies: stores of pixels could otherwise alias the tables' fields.
+  const LoopTables tables = k;
+  const Entry* const entries = tables.entries;
+  std::uint8_t* const pixels = tables.pixels;
+  const int clearCode = tables.clearCode;
+  while (s.fill < limit) {
+    if (s.b.count < s.codeWidth) {
+      if (s.b.end - s.b.next < 8) break;
+      takeEightBytes(s.b);
+    }
+    const int code = static_cast<int>(s.b.bits & ((1u << s.codeWidth) - 1));
+    if (static_cast<unsigned>(code - clearCode) <= 1) break;
+    const bool known = code < s.nextFree;
+    const Entry walked = entries[known ? code : s.oldCode];
+    if (walked.lm1 & kWalkStepByStep) break;
+    s.b.bits >>= s.codeWidth;
+    s.b.count -= s.codeWidth;
+    std::uint8_t* const to = pixels + s.fill;
+    std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
+    copyPixels(to, pixels + walked.position, length);
+    if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
+    endPass(s, tables, code, length, walked.first);
+  }
+  return s;
 }
 
 struct Walked {
@@ -437,100 +549,28 @@ struct Walked {
 
 // A string through the step-by-step walk, written first pixel first.
 [[gnu::noinline]] Walked walkedString(LzwDecoder::Tables& t, int code, std::int64_t nextFree, int oldCode,
-                                      int firstPixel, int pixelMask, std::uint8_t* to);
-
-}  // namespace
-
-namespace {
-Walked walkedString(LzwDecoder::Tables& t, int code, std::int64_t nextFree, int oldCode, int firstPixel,
-                    int pixelMask, std::uint8_t* to) {
-  const int depth = t.walk<true>(code, nextFree, oldCode, firstPixel, pixelMask);
+                                      int firstPixel, int pixelMask, std::uint8_t* to) {
+  const int depth = t.walk(code, nextFree, oldCode, firstPixel, pixelMask);
   for (int i = 0; i < depth; ++i) to[i] = t.pixelStack[static_cast<std::size_t>(depth - 1 - i)];
   return {static_cast<std::size_t>(depth), firstPixel};
 }
-}  // namespace
 
-namespace {
-
-// What the fast loop carries from code to code.
-struct LoopState {
-  Bits b;
-  std::size_t fill;  // pixels in the row buffer
-  int nextFree;
-  unsigned codeWidth;
-  int widthLimit;
-  int oldCode;
-  int firstPixel;
-};
-
-struct LoopTables {
-  Entry* entries;
-  std::uint8_t* pixels;
-  std::size_t rowLength;
-  int pixelMask;
-  int clearCode;
-};
-
-// The end of a pass for a pixel or table code once its string is out: the
-// slot nextFree filled (prefix oldCode, suffix firstPixel), the width grown.
-inline void addEntry(LoopState& s, Entry* const entries, const int pixelMask, int code) {
-  if (s.nextFree <= kLastSlot) [[likely]] {
-    Entry& filled = entries[s.nextFree];
-    filled.prefix = static_cast<std::uint16_t>(s.oldCode);
-    filled.suffix = static_cast<std::uint8_t>(s.firstPixel);
-    if (s.nextFree > pixelMask) [[likely]] {
-      // Roots stay single pixels whatever their slot holds.
-      const Entry prefix = entries[s.oldCode];
-      const unsigned used = (prefix.lm1 & 7u) + 1;
-      const bool full = used == 8;
-      filled.chunk = full ? static_cast<std::uint64_t>(s.firstPixel)
-                          : prefix.chunk | (static_cast<std::uint64_t>(s.firstPixel) << (8 * (used & 7)));
-      filled.chain = full ? static_cast<std::uint16_t>(s.oldCode) : prefix.chain;
-      filled.lm1 = (prefix.lm1 & kUnusable) ? kUnusable : static_cast<std::uint16_t>(prefix.lm1 + 1);
-      filled.first = prefix.first;
-    }
-    ++s.nextFree;
-    if (s.nextFree >= s.widthLimit && s.codeWidth < kMaxCodeWidth) {
-      ++s.codeWidth;
-      s.widthLimit *= 2;
+// After the history moved everything `moved` places towards its start.
+void historyMoved(LoopState& s, Entry* entries, int firstSlot, std::size_t moved) {
+  s.fill -= moved;
+  if (s.previousStart >= kHistoryStart + moved) {
+    s.previousStart -= moved;
+  } else {
+    s.previousIsWalk = false;
+  }
+  for (int slot = firstSlot; slot < s.nextFree && slot <= kLastSlot; ++slot) {
+    Entry& e = entries[slot];
+    if (e.position >= kHistoryStart + moved) {
+      e.position -= static_cast<std::uint32_t>(moved);
+    } else {
+      e.lm1 |= kNoCopy;
     }
   }
-  s.oldCode = code;
-}
-
-// Decodes codes while they are plain ones: returns at a clear or end code, a
-// slot that must be walked step by step, fewer than 8 unframed bytes left
-// with too few bits, or once a whole row is decoded. No key is polled here:
-// it runs only when no key can come.
-[[gnu::noinline]] LoopState fastRun(LoopState s, const LoopTables& k) {
-  // Local copies: stores of pixels could otherwise alias the tables' fields.
-  Entry* const entries = k.entries;
-  std::uint8_t* const pixels = k.pixels;
-  const std::size_t rowLength = k.rowLength;
-  const int pixelMask = k.pixelMask;
-  const int clearCode = k.clearCode;
-  while (s.fill < rowLength) {
-    if (s.b.count < s.codeWidth) {
-      if (s.b.end - s.b.next < 8) break;
-      takeEightBytes(s.b);
-    }
-    const int code = static_cast<int>(s.b.bits & ((1u << s.codeWidth) - 1));
-    if (static_cast<unsigned>(code - clearCode) <= 1) break;
-    const bool known = code < s.nextFree;
-    const int walkedCode = known ? code : s.oldCode;
-    const Entry walked = entries[walkedCode];
-    if (walked.lm1 & kUnusable) break;
-    s.b.bits >>= s.codeWidth;
-    s.b.count -= s.codeWidth;
-    std::uint8_t* const to = pixels + s.fill;
-    copyString(entries, static_cast<unsigned>(walkedCode), walked.lm1, to);
-    std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
-    if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
-    s.firstPixel = walked.first;
-    s.fill += length;
-    addEntry(s, entries, pixelMask, code);
-  }
-  return s;
 }
 
 }  // namespace
@@ -540,15 +580,18 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
   const Parameters p = parametersOf(info);
   Tables& t = *tables_;
   t.reset(p);
-  RowWriter rows(target, p, t.rowPixels);
-  if (rows.belowBottom()) return DecodeEnd::BelowTarget;
+  History history(target, p, t.history);
+  if (history.belowBottom()) return DecodeEnd::BelowTarget;
 
   Unframer unframer(source, p.firstBlockLength);
   t.unframed.resize(kUnframedSize);
   std::uint8_t* const unframed = t.unframed.data();
-  const LoopTables k{t.entries.data(), rows.pixels(), rows.rowLength(), p.pixelMask, p.clearCode};
-  LoopState s{{0, 0, unframed, unframed}, 0, p.firstFree, static_cast<unsigned>(p.initialWidth),
-              1 << p.initialWidth, 0, 0};
+  const LoopTables k{t.entries.data(), t.prefixTable.data(), t.suffixTable.data(), history.pixels(),
+                     p.pixelMask,      p.clearCode};
+  const int firstSlot = std::max(p.firstFree, p.pixelMask + 1);
+  // Before the first code: oldCode 0, firstPixel 0, and no output.
+  LoopState s{{0, 0, unframed, unframed}, kHistoryStart, p.firstFree, static_cast<unsigned>(p.initialWidth),
+              1 << p.initialWidth, 0, 0, kHistoryStart, 0, false};
   bool polling = keys.keyCanCome();
   DecodeEnd result = DecodeEnd::EndOfData;
 
@@ -564,17 +607,21 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
     s.b.count -= s.codeWidth;
     return true;
   };
+  // Rows drawn, the history compacted; true when nothing more can be drawn.
+  auto drawAndMakeRoom = [&] {
+    history.drawRows(s.fill);
+    if (history.belowBottom()) return true;
+    if (const std::size_t moved = history.compactIfFull(s.fill)) historyMoved(s, k.entries, firstSlot, moved);
+    return false;
+  };
 
   try {
     while (true) {
       if (!polling) {
-        s = fastRun(s, k);
-        if (s.fill >= k.rowLength) {
-          s.fill = rows.drawRows(s.fill);
-          if (rows.belowBottom()) {
-            result = DecodeEnd::BelowTarget;
-            break;
-          }
+        s = fastRun(s, k, history.limit());
+        if (s.fill >= history.limit() && drawAndMakeRoom()) {
+          result = DecodeEnd::BelowTarget;
+          break;
         }
       }
 
@@ -586,26 +633,20 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
         // string plus its own first pixel.
         std::uint8_t* const to = k.pixels + s.fill;
         const bool known = code < s.nextFree;
-        const int walkedCode = known ? code : s.oldCode;
-        const Entry walked = k.entries[walkedCode];
-        if (!(walked.lm1 & kUnusable)) {
-          copyString(k.entries, static_cast<unsigned>(walkedCode), walked.lm1, to);
+        const Entry walked = k.entries[known ? code : s.oldCode];
+        if (!(walked.lm1 & kWalkStepByStep)) {
           std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
+          copyPixels(to, k.pixels + walked.position, length);
           if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
-          s.firstPixel = walked.first;
-          s.fill += length;
+          endPass(s, k, code, length, walked.first);
         } else {
           // Step by step, through the pixel stack.
           const Walked slow = walkedString(t, code, s.nextFree, s.oldCode, s.firstPixel, p.pixelMask, to);
-          s.firstPixel = slow.firstPixel;
-          s.fill += slow.length;
+          endPass(s, k, code, slow.length, slow.firstPixel);
         }
-        addEntry(s, k.entries, p.pixelMask, code);
       } else if (code == p.clearCode) {
-        // Slots filled since the last clear code are left over from now on.
-        for (int slot = std::max(p.firstFree, p.pixelMask + 1); slot < s.nextFree; ++slot) {
-          k.entries[slot].lm1 = kUnusable;
-        }
+        // Slots filled since the last clear code are unstable from now on.
+        for (int slot = firstSlot; slot < s.nextFree; ++slot) k.entries[slot].lm1 = kUnstable;
         s.codeWidth = static_cast<unsigned>(p.initialWidth);
         s.widthLimit = 1 << s.codeWidth;
         s.nextFree = p.firstFree;
@@ -614,6 +655,9 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
         if (!readCode(code)) break;
         s.oldCode = code;
         s.firstPixel = code & p.pixelMask;
+        s.previousStart = s.fill;
+        s.previousLength = 1;
+        s.previousIsWalk = code <= p.pixelMask;
         k.pixels[s.fill++] = static_cast<std::uint8_t>(s.firstPixel);
       }
 
@@ -628,19 +672,16 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
         result = DecodeEnd::EndCode;
         break;
       }
-      if (s.fill >= k.rowLength) {
-        s.fill = rows.drawRows(s.fill);
-        if (rows.belowBottom()) {
-          result = DecodeEnd::BelowTarget;
-          break;
-        }
+      if (s.fill >= history.limit() && drawAndMakeRoom()) {
+        result = DecodeEnd::BelowTarget;
+        break;
       }
     }
   } catch (...) {
-    rows.drawAll(s.fill);
+    history.drawAll(s.fill);
     throw;
   }
-  rows.drawAll(s.fill);
+  history.drawAll(s.fill);
   return result;
 }
 

@@ -699,7 +699,7 @@ ByteVector randomCodes(std::mt19937& random, int minCodeSize, int count) {
 
 TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
   std::mt19937 random(20240611);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 200; ++round) {
     const int minCodeSize = std::uniform_int_distribution<int>(1, 11)(random);
     const int bitsPerPixel = std::uniform_int_distribution<int>(1, 8)(random);
     const int count = std::uniform_int_distribution<int>(10, 9000)(random);
