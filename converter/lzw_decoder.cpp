@@ -1,6 +1,688 @@
-// Placeholder until the component lands.
 #include "converter/lzw_decoder.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "converter/bit_reader.h"
+#include "converter/error_handlers.h"
+#include "converter/gif_reader.h"
+#include "converter/options.h"
+#include "platform/input_file.h"
+#include "platform/numbered_error.h"
+#include "screen/screen_services.h"
+
 namespace tesselor {
-LzwDecoder::LzwDecoder() {}
-void LzwDecoder::decodeImage(GifReader&, const GifInfo&, const Options&, const PicturePalette&, ScreenServices&, ErrorHandlers&) {}
+namespace {
+
+// The string tables have slots 0-4096; a 12-bit code addresses 0-4095, so
+// slot 4095 is the last one ever filled. Once nextFree has passed it no entry
+// is added and decoding goes on with 12-bit codes.
+constexpr int kLastSlot = 4095;
+constexpr int kTableSlots = 4097;
+// The longest string the table can make has 4096 pixels (one per slot on an
+// acyclic walk, plus the first pixel pushed for a code past nextFree). A walk
+// that pushes more than this has met a slot pointing back into its own chain.
+constexpr int kStackCapacity = 4097;
+constexpr int kMaxCodeWidth = 12;
+
+// Slot k (0-11) = 2^(k+2): widthLimit after a clear code = slot (initialWidth - 2).
+constexpr std::array<std::int64_t, 13> kWidthLimits{4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 0};
+// Slot k (1-8) = 2^k - 1: pixelMask = slot bitsPerPixel.
+constexpr std::array<int, 9> kPixelMasks{0, 1, 3, 7, 15, 31, 63, 127, 255};
+
+// What the decode loop needs of GifInfo, checked and widened.
+struct Parameters {
+  int clearCode;
+  int endCode;
+  int firstFree;
+  int initialWidth;
+  int pixelMask;
+  int firstBlockLength;
+  std::int64_t imageLeft;
+  std::int64_t imageTop;
+  // Pixels per row: plotX wraps back to imageLeft once it passes imageRight;
+  // when imageRight lies left of imageLeft every pixel wraps.
+  std::int64_t rowLength;
+};
+
+Parameters parametersOf(const GifInfo& info) {
+  if (info.minCodeSize < 1 || info.minCodeSize > 11 || info.bitsPerPixel < 1 || info.bitsPerPixel > 8 ||
+      info.firstBlockLength < 0 || info.firstBlockLength > 255) {
+    throw NumberedError(errorcode::SubscriptOutOfRange);
+  }
+  Parameters p{};
+  p.clearCode = 1 << info.minCodeSize;
+  p.endCode = p.clearCode + 1;
+  p.firstFree = p.clearCode + 2;
+  p.initialWidth = info.minCodeSize + 1;
+  p.pixelMask = kPixelMasks[static_cast<std::size_t>(info.bitsPerPixel)];
+  p.firstBlockLength = info.firstBlockLength;
+  p.imageLeft = info.imageLeft;
+  p.imageTop = info.imageTop;
+  p.rowLength = std::max<std::int64_t>(1, static_cast<std::int64_t>(info.imageRight) - info.imageLeft + 1);
+  return p;
 }
+
+// A fast-path entry: where a copy of the slot's string lies in the pixel
+// history (`position`, `lm1` = length - 1) and its first pixel. kUnstable
+// marks a slot whose string can change before the next clear code (its walk
+// goes through a slot that will be filled again); kNoCopy one whose string
+// has no copy in the history. Either must be walked step by step.
+struct Entry {
+  std::uint32_t position;
+  std::uint16_t lm1;
+  std::uint8_t first;
+  std::uint8_t unused;
+};
+static_assert(sizeof(Entry) == 8);
+constexpr std::uint16_t kUnstable = 0x8000;
+constexpr std::uint16_t kNoCopy = 0x4000;
+constexpr std::uint16_t kWalkStepByStep = kUnstable | kNoCopy;
+
+// The pixel history starts with constant strings: every root pixel, then
+// 0, 0 (the walk of a slot below firstFree that is never filled).
+constexpr std::uint32_t kZeroZero = 256;
+constexpr std::size_t kHistoryStart = 272;
+
+}  // namespace
+
+struct LzwDecoder::Tables {
+  std::array<std::uint16_t, kTableSlots> prefixTable{};
+  std::array<std::uint8_t, kTableSlots> suffixTable{};
+  std::array<std::uint8_t, kStackCapacity> pixelStack{};
+  // The fast path's view of slots 0-4095.
+  //
+  // A stable entry's walk cannot change until the next clear code: it is a
+  // root pixel (code <= pixelMask), a slot below firstFree that is never
+  // filled (its walk is always 0, 0), or a slot filled since the last clear
+  // code from a stable prefix. Slots at or past nextFree (left over from
+  // before a clear code, or never filled) are unstable, so are slots filled
+  // from them, and hence any slot that points at itself.
+  std::array<Entry, kLastSlot + 1> entries{};
+  std::vector<std::uint8_t> unframed;
+  std::vector<std::uint8_t> history;
+
+  void reset(const Parameters& p) {
+    prefixTable.fill(0);
+    suffixTable.fill(0);
+    for (int code = 0; code <= kLastSlot; ++code) {
+      Entry& e = entries[static_cast<std::size_t>(code)];
+      e = Entry{};
+      if (code <= p.pixelMask) {
+        e.position = static_cast<std::uint32_t>(code);
+        e.first = static_cast<std::uint8_t>(code);
+      } else if (code < p.firstFree) {
+        e.position = kZeroZero;  // prefix 0, suffix 0: the pixels 0, 0
+        e.lm1 = 1;
+      } else {
+        e.lm1 = kUnstable;
+      }
+    }
+  }
+
+  // Pushes the string of `code` onto the pixel stack, last pixel first, as
+  // the step-by-step walk does; sets firstPixel; returns the stack depth.
+  int walk(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask) {
+    int depth = 0;
+    auto push = [&](int value) {
+      if (depth == kStackCapacity) throw NumberedError(errorcode::SubscriptOutOfRange);
+      pixelStack[static_cast<std::size_t>(depth++)] = static_cast<std::uint8_t>(value);
+    };
+    int walked = code;
+    if (code >= nextFree) {
+      // The previous string plus its own first pixel.
+      walked = oldCode;
+      push(firstPixel);
+    }
+    while (walked > pixelMask) {
+      push(suffixTable[static_cast<std::size_t>(walked)]);
+      walked = prefixTable[static_cast<std::size_t>(walked)];
+    }
+    firstPixel = walked & pixelMask;
+    push(firstPixel);
+    return depth;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Sources, targets, keys.
+
+std::span<const std::uint8_t> InputFileDataSource::peek() { return file_.peek(); }
+void InputFileDataSource::take(std::size_t count) { file_.take(count); }
+
+std::int64_t ScreenPixelTarget::bottom() const { return screen_.mode().height; }
+
+void ScreenPixelTarget::plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
+  if (x < 0 || y < 0 || x > INT_MAX || y > INT_MAX) return;
+  screen_.setPixel(static_cast<int>(x), static_cast<int>(y), value);
+}
+
+void ScreenPixelTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) {
+  if (y < 0 || y > INT_MAX) return;
+  const std::int64_t end = x + static_cast<std::int64_t>(values.size());
+  const std::int64_t first = std::max<std::int64_t>(x, 0);
+  if (first >= end || first > INT_MAX) return;
+  screen_.setPixelRun(static_cast<int>(first), static_cast<int>(y), values.subspan(static_cast<std::size_t>(first - x)));
+}
+
+bool ScreenKeyPoller::keyPressed() { return !screen_.pollKey().empty(); }
+bool ScreenKeyPoller::keyCanCome() { return screen_.keyCanCome(); }
+
+// ---------------------------------------------------------------------------
+// The stage.
+
+LzwDecoder::LzwDecoder() : tables_(std::make_unique<Tables>()) {}
+LzwDecoder::~LzwDecoder() = default;
+
+void LzwDecoder::decodeImage(GifReader& reader, const GifInfo& info, const Options& options,
+                             const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers) {
+  InputFileDataSource source(reader.picture());
+  decodeOntoScreen(source, info, options, picturePalette, screen, handlers);
+}
+
+DecodeEnd LzwDecoder::decodeOntoScreen(ImageDataSource& source, const GifInfo& info, const Options& options,
+                                       const PicturePalette& picturePalette, ScreenServices& screen,
+                                       ErrorHandlers& handlers) {
+  handlers.switchGraphicsMode(options.displayMode);
+  // The same box in every mode: in the 640 x 480 modes it covers only the
+  // top left corner.
+  screen.fillBox(0, 0, 319, 199, info.backgroundIndex);
+  screen.loadPalette(picturePalette);
+  ScreenPixelTarget target(screen);
+  ScreenKeyPoller keys(screen);
+  const DecodeEnd end = decodeStream(source, info, target, keys);
+  screen.beep();
+  screen.pictureComplete();
+  return end;
+}
+
+// ---------------------------------------------------------------------------
+// The step-by-step decode loop.
+
+DecodeEnd LzwDecoder::decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target,
+                                      KeyPoller& keys) {
+  const Parameters p = parametersOf(info);
+  Tables& t = *tables_;
+  t.reset(p);
+  BitReader bits(source, p.firstBlockLength);
+
+  std::int64_t nextFree = p.firstFree;
+  int codeWidth = p.initialWidth;
+  std::int64_t widthLimit = kWidthLimits[static_cast<std::size_t>(codeWidth - 2)];
+  int oldCode = 0;
+  int firstPixel = 0;
+  std::int64_t plotX = p.imageLeft;
+  std::int64_t plotY = p.imageTop;
+  const std::int64_t imageRight = p.imageLeft + p.rowLength - 1;
+  const std::int64_t bottom = target.bottom();
+  auto plotPixel = [&](int value) {
+    target.plot(plotX, plotY, static_cast<std::uint8_t>(value));
+    ++plotX;
+    if (plotX > imageRight) {
+      plotX = p.imageLeft;
+      ++plotY;
+    }
+  };
+
+  while (true) {
+    // Below the target's last row nothing more can be drawn.
+    if (plotY >= bottom) return DecodeEnd::BelowTarget;
+    int code = bits.readCode(codeWidth);
+    if (code < 0) return DecodeEnd::EndOfData;
+    if (code == p.endCode) {
+      // Nothing to decode; the poll below still happens.
+    } else if (code == p.clearCode) {
+      codeWidth = p.initialWidth;
+      widthLimit = kWidthLimits[static_cast<std::size_t>(p.initialWidth - 2)];
+      nextFree = p.firstFree;
+      // The code after a clear code is not tested against the clear or end
+      // code: it is drawn, masked, and is the code of this pass.
+      code = bits.readCode(codeWidth);
+      if (code < 0) return DecodeEnd::EndOfData;
+      oldCode = code;
+      firstPixel = code & p.pixelMask;
+      plotPixel(firstPixel);
+    } else {
+      const int inCode = code;
+      int depth = t.walk(code, nextFree, oldCode, firstPixel, p.pixelMask);
+      while (depth > 0) plotPixel(t.pixelStack[static_cast<std::size_t>(--depth)]);
+      if (nextFree <= kLastSlot) {
+        t.prefixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint16_t>(oldCode);
+        t.suffixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint8_t>(firstPixel);
+        ++nextFree;
+      }
+      oldCode = inCode;
+      if (nextFree >= widthLimit && codeWidth < kMaxCodeWidth) {
+        ++codeWidth;
+        widthLimit *= 2;
+      }
+    }
+    if (keys.keyPressed()) return DecodeEnd::KeyPressed;
+    if (code == p.endCode) return DecodeEnd::EndCode;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The fast decode loop.
+//
+// Every decoded pixel goes into a history of the stream, from which whole
+// rows go to the target. A string is copied whole, 16 pixels at a time, from
+// a place in the history where it came out before: slot n was filled from
+// the code before it (oldCode) and the first pixel of the string after it,
+// so its string is the output of that code plus one pixel, and lies where
+// that output began. Slots whose walk can still change, or whose string has
+// no copy in the history (the first code of a stream without a leading
+// clear code, slots filled after a string that was not its code's walk, and
+// strings that fell out of a compacted history) are walked step by step.
+
+namespace {
+
+// The image data bytes, unframed from the sub-blocks by the length-byte
+// rule of BitReader: firstBlockLength data bytes, then a length byte L; a
+// length byte of 0 makes every later byte data; any other is followed by L
+// data bytes and the next length byte.
+class Unframer {
+ public:
+  Unframer(ImageDataSource& source, int firstBlockLength) : source_(source), remaining_(firstBlockLength) {}
+
+  // Puts up to `space` data bytes at `to`; returns how many, 0 only once the
+  // file has ended.
+  std::size_t fill(std::uint8_t* to, std::size_t space) {
+    std::size_t got = 0;
+    while (got < space) {
+      std::span<const std::uint8_t> available = source_.peek();
+      if (available.empty()) break;
+      if (!allData_ && remaining_ == 0) {
+        const std::uint8_t length = available[0];
+        source_.take(1);
+        if (length == 0) {
+          allData_ = true;
+        } else {
+          remaining_ = length;
+        }
+        continue;
+      }
+      std::size_t count = std::min(space - got, available.size());
+      if (!allData_) count = std::min(count, remaining_);
+      std::memcpy(to + got, available.data(), count);
+      source_.take(count);
+      got += count;
+      if (!allData_) remaining_ -= count;
+    }
+    return got;
+  }
+
+ private:
+  ImageDataSource& source_;
+  std::size_t remaining_;  // data bytes before the next length byte
+  bool allData_ = false;
+};
+
+constexpr std::size_t kUnframedSize = 64 * 1024;
+// A string written into the history takes at most this much room: its
+// pixels, and up to 15 bytes of the last 16-pixel copy beyond them.
+constexpr std::size_t kStringRoom = kStackCapacity + 32;
+
+inline std::uint64_t load64(const std::uint8_t* from) {
+  std::uint64_t value;
+  std::memcpy(&value, from, 8);
+  return value;  // little-endian host
+}
+
+// The bit buffer: bits taken in and not yet used, least significant first,
+// and the unframed bytes not yet taken in. Bits above `count` may hold the
+// bits of the bytes that follow (they are the same when those are taken in).
+struct Bits {
+  std::uint64_t bits;
+  unsigned count;
+  const std::uint8_t* next;
+  const std::uint8_t* end;
+};
+
+inline void takeEightBytes(Bits& b) {
+  b.bits |= load64(b.next) << b.count;
+  b.next += (63 - b.count) >> 3;
+  b.count |= 56;
+}
+
+// Tops the bit buffer up to at least `width` bits, unframing more data when
+// fewer than 8 bytes are left; `ok` false at the end of the data.
+struct TopUp {
+  Bits bits;
+  bool ok;
+};
+
+[[gnu::noinline]] TopUp topUp(Bits b, unsigned width, Unframer& unframer, std::uint8_t* buffer) {
+  if (b.end - b.next < 8) {
+    const std::size_t left = static_cast<std::size_t>(b.end - b.next);
+    std::memmove(buffer, b.next, left);
+    b.next = buffer;
+    b.end = buffer + left;
+    b.end += unframer.fill(buffer + left, kUnframedSize - left);
+  }
+  if (b.end - b.next >= 8) {
+    takeEightBytes(b);
+    return {b, true};
+  }
+  while (b.count < width && b.next < b.end) {
+    b.bits |= static_cast<std::uint64_t>(*b.next++) << b.count;
+    b.count += 8;
+  }
+  return {b, b.count >= width};
+}
+
+// Copies `length` pixels from an earlier place of the history, 16 at a time
+// (up to 15 more beyond them). The source ends at or before `to`; what the
+// copy reads past its end is only ever written past the copy's end.
+inline void copyPixels(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+  std::size_t done = 0;
+  do {
+    std::uint64_t words[2];
+    std::memcpy(words, from + done, 16);
+    std::memcpy(to + done, words, 16);
+    done += 16;
+  } while (done < length);
+}
+
+// The history of decoded pixels and the rows not yet drawn.
+class History {
+ public:
+  History(PixelTarget& target, const Parameters& p, std::vector<std::uint8_t>& storage)
+      : target_(target),
+        left_(p.imageLeft),
+        rowLength_(static_cast<std::size_t>(p.rowLength)),
+        plotY_(p.imageTop),
+        bottom_(target.bottom()) {
+    const std::size_t capacity = std::max<std::size_t>(std::size_t{4} << 20, 4 * rowLength_);
+    keep_ = capacity / 4;
+    storage.resize(kHistoryStart + capacity + kStringRoom);
+    pixels_ = storage.data();
+    for (std::size_t i = 0; i < 256; ++i) pixels_[i] = static_cast<std::uint8_t>(i);
+    std::memset(pixels_ + kZeroZero, 0, kHistoryStart - kZeroZero);
+    compactAt_ = kHistoryStart + capacity;
+    drawn_ = kHistoryStart;
+  }
+
+  std::uint8_t* pixels() const { return pixels_; }
+  // Decoding can go on until the history reaches this, then rows must be
+  // drawn or the history compacted.
+  std::size_t limit() const { return std::min(drawn_ + rowLength_, compactAt_); }
+  bool belowBottom() const { return plotY_ >= bottom_; }
+
+  // Draws every whole row up to `fill`.
+  void drawRows(std::size_t fill) {
+    while (fill - drawn_ >= rowLength_) {
+      drawRow(rowLength_);
+    }
+  }
+  // Draws everything up to `fill`, the last row as far as it goes.
+  void drawAll(std::size_t fill) {
+    drawRows(fill);
+    if (fill != drawn_) drawRow(fill - drawn_);
+  }
+
+  // Moves the last pixels to the front when the history is full; returns
+  // how far everything moved (0 when it did not).
+  std::size_t compactIfFull(std::size_t fill) {
+    if (fill < compactAt_) return 0;
+    const std::size_t from = std::min(fill - keep_, drawn_);
+    std::memmove(pixels_ + kHistoryStart, pixels_ + from, fill - from);
+    const std::size_t moved = from - kHistoryStart;
+    drawn_ -= moved;
+    return moved;
+  }
+
+ private:
+  void drawRow(std::size_t length) {
+    if (plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_ + drawn_, length});
+    ++plotY_;
+    drawn_ += length;
+  }
+
+  PixelTarget& target_;
+  std::int64_t left_;
+  std::size_t rowLength_;
+  std::int64_t plotY_;
+  std::int64_t bottom_;
+  std::uint8_t* pixels_;
+  std::size_t keep_;
+  std::size_t compactAt_;
+  std::size_t drawn_;
+};
+
+// What the loop carries from code to code.
+struct LoopState {
+  Bits b;
+  std::size_t fill;  // end of the history
+  int nextFree;
+  unsigned codeWidth;
+  int widthLimit;
+  int oldCode;
+  int firstPixel;
+  // The output of the previous code: where it began, its length, and
+  // whether it is the walk of oldCode.
+  std::size_t previousStart;
+  std::size_t previousLength;
+  bool previousIsWalk;
+};
+
+struct LoopTables {
+  Entry* entries;
+  std::uint16_t* prefixTable;
+  std::uint8_t* suffixTable;
+  std::uint8_t* pixels;
+  int pixelMask;
+  int clearCode;
+};
+
+// The end of a pass for a pixel or table code whose string is out at
+// s.fill with `length` pixels and first pixel `first`: slot nextFree filled
+// (prefix oldCode, suffix `first`), the width grown.
+inline void endPass(LoopState& s, const LoopTables& k, int code, std::size_t length, int first) {
+  // The output is the walk of `code` for a code below nextFree; for the
+  // slot being filled now when it adds to the previous output the same
+  // pixel this string ends with (a root pixel's walk is itself alone).
+  const bool known = code < s.nextFree;
+  const bool isWalk = known || (code == s.nextFree && code > k.pixelMask && first == s.firstPixel);
+  if (s.nextFree <= kLastSlot) [[likely]] {
+    k.prefixTable[s.nextFree] = static_cast<std::uint16_t>(s.oldCode);
+    k.suffixTable[s.nextFree] = static_cast<std::uint8_t>(first);
+    if (s.nextFree > k.pixelMask) [[likely]] {
+      // Roots stay single pixels whatever their slot holds. The new slot's
+      // string is the previous output and this string's first pixel.
+      const std::uint16_t unstable = k.entries[s.oldCode].lm1 & kUnstable;
+      Entry& filled = k.entries[s.nextFree];
+      filled.position = static_cast<std::uint32_t>(s.previousStart);
+      filled.lm1 = static_cast<std::uint16_t>((s.previousIsWalk ? s.previousLength : kNoCopy) | unstable);
+      filled.first = static_cast<std::uint8_t>(s.firstPixel);
+    }
+    ++s.nextFree;
+    if (s.nextFree >= s.widthLimit && s.codeWidth < kMaxCodeWidth) {
+      ++s.codeWidth;
+      s.widthLimit *= 2;
+    }
+  }
+  s.previousStart = s.fill;
+  s.previousLength = length;
+  s.previousIsWalk = isWalk;
+  s.fill += length;
+  s.firstPixel = first;
+  s.oldCode = code;
+}
+
+// Decodes codes while they are plain ones: returns at a clear or end code, a
+// slot that must be walked step by step, fewer than 8 unframed bytes left
+// with too few bits, or at `limit`. No key is polled here: it runs only when
+// no key can come.
+[[gnu::noinline]] LoopState fastRun(LoopState s, const LoopTables& k, std::size_t limit) {
+  // Local copies: stores of pixels could otherwise alias the tables' fields.
+  const LoopTables tables = k;
+  const Entry* const entries = tables.entries;
+  std::uint8_t* const pixels = tables.pixels;
+  const int clearCode = tables.clearCode;
+  while (s.fill < limit) {
+    if (s.b.count < s.codeWidth) {
+      if (s.b.end - s.b.next < 8) break;
+      takeEightBytes(s.b);
+    }
+    const int code = static_cast<int>(s.b.bits & ((1u << s.codeWidth) - 1));
+    if (static_cast<unsigned>(code - clearCode) <= 1) break;
+    const bool known = code < s.nextFree;
+    const Entry walked = entries[known ? code : s.oldCode];
+    if (walked.lm1 & kWalkStepByStep) break;
+    s.b.bits >>= s.codeWidth;
+    s.b.count -= s.codeWidth;
+    std::uint8_t* const to = pixels + s.fill;
+    std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
+    copyPixels(to, pixels + walked.position, length);
+    if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
+    endPass(s, tables, code, length, walked.first);
+  }
+  return s;
+}
+
+struct Walked {
+  std::size_t length;
+  int firstPixel;
+};
+
+// A string through the step-by-step walk, written first pixel first.
+[[gnu::noinline]] Walked walkedString(LzwDecoder::Tables& t, int code, std::int64_t nextFree, int oldCode,
+                                      int firstPixel, int pixelMask, std::uint8_t* to) {
+  const int depth = t.walk(code, nextFree, oldCode, firstPixel, pixelMask);
+  for (int i = 0; i < depth; ++i) to[i] = t.pixelStack[static_cast<std::size_t>(depth - 1 - i)];
+  return {static_cast<std::size_t>(depth), firstPixel};
+}
+
+// After the history moved everything `moved` places towards its start.
+void historyMoved(LoopState& s, Entry* entries, int firstSlot, std::size_t moved) {
+  s.fill -= moved;
+  if (s.previousStart >= kHistoryStart + moved) {
+    s.previousStart -= moved;
+  } else {
+    s.previousIsWalk = false;
+  }
+  for (int slot = firstSlot; slot < s.nextFree && slot <= kLastSlot; ++slot) {
+    Entry& e = entries[slot];
+    if (e.position >= kHistoryStart + moved) {
+      e.position -= static_cast<std::uint32_t>(moved);
+    } else {
+      e.lm1 |= kNoCopy;
+    }
+  }
+}
+
+}  // namespace
+
+DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target,
+                                   KeyPoller& keys) {
+  const Parameters p = parametersOf(info);
+  Tables& t = *tables_;
+  t.reset(p);
+  History history(target, p, t.history);
+  if (history.belowBottom()) return DecodeEnd::BelowTarget;
+
+  Unframer unframer(source, p.firstBlockLength);
+  t.unframed.resize(kUnframedSize);
+  std::uint8_t* const unframed = t.unframed.data();
+  const LoopTables k{t.entries.data(), t.prefixTable.data(), t.suffixTable.data(), history.pixels(),
+                     p.pixelMask,      p.clearCode};
+  const int firstSlot = std::max(p.firstFree, p.pixelMask + 1);
+  // Before the first code: oldCode 0, firstPixel 0, and no output.
+  LoopState s{{0, 0, unframed, unframed}, kHistoryStart, p.firstFree, static_cast<unsigned>(p.initialWidth),
+              1 << p.initialWidth, 0, 0, kHistoryStart, 0, false};
+  bool polling = keys.keyCanCome();
+  DecodeEnd result = DecodeEnd::EndOfData;
+
+  // Reads the next code; false at the end of the data.
+  auto readCode = [&](int& code) {
+    if (s.b.count < s.codeWidth) {
+      const TopUp topped = topUp(s.b, s.codeWidth, unframer, unframed);
+      s.b = topped.bits;
+      if (!topped.ok) return false;
+    }
+    code = static_cast<int>(s.b.bits & ((1u << s.codeWidth) - 1));
+    s.b.bits >>= s.codeWidth;
+    s.b.count -= s.codeWidth;
+    return true;
+  };
+  // Rows drawn, the history compacted; true when nothing more can be drawn.
+  auto drawAndMakeRoom = [&] {
+    history.drawRows(s.fill);
+    if (history.belowBottom()) return true;
+    if (const std::size_t moved = history.compactIfFull(s.fill)) historyMoved(s, k.entries, firstSlot, moved);
+    return false;
+  };
+
+  try {
+    while (true) {
+      if (!polling) {
+        s = fastRun(s, k, history.limit());
+        if (s.fill >= history.limit() && drawAndMakeRoom()) {
+          result = DecodeEnd::BelowTarget;
+          break;
+        }
+      }
+
+      // One pass, whatever the code.
+      int code = 0;
+      if (!readCode(code)) break;
+      if (static_cast<unsigned>(code - p.clearCode) > 1) {
+        // A pixel or table code: its string, or past nextFree the previous
+        // string plus its own first pixel.
+        std::uint8_t* const to = k.pixels + s.fill;
+        const bool known = code < s.nextFree;
+        const Entry walked = k.entries[known ? code : s.oldCode];
+        if (!(walked.lm1 & kWalkStepByStep)) {
+          std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
+          copyPixels(to, k.pixels + walked.position, length);
+          if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
+          endPass(s, k, code, length, walked.first);
+        } else {
+          // Step by step, through the pixel stack.
+          const Walked slow = walkedString(t, code, s.nextFree, s.oldCode, s.firstPixel, p.pixelMask, to);
+          endPass(s, k, code, slow.length, slow.firstPixel);
+        }
+      } else if (code == p.clearCode) {
+        // Slots filled since the last clear code are unstable from now on.
+        for (int slot = firstSlot; slot < s.nextFree; ++slot) k.entries[slot].lm1 = kUnstable;
+        s.codeWidth = static_cast<unsigned>(p.initialWidth);
+        s.widthLimit = 1 << s.codeWidth;
+        s.nextFree = p.firstFree;
+        // The code after it is drawn masked, not tested against the clear
+        // or end code.
+        if (!readCode(code)) break;
+        s.oldCode = code;
+        s.firstPixel = code & p.pixelMask;
+        s.previousStart = s.fill;
+        s.previousLength = 1;
+        s.previousIsWalk = code <= p.pixelMask;
+        k.pixels[s.fill++] = static_cast<std::uint8_t>(s.firstPixel);
+      }
+
+      if (polling) {
+        if (keys.keyPressed()) {
+          result = DecodeEnd::KeyPressed;
+          break;
+        }
+        polling = keys.keyCanCome();
+      }
+      if (code == p.endCode) {
+        result = DecodeEnd::EndCode;
+        break;
+      }
+      if (s.fill >= history.limit() && drawAndMakeRoom()) {
+        result = DecodeEnd::BelowTarget;
+        break;
+      }
+    }
+  } catch (...) {
+    history.drawAll(s.fill);
+    throw;
+  }
+  history.drawAll(s.fill);
+  return result;
+}
+
+}  // namespace tesselor

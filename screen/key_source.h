@@ -21,6 +21,9 @@ class KeySource {
   // character, or character 0 and the PC scan code for an extended key.
   // ENTER is character 13.
   virtual std::string pollKey() = 0;
+  // False only when no poll can ever find a key again (no key waits and none
+  // can come), so a loop that polls once per step may stop polling.
+  virtual bool keyCanCome() { return true; }
   // Returns when a key may be waiting (it may return early). Raises error 62
   // when no key can ever come (typed-ahead input used up).
   virtual void waitForKey() = 0;

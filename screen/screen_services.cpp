@@ -174,6 +174,26 @@ void ScreenServices::fillBox(int x1, int y1, int x2, int y2, int colour) {
   notifyChanged();
 }
 
+void ScreenServices::setPixelRun(int x, int y, std::span<const std::uint8_t> colours) {
+  if (!mode_.graphics) illegal();
+  if (static_cast<unsigned>(y) >= static_cast<unsigned>(mode_.height)) return;
+  const std::int64_t first = std::max<std::int64_t>(x, 0);
+  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(x) + static_cast<std::int64_t>(colours.size()),
+                                                   mode_.width);
+  if (first >= last) return;
+  const std::uint8_t* from = colours.data() + (first - x);
+  const std::size_t count = static_cast<std::size_t>(last - first);
+  std::uint8_t* to = pixels_.data() + static_cast<std::size_t>(y) * mode_.width + static_cast<std::size_t>(first);
+  if (mode_.number == 12) {
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i] > 15 ? 15 : from[i];
+  } else if (mode_.number == 11 || mode_.number == 2) {
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i] != 0 ? 1 : 0;
+  } else {
+    std::copy(from, from + count, to);
+  }
+  pixelsChanged_ = true;
+}
+
 void ScreenServices::pictureComplete() {
   presenter_.flush(*this);
   if (!screenshotPath_.empty()) writeScreenshot(*this, screenshotPath_);

@@ -58,6 +58,8 @@ class ScreenServices {
   // drawn it also tells the presenter (which paces its own frames), so the
   // picture can be shown as it grows.
   std::string pollKey();
+  // False only when no pollKey can ever find a key again.
+  bool keyCanCome() { return keys_.keyCanCome(); }
   // Returns when a key may be waiting; error 62 when no key can come.
   void waitForKey();
   // Rectangle, corners included, clipped to the screen. Error 5 in text mode.
@@ -73,6 +75,9 @@ class ScreenServices {
     pixels_[static_cast<std::size_t>(y) * mode_.width + x] = drawnColour(colour);
     pixelsChanged_ = true;
   }
+  // A run of pixels of row y, left to right from x, each drawn as setPixel
+  // draws it (clipped, the mode's colour rule). Error 5 in text mode.
+  void setPixelRun(int x, int y, std::span<const std::uint8_t> colours);
   // The pixel's colour number; -1 off screen. Error 5 in text mode.
   int getPixel(int x, int y) const {
     if (!mode_.graphics) illegal();

@@ -25,6 +25,7 @@ class TypedAheadKeys : public KeySource {
   static TypedAheadKeys fromText(std::string_view keys);
 
   std::string pollKey() override;
+  bool keyCanCome() override { return position_ < buffer_.size() || !ended_; }
   void waitForKey() override;
   std::string readLine(LineEcho& echo) override;
 

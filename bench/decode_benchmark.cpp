@@ -1,0 +1,237 @@
+// Decoding speed: the converter's LZW decoder (onto the virtual screen, or
+// into a canvas as large as the picture) next to giflib (DGifSlurp and
+// DGifGetLine) and stb_image (stbi_load_from_memory), on the same in-memory
+// GIF87a pictures made by giflib. After the runs it prints each decoder's
+// Mpixel/s and its speed as a multiple of giflib's.
+//
+//   cmake -S . -B build -DTESSELOR_BUILD_BENCH=ON && make -C build -j8 decode_benchmark
+//   build/bench/decode_benchmark
+
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_GIF
+#include <stb_image.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "converter/lzw_decoder.h"
+#include "converter/lzw_test_support.h"
+#include "screen/presenter.h"
+#include "screen/screen_services.h"
+#include "screen/typed_ahead_keys.h"
+#include "support/gif_fixtures.h"
+
+namespace {
+
+using namespace tesselor;
+using tesselor::testing::Bytes;
+
+struct Sample {
+  std::string name;
+  int width;
+  int height;
+  int mode;             // the display mode the converter would show it in
+  bool canvas;          // decoded in full into a canvas of the picture's size
+  std::function<testing::Picture()> picture;
+  std::shared_ptr<Bytes> encoded = std::make_shared<Bytes>();
+  // The GIF file, made by giflib the first time it is asked for.
+  const Bytes& file() const {
+    if (encoded->empty()) *encoded = testing::encodeWithGiflib(picture());
+    return *encoded;
+  }
+};
+
+std::vector<Sample>& samples() {
+  static std::vector<Sample> all = [] {
+    std::vector<Sample> list;
+    list.push_back({"photo 640x480 16 colours", 640, 480, 12, false,
+                    [] { return testing::photoLikePicture(640, 480, 4, 1); }});
+    list.push_back({"flat 640x480 16 colours", 640, 480, 12, false, [] { return testing::flatPicture(640, 480, 4, 9); }});
+    list.push_back({"photo 640x480 2 colours", 640, 480, 11, false,
+                    [] { return testing::photoLikePicture(640, 480, 1, 1); }});
+    list.push_back({"dither 640x480 2 colours", 640, 480, 11, false,
+                    [] { return testing::ditheredPicture(640, 480, 1, 1); }});
+    list.push_back({"photo 320x200 256 colours", 320, 200, 13, false,
+                    [] { return testing::photoLikePicture(320, 200, 8, 1); }});
+    list.push_back({"photo 4096x4096 256 colours, early end", 4096, 4096, 13, false,
+                    [] { return testing::photoLikePicture(4096, 4096, 8, 1); }});
+    Sample full = list.back();
+    full.name = "photo 4096x4096 256 colours, full";
+    full.canvas = true;  // shares the early end's file
+    list.push_back(full);
+    return list;
+  }();
+  return all;
+}
+
+// A plane as large as the picture, drawn as mode 13 draws (values as they are).
+class Canvas : public PixelTarget {
+ public:
+  Canvas(std::int64_t width, std::int64_t height)
+      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height)) {}
+  std::int64_t bottom() const override { return height_; }
+  void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override {
+    if (x >= 0 && x < width_ && y >= 0 && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = value;
+  }
+  void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) override {
+    if (y < 0 || y >= height_) return;
+    const std::int64_t first = std::max<std::int64_t>(x, 0);
+    const std::int64_t last = std::min<std::int64_t>(x + static_cast<std::int64_t>(values.size()), width_);
+    if (first < last) {
+      std::memcpy(pixels_.data() + y * width_ + first, values.data() + (first - x),
+                  static_cast<std::size_t>(last - first));
+    }
+  }
+  const std::uint8_t* data() const { return pixels_.data(); }
+
+ private:
+  std::int64_t width_;
+  std::int64_t height_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+void tesselorDecode(benchmark::State& state, const Sample* sample) {
+  std::optional<testing::WalkedGif> walked = testing::walkGif(sample->file());
+  if (!walked) throw std::runtime_error("not a picture the converter reads");
+  NullPresenter presenter;
+  TypedAheadKeys keys = TypedAheadKeys::fromText("");
+  ScreenServices screen(presenter, keys);
+  screen.setDisplayMode(sample->mode);
+  ScreenKeyPoller poller(screen);
+  LzwDecoder decoder;
+  std::unique_ptr<Canvas> canvas;
+  if (sample->canvas) canvas = std::make_unique<Canvas>(sample->width, sample->height);
+  ScreenPixelTarget onScreen(screen);
+  PixelTarget& target = canvas ? static_cast<PixelTarget&>(*canvas) : onScreen;
+  std::span<const std::uint8_t> data(sample->file().data() + walked->dataOffset,
+                                     sample->file().size() - walked->dataOffset);
+  for (auto _ : state) {
+    MemoryDataSource source(data);
+    DecodeEnd end = decoder.decodeStream(source, walked->info, target, poller);
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+}
+
+struct MemoryReader {
+  const Bytes* bytes;
+  std::size_t position;
+};
+
+int readMemory(GifFileType* gif, GifByteType* to, int count) {
+  auto* reader = static_cast<MemoryReader*>(gif->UserData);
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), reader->bytes->size() - reader->position);
+  std::memcpy(to, reader->bytes->data() + reader->position, n);
+  reader->position += n;
+  return static_cast<int>(n);
+}
+
+void giflibSlurp(benchmark::State& state, const Sample* sample) {
+  for (auto _ : state) {
+    MemoryReader reader{&sample->file(), 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, readMemory, &error);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) throw std::runtime_error("DGifSlurp failed");
+    benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits[0]);
+    DGifCloseFile(gif, &error);
+  }
+}
+
+void giflibGetLine(benchmark::State& state, const Sample* sample) {
+  std::vector<GifPixelType> line(static_cast<std::size_t>(sample->width));
+  for (auto _ : state) {
+    MemoryReader reader{&sample->file(), 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, readMemory, &error);
+    GifRecordType record;
+    if (gif == nullptr || DGifGetRecordType(gif, &record) != GIF_OK || record != IMAGE_DESC_RECORD_TYPE ||
+        DGifGetImageDesc(gif) != GIF_OK) {
+      throw std::runtime_error("giflib could not start the image");
+    }
+    for (int y = 0; y < sample->height; ++y) {
+      if (DGifGetLine(gif, line.data(), sample->width) != GIF_OK) throw std::runtime_error("DGifGetLine failed");
+    }
+    benchmark::DoNotOptimize(line[0]);
+    DGifCloseFile(gif, &error);
+  }
+}
+
+void stbLoad(benchmark::State& state, const Sample* sample) {
+  for (auto _ : state) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(sample->file().data(), static_cast<int>(sample->file().size()), &width,
+                                            &height, &channels, 0);
+    if (pixels == nullptr) throw std::runtime_error("stb_image failed");
+    benchmark::DoNotOptimize(pixels[0]);
+    stbi_image_free(pixels);
+  }
+}
+
+// Keeps each run's time (seconds per iteration) for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      std::string name = run.benchmark_name();
+      name = name.substr(0, name.find("/min_time:"));
+      seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+const char* const kDecoders[] = {"tesselor", "giflib DGifSlurp", "giflib DGifGetLine", "stb_image"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (const Sample& sample : samples()) {
+    auto add = [&](const char* decoder, void (*function)(benchmark::State&, const Sample*)) {
+      benchmark::RegisterBenchmark((std::string(decoder) + "/" + sample.name).c_str(), function, &sample)
+          ->Unit(benchmark::kMicrosecond)
+          ->MinTime(0.3);
+    };
+    add(kDecoders[0], tesselorDecode);
+    if (sample.canvas) continue;  // the others decode the same file in full once, for the early end
+    add(kDecoders[1], giflibSlurp);
+    add(kDecoders[2], giflibGetLine);
+    add(kDecoders[3], stbLoad);
+  }
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\n%-42s %-20s %12s %10s %12s %12s\n", "picture", "decoder", "us", "Mpixel/s", "x DGifSlurp",
+              "x DGifGetLine");
+  std::map<std::string, std::string> giflibOf;  // the full decode the early and full 4096 runs compare with
+  for (const Sample& sample : samples()) {
+    std::string base = sample.name;
+    if (const std::size_t comma = base.find(','); comma != std::string::npos) base = samples()[5].name;
+    const double pixels = static_cast<double>(sample.width) * sample.height;
+    auto timeOf = [&](const std::string& decoder, const std::string& name) {
+      auto found = reporter.seconds.find(decoder + "/" + name);
+      return found == reporter.seconds.end() ? 0.0 : found->second;
+    };
+    const double slurp = timeOf(kDecoders[1], base);
+    const double getLine = timeOf(kDecoders[2], base);
+    for (const char* decoder : kDecoders) {
+      const double seconds = timeOf(decoder, std::string(decoder) == kDecoders[0] ? sample.name : base);
+      if (seconds == 0.0 || (sample.canvas && std::string(decoder) != kDecoders[0])) continue;
+      std::printf("%-42s %-20s %12.1f %10.1f %12.2f %12.2f\n", sample.name.c_str(), decoder, seconds * 1e6,
+                  pixels / seconds / 1e6, slurp / seconds, getLine / seconds);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,778 @@
+#include "converter/lzw_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+
+#include "converter/error_handlers.h"
+#include "converter/options.h"
+#include "lzw_test_support.h"
+#include "platform/numbered_error.h"
+#include "platform/program_end.h"
+#include "screen/screen_services.h"
+#include "screen/typed_ahead_keys.h"
+#include "support/gif_fixtures.h"
+#include "support/recording_presenter.h"
+
+namespace tesselor {
+namespace {
+
+using testing::ByteVector;
+using testing::CodeWriter;
+using testing::CountingKeys;
+using testing::FramedData;
+using testing::RecordingTarget;
+
+enum class Path { Fast, Reference };
+
+DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
+                     PixelTarget& target, KeyPoller& keys) {
+  return path == Path::Fast ? decoder.decodeStream(source, info, target, keys)
+                            : decoder.decodeReference(source, info, target, keys);
+}
+
+// ---------------------------------------------------------------------------
+// Hand-built streams: the pixels, worked out by hand from the codes.
+
+struct Code {
+  int code;
+  int width;
+};
+
+struct HandCase {
+  const char* name;
+  int minCodeSize;
+  int bitsPerPixel;
+  std::vector<Code> codes;
+  std::vector<int> pixels;
+  DecodeEnd end;
+  std::size_t blockSize = 255;
+};
+
+std::vector<HandCase> handCases() {
+  return {
+      // Codes 3 bits wide; the fourth code takes bits 9-11 of a stream cut
+      // into 1-byte sub-blocks, the third straddles the first length byte.
+      // Slot 7 filled by the fourth code: the end code is 4 bits wide.
+      {"CodeStraddlingALengthByteLosesNoBit", 2, 2, {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {5, 4}}, {1, 1, 1},
+       DecodeEnd::EndCode, 1},
+      // First code 1 fills slot 6 with (0, 1); code 6 then draws 0, 1.
+      {"StreamWithoutClearCodeFillsFirstFreeFromZero", 2, 2, {{1, 3}, {2, 3}, {6, 4}, {5, 4}}, {1, 2, 0, 1},
+       DecodeEnd::EndCode},
+      // Slot 6 = 1,1 and slot 7 = 1,1 give width 4; the clear code brings
+      // back width 3 and slot 6, which code 6 then names as 2 + its first
+      // pixel.
+      {"MidStreamClearCodeResetsWidthAndSlots", 2, 2, {{4, 3}, {1, 3}, {1, 3}, {6, 3}, {4, 4}, {2, 3}, {6, 3}, {5, 3}},
+       {1, 1, 1, 1, 2, 2, 2}, DecodeEnd::EndCode},
+      // Code 7 while nextFree is 6: the previous string (1) plus its first
+      // pixel. Slot 6 = (1, 1); then code 2 stores slot 7 = (7, 2).
+      {"CodePastNextFreeIsPreviousStringPlusItsFirstPixel", 2, 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 4}},
+       {1, 1, 1, 2}, DecodeEnd::EndCode},
+      // With minimum code size 2 the width grows right after slot 7 is
+      // filled (2 codes after the one following the clear code), and again
+      // after slot 15 (8 codes later).
+      {"WidthGrowsRightAfterSlotTwoToTheMPlusOneMinusOne", 2, 2,
+       {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {0, 4}, {1, 4}, {2, 4}, {3, 4}, {0, 4}, {1, 4}, {2, 4}, {3, 5},
+        {5, 5}},
+       {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}, DecodeEnd::EndCode},
+      // A clear code at once followed by the end code: one pixel, the end
+      // code (5) AND pixelMask (255 for 8 bits per pixel).
+      {"ClearThenEndDrawsEndCodeMasked", 2, 8, {{4, 3}, {5, 3}}, {5}, DecodeEnd::EndCode},
+      {"ClearThenEndDrawsEndCodeMaskedToOne", 2, 2, {{4, 3}, {5, 3}}, {1}, DecodeEnd::EndCode},
+      // The code after a clear code is drawn even when it is a clear code
+      // (4 AND 3 = 0). Slot 6 = (4, 1): slot 4 is never filled, its walk is
+      // suffix 0 then prefix 0, so code 6 draws 0, 0, 1.
+      {"CodeAfterClearIsDrawnEvenWhenItIsAClearCode", 2, 2, {{4, 3}, {4, 3}, {1, 3}, {6, 3}, {5, 4}},
+       {0, 1, 0, 0, 1}, DecodeEnd::EndCode},
+      // Codes up to pixelMask are pixels whatever the minimum code size:
+      // with 8 bits per pixel code 6 is pixel 6 although slot 6 is filled;
+      // code 8 (= nextFree) is 6 plus its first pixel.
+      {"CodesUpToPixelMaskAreDrawnLiterally", 2, 8, {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
+       {1, 2, 6, 6, 6}, DecodeEnd::EndCode},
+      // Decoding ends after the end code alone, before the rest.
+      {"EndCodeEndsDecoding", 2, 2, {{4, 3}, {3, 3}, {5, 3}, {1, 3}, {1, 3}}, {3}, DecodeEnd::EndCode},
+      // The file's one data byte holds codes 4 and 1 and two bits of a
+      // third code: it is dropped.
+      {"FileEndingInsideACodeDropsIt", 2, 2, {{4, 3}, {1, 3}, {3, 2}}, {1}, DecodeEnd::EndOfData},
+  };
+}
+
+class HandBuiltStream : public ::testing::TestWithParam<std::pair<HandCase, Path>> {};
+
+TEST_P(HandBuiltStream, DrawsTheHandWorkedPixels) {
+  const HandCase& hand = GetParam().first;
+  CodeWriter writer;
+  for (const Code& code : hand.codes) writer.put(code.code, code.width);
+  ByteVector data = writer.bytes;
+  FramedData framed = testing::frame(data, hand.blockSize);
+  if (hand.end == DecodeEnd::EndOfData) {
+    // No sub-block end, no trailer: the file stops with the last code.
+    framed = testing::frame(data, 255);
+    framed.rest.resize(framed.rest.size() - 2);
+  }
+  GifInfo info = testing::streamInfo(hand.minCodeSize, hand.bitsPerPixel, framed.firstBlockLength);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4096, 4);
+  CountingKeys keys;
+  EXPECT_EQ(decodeWith(GetParam().second, decoder, source, info, target, keys), hand.end);
+  EXPECT_EQ(target.stream(hand.pixels.size()), hand.pixels);
+  EXPECT_EQ(target.plotted(), static_cast<std::int64_t>(hand.pixels.size()));
+}
+
+std::vector<std::pair<HandCase, Path>> handCasesBothPaths() {
+  std::vector<std::pair<HandCase, Path>> all;
+  for (const HandCase& hand : handCases()) {
+    all.emplace_back(hand, Path::Fast);
+    all.emplace_back(hand, Path::Reference);
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, HandBuiltStream, ::testing::ValuesIn(handCasesBothPaths()),
+                         [](const auto& testInfo) {
+                           return std::string(testInfo.param.first.name) +
+                                  (testInfo.param.second == Path::Fast ? "_Fast" : "_Reference");
+                         });
+
+class BothPaths : public ::testing::TestWithParam<Path> {};
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, BothPaths, ::testing::Values(Path::Fast, Path::Reference),
+                         [](const auto& testInfo) { return testInfo.param == Path::Fast ? "Fast" : "Reference"; });
+
+TEST_P(BothPaths, WorkedExampleDecodesAsWorkedOutByHand) {
+  // The 4 x 2 picture taken apart in FIXTURES.md: header fields, then the
+  // image data from offset 37 on.
+  const ByteVector file{0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x04, 0x00, 0x02, 0x00, 0x91, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                        0x04, 0x00, 0x02, 0x00, 0x00, 0x02, 0x04, 0x8C, 0x23, 0x32, 0x50, 0x00, 0x3B};
+  std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+  ASSERT_TRUE(walked);
+  EXPECT_EQ(walked->info.minCodeSize, 2);
+  EXPECT_EQ(walked->info.firstBlockLength, 4);
+  EXPECT_EQ(walked->info.imageRight, 3);
+  EXPECT_EQ(walked->dataOffset, 37u);
+  LzwDecoder decoder;
+  MemoryDataSource source(std::span<const std::uint8_t>(file).subspan(37));
+  RecordingTarget target(4, 3);
+  CountingKeys keys;
+  EXPECT_EQ(decodeWith(GetParam(), decoder, source, walked->info, target, keys), DecodeEnd::EndCode);
+  EXPECT_EQ(target.stream(8), (std::vector<int>{1, 1, 1, 1, 2, 2, 3, 0}));
+  EXPECT_EQ(target.plotted(), 8);
+  EXPECT_EQ(keys.polls(), 8);
+}
+
+// Codes 4, 1, 2, 6, 7, 5 (3, 3, 3, 3, 4, 4 bits) draw 1, 2, 1, 2, 2, 1.
+ByteVector sixCodes() {
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3).put(2, 3).put(6, 3).put(7, 4).put(5, 4);
+  return writer.bytes;  // 3 bytes
+}
+const std::vector<int> kSixCodesPixels{1, 2, 1, 2, 2, 1};
+
+std::vector<int> decodeBytes(Path path, const ByteVector& rest, int firstBlockLength, DecodeEnd* end = nullptr) {
+  LzwDecoder decoder;
+  MemoryDataSource source(rest);
+  RecordingTarget target(4096, 2);
+  CountingKeys keys;
+  GifInfo info = testing::streamInfo(2, 2, firstBlockLength);
+  DecodeEnd result = decodeWith(path, decoder, source, info, target, keys);
+  if (end) *end = result;
+  return target.stream(static_cast<std::size_t>(target.plotted()));
+}
+
+TEST_P(BothPaths, ZeroLengthSubBlockMakesEveryLaterByteData) {
+  ByteVector data = sixCodes();
+  // One data byte, a length byte of 0, then the other two data bytes: the
+  // first of them (a 1 would be a length byte in a normal stream) is data.
+  ByteVector rest{data[0], 0x00, data[1], data[2]};
+  DecodeEnd end{};
+  EXPECT_EQ(decodeBytes(GetParam(), rest, 1, &end), kSixCodesPixels);
+  EXPECT_EQ(end, DecodeEnd::EndCode);
+}
+
+TEST_P(BothPaths, FirstBlockLengthZeroMakesTheFirstByteALengthByte) {
+  ByteVector data = sixCodes();
+  ByteVector rest{3, data[0], data[1], data[2], 0, 0x3B};
+  EXPECT_EQ(decodeBytes(GetParam(), rest, 0), kSixCodesPixels);
+}
+
+TEST_P(BothPaths, NoEndCodeAfterZeroLengthBlockDecodesTheTrailerAsData) {
+  // 4, 1 then the data ends: the zero-length block makes the trailer 0x3B
+  // data.
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3);
+  ByteVector rest{writer.bytes[0], 0x00, 0x3B};
+  // Byte 0 holds 4 | 1 << 3 = 12, bits 6 and 7 zero; 0x3B = 00111011.
+  // Third code: bits 6, 7 of byte 0 (0, 0) and bit 0 of 0x3B (1): 4, a clear.
+  // The code after it: bits 1-3 of 0x3B (1, 0, 1): 5, the end code, drawn
+  // masked as 1, and the pass's code: decoding ends.
+  DecodeEnd end{};
+  EXPECT_EQ(decodeBytes(GetParam(), rest, 1, &end), (std::vector<int>{1, 1}));
+  EXPECT_EQ(end, DecodeEnd::EndCode);
+}
+
+TEST_P(BothPaths, FileEndingRightAfterALengthByteEndsDecoding) {
+  ByteVector data = sixCodes();
+  // 1 data byte (codes 4, 1 and 2 bits of the next), then a length byte and
+  // nothing after it.
+  ByteVector rest{data[0], 2};
+  DecodeEnd end{};
+  EXPECT_EQ(decodeBytes(GetParam(), rest, 1, &end), (std::vector<int>{1}));
+  EXPECT_EQ(end, DecodeEnd::EndOfData);
+}
+
+TEST_P(BothPaths, FullTableWithoutClearCodeGoesOnWithTwelveBitCodes) {
+  // After the clear code, code 0 and then codes i % 4 for i = 1..4090 fill
+  // slots 6..4095, code i being read at the width GIF's code-size rule gives
+  // for nextFree = 5 + i. Slot 4095 = (4089 % 4, 4090 % 4) = 1, 2. The table
+  // is then full: code 4095 draws 1, 2 and adds nothing; codes stay 12 bits.
+  CodeWriter writer;
+  writer.put(4, 3).put(0, 3);
+  std::vector<int> pixels{0};
+  for (int i = 1; i <= 4090; ++i) {
+    int width = 0;
+    while ((1 << width) <= 5 + i) ++width;
+    writer.put(i % 4, width);
+    pixels.push_back(i % 4);
+  }
+  writer.put(4095, 12).put(3, 12).put(4095, 12).put(5, 12);
+  for (int pixel : {1, 2, 3, 1, 2}) pixels.push_back(pixel);
+  FramedData framed = testing::frame(writer.bytes, 255);
+  DecodeEnd end{};
+  EXPECT_EQ(decodeBytes(GetParam(), framed.rest, framed.firstBlockLength, &end), pixels);
+  EXPECT_EQ(end, DecodeEnd::EndCode);
+}
+
+TEST_P(BothPaths, StringsLongerThan1025PixelsComeOutWhole) {
+  // Clear, 1, then codes 6, 7, 8, ... each equal to nextFree: the string of
+  // code 6 + j is j + 2 pixels of 1; the last, code 4095, is 4091 pixels.
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3);
+  std::int64_t count = 1;
+  for (int code = 6; code <= 4095; ++code) {
+    int width = 0;
+    while ((1 << width) <= code) ++width;
+    writer.put(code, width);
+    count += code - 4;
+  }
+  writer.put(4095, 12).put(5, 12);
+  count += 4091;
+  FramedData framed = testing::frame(writer.bytes, 255);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4096, 2100);
+  CountingKeys keys;
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength);
+  EXPECT_EQ(decodeWith(GetParam(), decoder, source, info, target, keys), DecodeEnd::EndCode);
+  EXPECT_EQ(target.plotted(), count);
+  std::vector<int> stream = target.stream(static_cast<std::size_t>(count));
+  EXPECT_EQ(std::count(stream.begin(), stream.end(), 1), count);
+}
+
+TEST_P(BothPaths, SlotPointingAtItselfRaisesError9) {
+  // Code 7 past nextFree (6) makes oldCode 7; code 2 then stores slot 7 =
+  // (7, 2), so walking code 7 never ends. Pixels before it stay drawn.
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3).put(7, 3).put(2, 3).put(7, 4).put(5, 4);
+  FramedData framed = testing::frame(writer.bytes, 255);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4096, 2);
+  CountingKeys keys;
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength);
+  try {
+    decodeWith(GetParam(), decoder, source, info, target, keys);
+    ADD_FAILURE() << "no error raised";
+  } catch (const NumberedError& error) {
+    EXPECT_EQ(error.code(), errorcode::SubscriptOutOfRange);
+  }
+  EXPECT_EQ(target.stream(4), (std::vector<int>{1, 1, 1, 2}));
+  EXPECT_EQ(target.plotted(), 4);
+}
+
+TEST_P(BothPaths, KeyPressEndsDecodingAfterTheCurrentCode) {
+  // The third poll (after the third pass: clear + 1, then 2, then 6) finds a
+  // key; the end code follows later.
+  LzwDecoder decoder;
+  ByteVector data = sixCodes();
+  RecordingTarget target(4096, 2);
+  CountingKeys keys(3);
+  GifInfo info = testing::streamInfo(2, 2, 3);
+  ByteVector all{data[0], data[1], data[2], 0, 0x3B};
+  MemoryDataSource whole(all);
+  EXPECT_EQ(decodeWith(GetParam(), decoder, whole, info, target, keys), DecodeEnd::KeyPressed);
+  EXPECT_EQ(target.stream(static_cast<std::size_t>(target.plotted())), (std::vector<int>{1, 2, 1, 2}));
+  EXPECT_EQ(keys.polls(), 3);
+}
+
+TEST_P(BothPaths, PollsOncePerCodeIncludingTheEndCode) {
+  LzwDecoder decoder;
+  ByteVector data = sixCodes();
+  FramedData framed = testing::frame(data, 255);
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4096, 2);
+  CountingKeys keys;
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength);
+  decodeWith(GetParam(), decoder, source, info, target, keys);
+  // Passes: clear + 1, 2, 6, 7, end.
+  EXPECT_EQ(keys.polls(), 5);
+}
+
+TEST_P(BothPaths, RowsWrapAtImageRightWithNoStopAtTheImageHeight) {
+  // 7 pixels into a picture 3 wide at (10, 20): rows of 3 from x 10, the
+  // third row below the image's two.
+  LzwDecoder decoder;
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3).put(2, 3).put(6, 3).put(7, 4).put(3, 4).put(5, 4);
+  FramedData framed = testing::frame(writer.bytes, 255);
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(20, 30);
+  CountingKeys keys;
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 3, 10, 20);
+  info.imageHeight = 2;
+  decodeWith(GetParam(), decoder, source, info, target, keys);
+  const std::vector<int>& p = target.pixels();
+  auto at = [&](int x, int y) { return p[static_cast<std::size_t>(y * 20 + x)]; };
+  EXPECT_EQ((std::vector<int>{at(10, 20), at(11, 20), at(12, 20)}), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ((std::vector<int>{at(10, 21), at(11, 21), at(12, 21)}), (std::vector<int>{2, 2, 1}));
+  EXPECT_EQ((std::vector<int>{at(10, 22), at(11, 22), at(12, 22)}), (std::vector<int>{3, -1, -1}));
+  EXPECT_EQ(at(13, 20), -1);
+}
+
+TEST_P(BothPaths, ImageRightLeftOfImageLeftPutsEachPixelOnItsOwnRow) {
+  // Width 0: imageRight = imageLeft - 1, so every pixel wraps.
+  LzwDecoder decoder;
+  FramedData framed = testing::frame(sixCodes(), 255);
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(10, 10);
+  CountingKeys keys;
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 0, 4, 1);
+  decodeWith(GetParam(), decoder, source, info, target, keys);
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_EQ(target.pixels()[static_cast<std::size_t>((1 + row) * 10 + 4)], kSixCodesPixels[row]);
+  }
+  EXPECT_EQ(target.plotted(), 6);
+}
+
+TEST_P(BothPaths, DecodingEndsOncePlotPositionIsBelowTheLastRow) {
+  // Rows of 2 on a plane of 2 rows: the code that completes row 1 is the
+  // last one read.
+  LzwDecoder decoder;
+  FramedData framed = testing::frame(sixCodes(), 255);
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(2, 2);
+  CountingKeys keys;
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 2);
+  EXPECT_EQ(decodeWith(GetParam(), decoder, source, info, target, keys), DecodeEnd::BelowTarget);
+  EXPECT_EQ(target.pixels(), (std::vector<int>{1, 2, 1, 2}));
+  EXPECT_EQ(keys.polls(), 3);
+}
+
+TEST_P(BothPaths, OutOfRangeParametersRaiseError9) {
+  for (auto [minCodeSize, bitsPerPixel] : {std::pair{0, 2}, {12, 2}, {59, 1}, {2, 0}, {2, 9}}) {
+    LzwDecoder decoder;
+    ByteVector rest{0, 0};
+    MemoryDataSource source(rest);
+    RecordingTarget target(4, 4);
+    CountingKeys keys;
+    GifInfo info = testing::streamInfo(minCodeSize, bitsPerPixel, 1);
+    try {
+      decodeWith(GetParam(), decoder, source, info, target, keys);
+      ADD_FAILURE() << "no error for " << minCodeSize << ", " << bitsPerPixel;
+    } catch (const NumberedError& error) {
+      EXPECT_EQ(error.code(), errorcode::SubscriptOutOfRange);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pictures encoded by giflib, decoded onto the screen.
+
+int drawnBy(int mode, int value) {
+  if (mode == 12) return value > 15 ? 15 : value;
+  if (mode == 11) return value != 0 ? 1 : 0;
+  return value;
+}
+
+PicturePalette paletteOf(const testing::Picture& picture) {
+  PicturePalette palette{};
+  for (std::size_t i = 0; i < picture.colours.size() && i < palette.size(); ++i) {
+    const testing::Colour c = picture.colours[i];
+    palette[i] = c.red / 4 + 256 * (c.green / 4) + 65536 * (c.blue / 4);
+  }
+  return palette;
+}
+
+struct ScreenRun {
+  testing::RecordingPresenter presenter;
+  TypedAheadKeys keys;
+  ScreenServices screen;
+  ErrorHandlers handlers;
+  explicit ScreenRun(std::string_view typed = "", bool hasGraphics = true)
+      : keys(TypedAheadKeys::fromText(typed)), screen(presenter, keys, hasGraphics), handlers(screen) {}
+};
+
+struct PictureCase {
+  const char* name;
+  int bitsPerPixel;
+  int width;
+  int height;
+  int left;
+  int top;
+  char pattern;  // 'f' flat, 'p' photo-like, 'd' dithered
+  int mode;
+  int background;
+};
+
+testing::Picture makePicture(const PictureCase& c) {
+  testing::Picture picture;
+  if (c.pattern == 'f') {
+    picture = testing::flatPicture(c.width, c.height, c.bitsPerPixel,
+                                   static_cast<std::uint8_t>((1 << c.bitsPerPixel) - 1));
+  } else if (c.pattern == 'p') {
+    picture = testing::photoLikePicture(c.width, c.height, c.bitsPerPixel, 3);
+  } else {
+    picture = testing::ditheredPicture(c.width, c.height, c.bitsPerPixel, 5);
+  }
+  picture.left = c.left;
+  picture.top = c.top;
+  picture.backgroundIndex = c.background;
+  return picture;
+}
+
+class GiflibPicture : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
+  const PictureCase& c = GetParam();
+  testing::Picture picture = makePicture(c);
+  ByteVector file = testing::encodeWithGiflib(picture);
+  std::vector<std::uint8_t> giflibPixels = testing::decodeWithGiflib(file);
+  ASSERT_EQ(giflibPixels.size(), static_cast<std::size_t>(c.width) * c.height);
+  std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+  ASSERT_TRUE(walked);
+
+  // What the screen must show: colour 0, the background box, the picture.
+  const DisplayMode mode = *findDisplayMode(c.mode);
+  std::vector<std::uint8_t> expected(static_cast<std::size_t>(mode.width) * mode.height, 0);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      expected[static_cast<std::size_t>(y) * mode.width + x] = static_cast<std::uint8_t>(drawnBy(c.mode, c.background));
+    }
+  }
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const int sx = c.left + x;
+      const int sy = c.top + y;
+      if (sx < mode.width && sy < mode.height) {
+        expected[static_cast<std::size_t>(sy) * mode.width + sx] = static_cast<std::uint8_t>(
+            drawnBy(c.mode, giflibPixels[static_cast<std::size_t>(y) * c.width + x]));
+      }
+    }
+  }
+
+  Options options;
+  options.displayMode = static_cast<std::int16_t>(c.mode);
+  const PicturePalette palette = paletteOf(picture);
+  const ByteVector data = testing::lzwDataOf(file, *walked);
+  // As giflib framed it, then re-framed into sub-blocks of 1, 7 and 255.
+  std::vector<std::pair<std::string, FramedData>> framings;
+  FramedData original;
+  original.firstBlockLength = walked->info.firstBlockLength;
+  original.rest.assign(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
+  framings.emplace_back("giflib", original);
+  for (std::size_t size : {1, 7, 255}) framings.emplace_back("blocks of " + std::to_string(size), testing::frame(data, size));
+
+  for (const auto& [framingName, framed] : framings) {
+    SCOPED_TRACE(framingName);
+    GifInfo info = walked->info;
+    info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
+    ScreenRun run;
+    LzwDecoder decoder;
+    MemoryDataSource source(framed.rest, 4093);
+    const DecodeEnd end = decoder.decodeOntoScreen(source, info, options, palette, run.screen, run.handlers);
+    EXPECT_EQ(end, c.top + c.height >= mode.height ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
+    EXPECT_EQ(run.screen.mode().number, c.mode);
+    EXPECT_EQ(run.presenter.bells, 1);
+    ASSERT_EQ(run.screen.pixels().size(), expected.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) differing += run.screen.pixels()[i] != expected[i];
+    EXPECT_EQ(differing, 0u);
+
+    // The step-by-step decoder draws the same screen.
+    ScreenRun referenceRun;
+    referenceRun.handlers.switchGraphicsMode(c.mode);
+    referenceRun.screen.fillBox(0, 0, 319, 199, c.background);
+    MemoryDataSource again(framed.rest);
+    ScreenPixelTarget target(referenceRun.screen);
+    ScreenKeyPoller keys(referenceRun.screen);
+    EXPECT_EQ(decoder.decodeReference(again, info, target, keys), end);
+    EXPECT_TRUE(std::equal(referenceRun.screen.pixels().begin(), referenceRun.screen.pixels().end(),
+                           run.screen.pixels().begin()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LzwDecoder, GiflibPicture,
+    ::testing::Values(PictureCase{"OnePixelTwoColours", 1, 1, 1, 0, 0, 'd', 13, 0},
+                      PictureCase{"FourColoursDitheredAt10And20", 2, 100, 23, 10, 20, 'd', 13, 3},
+                      PictureCase{"SixteenColoursPhotoFullScreenMode12", 4, 640, 480, 0, 0, 'p', 12, 9},
+                      PictureCase{"SixteenColoursFlatMode12", 4, 640, 480, 0, 0, 'f', 12, 2},
+                      PictureCase{"TwoColoursDitheredMode11", 1, 640, 480, 0, 0, 'd', 11, 1},
+                      PictureCase{"TwoFiftySixColoursPhotoLargerThanScreen", 8, 700, 260, 0, 0, 'p', 13, 200},
+                      PictureCase{"TwoFiftySixColoursIn16ColourMode", 8, 300, 300, 17, 5, 'd', 12, 77},
+                      PictureCase{"TwoFiftySixColoursIn2ColourMode", 8, 333, 222, 0, 0, 'p', 11, 0},
+                      PictureCase{"TwoFiftySixFlatTallerThanScreen", 8, 64, 2000, 100, 0, 'f', 13, 5},
+                      PictureCase{"SixtyFourColoursPartlyOffScreen", 6, 120, 90, 290, 150, 'p', 13, 1},
+                      PictureCase{"FlatBeyondBothEdgesMode11", 3, 900, 700, 0, 0, 'f', 11, 0}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// ---------------------------------------------------------------------------
+// The set-up and the end of the stage.
+
+TEST(LzwDecoder, BackgroundBoxCoversOnlyTheTopLeftCornerInMode12) {
+  ScreenRun run;
+  Options options;
+  options.displayMode = 12;
+  PicturePalette palette{};
+  for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = i;
+  CodeWriter writer;
+  writer.put(4, 3).put(5, 3);  // one pixel of 1 at (600, 400)
+  FramedData framed = testing::frame(writer.bytes, 255);
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 10, 600, 400);
+  info.backgroundIndex = 20;  // drawn as 15 in mode 12
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  EXPECT_EQ(decoder.decodeOntoScreen(source, info, options, palette, run.screen, run.handlers), DecodeEnd::EndCode);
+  EXPECT_EQ(run.screen.getPixel(0, 0), 15);
+  EXPECT_EQ(run.screen.getPixel(319, 199), 15);
+  EXPECT_EQ(run.screen.getPixel(320, 199), 0);
+  EXPECT_EQ(run.screen.getPixel(319, 200), 0);
+  EXPECT_EQ(run.screen.getPixel(600, 400), 1);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(run.screen.paletteEntry(i), i);
+  EXPECT_EQ(run.presenter.bells, 1);
+  EXPECT_EQ(run.handlers.state(), HandlerState::General);
+}
+
+TEST(LzwDecoder, TypedAheadKeyStopsAfterFirstCodeAndIsDropped) {
+  ScreenRun run("xy");
+  Options options;
+  testing::Picture picture = testing::photoLikePicture(50, 50, 4, 2);
+  ByteVector file = testing::encodeWithGiflib(picture);
+  std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+  ASSERT_TRUE(walked);
+  ByteVector rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
+  LzwDecoder decoder;
+  MemoryDataSource source(rest);
+  EXPECT_EQ(decoder.decodeOntoScreen(source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+            DecodeEnd::KeyPressed);
+  // giflib starts with a clear code: the first pass draws one pixel.
+  EXPECT_EQ(run.screen.getPixel(0, 0), picture.indices[0]);
+  EXPECT_EQ(run.screen.getPixel(1, 0), 0);
+  EXPECT_EQ(run.screen.pollKey(), "y");
+  EXPECT_EQ(run.presenter.bells, 1);
+}
+
+TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
+  ScreenRun run;
+  Options options;
+  testing::Picture picture = testing::ditheredPicture(200, 100, 8, 9);
+  ByteVector file = testing::encodeWithGiflib(picture);
+  std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+  ASSERT_TRUE(walked);
+  ByteVector rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset),
+                  file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset + 5000));
+  LzwDecoder decoder;
+  MemoryDataSource source(rest);
+  EXPECT_EQ(decoder.decodeOntoScreen(source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+            DecodeEnd::EndOfData);
+  EXPECT_EQ(run.presenter.bells, 1);
+  // Everything before the cut matches giflib's pixels; the last row reached
+  // is incomplete.
+  std::vector<std::uint8_t> full = testing::decodeWithGiflib(file);
+  int matching = 0;
+  while (matching < 200 * 100 && run.screen.getPixel(matching % 200, matching / 200) == full[matching]) ++matching;
+  EXPECT_GT(matching, 3000);
+  EXPECT_LT(matching, 200 * 100);
+}
+
+TEST(LzwDecoder, NoGraphicsAdapterEndsWithTheDisplayModeMessage) {
+  ScreenRun run("", false);
+  Options options;
+  LzwDecoder decoder;
+  ByteVector rest{0};
+  MemoryDataSource source(rest);
+  EXPECT_THROW(decoder.decodeOntoScreen(source, testing::streamInfo(2, 2, 1), options, PicturePalette{}, run.screen,
+                                        run.handlers),
+               ProgramEnd);
+  EXPECT_EQ(run.presenter.transcript, "Sorry, this program requires a VGA graphics adapter.\n");
+}
+
+// ---------------------------------------------------------------------------
+// The fast path against the step-by-step one on streams no encoder writes.
+
+struct Outcome {
+  DecodeEnd end = DecodeEnd::EndCode;
+  int error = 0;
+  std::vector<int> plane;
+  std::int64_t plotted = 0;
+  std::vector<std::uint8_t> screen;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome run(Path path, const ByteVector& rest, const GifInfo& info, std::size_t piece, long keyAt) {
+  Outcome outcome;
+  LzwDecoder decoder;
+  {
+    MemoryDataSource source(rest, piece);
+    RecordingTarget target(257, 400);
+    CountingKeys keys(keyAt);
+    try {
+      outcome.end = decodeWith(path, decoder, source, info, target, keys);
+    } catch (const NumberedError& error) {
+      outcome.error = error.code();
+    }
+    outcome.plane = target.pixels();
+    outcome.plotted = target.plotted();
+  }
+  {
+    ScreenRun screenRun;
+    screenRun.screen.setDisplayMode(12);
+    MemoryDataSource source(rest, piece);
+    ScreenPixelTarget target(screenRun.screen);
+    CountingKeys keys(keyAt);
+    try {
+      decodeWith(path, decoder, source, info, target, keys);
+    } catch (const NumberedError&) {
+    }
+    outcome.screen.assign(screenRun.screen.pixels().begin(), screenRun.screen.pixels().end());
+  }
+  return outcome;
+}
+
+// Codes at the widths the decoder expects, mostly near nextFree, with clear
+// codes, codes past nextFree and codes naming slots left over from before a
+// clear code.
+ByteVector randomCodes(std::mt19937& random, int minCodeSize, int count) {
+  CodeWriter writer;
+  const int clear = 1 << minCodeSize;
+  int nextFree = clear + 2;
+  int width = minCodeSize + 1;
+  int highest = nextFree;
+  bool afterClear = false;
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int i = 0; i < count; ++i) {
+    int code;
+    const int roll = percent(random);
+    const int limit = 1 << width;
+    if (roll < 3) {
+      code = clear;
+    } else if (roll < 15) {
+      code = std::min(nextFree, limit - 1);
+    } else if (roll < 22) {
+      code = std::uniform_int_distribution<int>(std::min(nextFree, limit - 1), limit - 1)(random);
+    } else if (roll < 32) {
+      code = std::uniform_int_distribution<int>(0, std::min(highest, limit - 1))(random);
+    } else {
+      code = std::uniform_int_distribution<int>(0, std::min(nextFree, limit) - 1)(random);
+    }
+    if (code == clear + 1) code = 0;
+    writer.put(code, width);
+    if (code == clear) {
+      width = minCodeSize + 1;
+      nextFree = clear + 2;
+      afterClear = true;
+      continue;
+    }
+    if (afterClear) {
+      afterClear = false;
+      continue;
+    }
+    if (nextFree <= 4095) ++nextFree;
+    highest = std::max(highest, nextFree);
+    if (nextFree >= (1 << width) && width < 12) ++width;
+  }
+  writer.put(clear + 1, width);
+  return writer.bytes;
+}
+
+TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 200; ++round) {
+    const int minCodeSize = std::uniform_int_distribution<int>(1, 11)(random);
+    const int bitsPerPixel = std::uniform_int_distribution<int>(1, 8)(random);
+    const int count = std::uniform_int_distribution<int>(10, 9000)(random);
+    ByteVector data = randomCodes(random, minCodeSize, count);
+    const std::size_t block = std::uniform_int_distribution<std::size_t>(1, 255)(random);
+    FramedData framed = testing::frame(data, block);
+    const int width = std::uniform_int_distribution<int>(0, 300)(random);
+    GifInfo info = testing::streamInfo(minCodeSize, bitsPerPixel, framed.firstBlockLength, width,
+                                       std::uniform_int_distribution<int>(-20, 100)(random),
+                                       std::uniform_int_distribution<int>(-30, 50)(random));
+    const std::size_t piece = round % 3 == 0 ? 1 : 4096;
+    const long keyAt = round % 7 == 0 ? count / 2 : 0;
+    SCOPED_TRACE("round " + std::to_string(round));
+    Outcome fast = run(Path::Fast, framed.rest, info, piece, keyAt);
+    Outcome reference = run(Path::Reference, framed.rest, info, piece, keyAt);
+    EXPECT_EQ(fast.end, reference.end);
+    EXPECT_EQ(fast.error, reference.error);
+    EXPECT_EQ(fast.plotted, reference.plotted);
+    EXPECT_TRUE(fast.plane == reference.plane);
+    EXPECT_TRUE(fast.screen == reference.screen);
+  }
+}
+
+TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomBytes) {
+  std::mt19937 random(777);
+  for (int round = 0; round < 80; ++round) {
+    const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3000)(random);
+    ByteVector rest(size);
+    for (auto& byte : rest) byte = static_cast<std::uint8_t>(random());
+    GifInfo info = testing::streamInfo(std::uniform_int_distribution<int>(1, 11)(random),
+                                       std::uniform_int_distribution<int>(1, 8)(random),
+                                       std::uniform_int_distribution<int>(0, 255)(random),
+                                       std::uniform_int_distribution<int>(1, 260)(random));
+    SCOPED_TRACE("round " + std::to_string(round));
+    Outcome fast = run(Path::Fast, rest, info, 97, 0);
+    Outcome reference = run(Path::Reference, rest, info, 1, 0);
+    EXPECT_EQ(fast.end, reference.end);
+    EXPECT_EQ(fast.error, reference.error);
+    EXPECT_EQ(fast.plotted, reference.plotted);
+    EXPECT_TRUE(fast.plane == reference.plane);
+    EXPECT_TRUE(fast.screen == reference.screen);
+  }
+}
+
+TEST(LzwDecoder, FastPathMatchesStepByStepOnDamagedGiflibPictures) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 30; ++round) {
+    const int bitsPerPixel = std::uniform_int_distribution<int>(1, 8)(random);
+    testing::Picture picture = round % 2 ? testing::photoLikePicture(150, 120, bitsPerPixel, round)
+                                         : testing::ditheredPicture(150, 120, bitsPerPixel, round);
+    ByteVector file = testing::encodeWithGiflib(picture);
+    std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+    ASSERT_TRUE(walked);
+    ByteVector data = testing::lzwDataOf(file, *walked);
+    // Flip a few bits: codes then reach past nextFree and into slots from
+    // before a clear code.
+    for (int flip = 0; flip < 1 + round % 4; ++flip) {
+      const std::size_t at = std::uniform_int_distribution<std::size_t>(0, data.size() - 1)(random);
+      data[at] = static_cast<std::uint8_t>(data[at] ^ (1 << (random() % 8)));
+    }
+    FramedData framed = testing::frame(data, 255);
+    GifInfo info = walked->info;
+    info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
+    SCOPED_TRACE("round " + std::to_string(round));
+    Outcome fast = run(Path::Fast, framed.rest, info, 4096, 0);
+    Outcome reference = run(Path::Reference, framed.rest, info, 4096, 0);
+    EXPECT_EQ(fast.end, reference.end);
+    EXPECT_EQ(fast.error, reference.error);
+    EXPECT_EQ(fast.plotted, reference.plotted);
+    EXPECT_TRUE(fast.plane == reference.plane);
+    EXPECT_TRUE(fast.screen == reference.screen);
+  }
+}
+
+}  // namespace
+}  // namespace tesselor
