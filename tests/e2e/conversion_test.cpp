@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "support/converter_harness.h"
 #include "support/gif_fixtures.h"
-#include "support/icon_expectations.h"
 #include "support/process_runner.h"
 
 namespace tesselor {
@@ -65,31 +65,50 @@ Expected expectedConversion(const Picture& picture, const Bytes& gif, int mode, 
     const int y = picture.top + static_cast<int>(i) / picture.width;
     if (x < facts.width && y < facts.height) screen[static_cast<std::size_t>(y) * facts.width + x] = shown(mode, indices[i]);
   }
-  PixelAt pixelAt = [&](int x, int y) {
+  std::function<int(int, int)> pixelAt = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= facts.width || y >= facts.height) return -1;
     return screen[static_cast<std::size_t>(y) * facts.width + x];
   };
-  if (backwards) {
-    // A backwards scan reads the area turned by half a turn.
-    PixelAt forward = pixelAt;
-    pixelAt = [forward, facts](int x, int y) { return forward(facts.right - x, facts.bottom - y); };
-  }
-  ByteFor byteFor = [&](int value) -> std::uint8_t {
+  std::function<std::uint8_t(int)> byteFor = [&](int value) -> std::uint8_t {
     if (none) return static_cast<std::uint8_t>(mode == 13 ? std::nearbyint(value / 16.0) : value);
     if (!grey) return 0;
     if (value >= static_cast<int>(picture.colours.size())) return 0;
     return static_cast<std::uint8_t>(greyOf(picture.colours[static_cast<std::size_t>(value)]));
   };
+  // The pixel bytes in scan order: band by band (30 rows, with S 60); in a
+  // band column by column across the width (with S every second column); in
+  // a column row by row. Without B from the top left corner, with B from the
+  // bottom right one, moving up and left. With S, positive odd rows and
+  // columns are not written (negative ones are). A width that is not a whole
+  // number of icons runs on into the next band.
   const int side = scale ? 60 : 30;
-  const int cells = facts.right / side;
+  const int step = scale ? 2 : 1;
+  const int direction = backwards ? -1 : 1;
   const int bands = scale ? (facts.bottom + 59) / 60 : static_cast<int>(std::nearbyint(facts.bottom / 30.0));
-  const IconBytes icons = expectedForwardIcons(pixelAt, byteFor, 0, 0, cells, bands, scale);
+  const int columns = facts.right * 30 / side;
+  const auto skipped = [&](int coordinate) { return scale && coordinate > 0 && coordinate % 2 == 1; };
+  Bytes pixels;
+  for (int band = 0; band < bands; ++band) {
+    const int bandStart = backwards ? facts.bottom - side * band : side * band;
+    for (int column = 0; column < columns; ++column) {
+      const int x = backwards ? facts.right - step * column : step * column;
+      for (int row = 0; row < side; ++row) {
+        const int y = bandStart + direction * row;
+        if (skipped(x) || skipped(y)) continue;
+        const int value = pixelAt(x, y);
+        pixels.push_back(byteFor(value < 0 ? 0 : value));
+      }
+    }
+  }
   Expected expected;
-  const std::size_t count = icons.size() / 900;
-  for (std::size_t first = 0, file = 0; first <= count; first += 60, ++file) {
+  for (std::size_t first = 0, file = 0;; first += 54000, ++file) {
     const std::string name = file == 0 ? "PIC.ico" : "PI" + std::to_string(file) + ".ico";
-    expected.files[name] = iconFile(icons, first, std::min<std::size_t>(60, count - first));
-    if (count - first < 60) break;
+    const std::size_t count = std::min<std::size_t>(54000, pixels.size() - first);
+    Bytes contents(900, 0);
+    contents.insert(contents.end(), pixels.begin() + static_cast<std::ptrdiff_t>(first),
+                    pixels.begin() + static_cast<std::ptrdiff_t>(first + count));
+    expected.files[name] = contents;
+    if (count < 54000) break;
   }
   return expected;
 }
