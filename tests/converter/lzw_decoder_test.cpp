@@ -482,7 +482,8 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
   original.firstBlockLength = walked->info.firstBlockLength;
   original.rest.assign(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
   framings.emplace_back("giflib", original);
-  for (std::size_t size : {1, 7, 255}) framings.emplace_back("blocks of " + std::to_string(size), testing::frame(data, size));
+  for (std::size_t size : {1, 7, 255})
+    framings.emplace_back("blocks of " + std::to_string(size), testing::frame(data, size));
 
   for (const auto& [framingName, framed] : framings) {
     SCOPED_TRACE(framingName);
