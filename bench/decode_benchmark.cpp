@@ -8,6 +8,7 @@
 //   build/bench/decode_benchmark
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <gif_lib.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -55,7 +56,8 @@ std::vector<Sample>& samples() {
     std::vector<Sample> list;
     list.push_back({"photo 640x480 16 colours", 640, 480, 12, false,
                     [] { return testing::photoLikePicture(640, 480, 4, 1); }});
-    list.push_back({"flat 640x480 16 colours", 640, 480, 12, false, [] { return testing::flatPicture(640, 480, 4, 9); }});
+    list.push_back(
+        {"flat 640x480 16 colours", 640, 480, 12, false, [] { return testing::flatPicture(640, 480, 4, 9); }});
     list.push_back({"photo 640x480 2 colours", 640, 480, 11, false,
                     [] { return testing::photoLikePicture(640, 480, 1, 1); }});
     list.push_back({"dither 640x480 2 colours", 640, 480, 11, false,
@@ -99,11 +101,17 @@ class Canvas : public PixelTarget {
   std::vector<std::uint8_t> pixels_;
 };
 
-void tesselorDecode(benchmark::State& state, const Sample* sample) {
+// Keys typed ahead and used up (as for a run with its standard input from a
+// file): no key can come, so the decoder polls no more. With `liveKeys` the
+// keys come from a pipe that stays open and empty, as from a terminal: every
+// code then polls (the key source looks at the pipe at most every 2 ms).
+void decodeWithKeys(benchmark::State& state, const Sample* sample, bool liveKeys) {
   std::optional<testing::WalkedGif> walked = testing::walkGif(sample->file());
   if (!walked) throw std::runtime_error("not a picture the converter reads");
   NullPresenter presenter;
-  TypedAheadKeys keys = TypedAheadKeys::fromText("");
+  int pipeEnds[2] = {-1, -1};
+  if (liveKeys && ::pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
+  TypedAheadKeys keys = liveKeys ? TypedAheadKeys(pipeEnds[0]) : TypedAheadKeys::fromText("");
   ScreenServices screen(presenter, keys);
   screen.setDisplayMode(sample->mode);
   ScreenKeyPoller poller(screen);
@@ -120,7 +128,14 @@ void tesselorDecode(benchmark::State& state, const Sample* sample) {
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
   }
+  if (liveKeys) {
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+  }
 }
+
+void tesselorDecode(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, false); }
+void tesselorDecodeLiveKeys(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, true); }
 
 struct MemoryReader {
   const Bytes* bytes;
@@ -129,7 +144,8 @@ struct MemoryReader {
 
 int readMemory(GifFileType* gif, GifByteType* to, int count) {
   auto* reader = static_cast<MemoryReader*>(gif->UserData);
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), reader->bytes->size() - reader->position);
+  const std::size_t left = reader->bytes->size() - reader->position;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), left);
   std::memcpy(to, reader->bytes->data() + reader->position, n);
   reader->position += n;
   return static_cast<int>(n);
@@ -191,7 +207,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 };
 
-const char* const kDecoders[] = {"tesselor", "giflib DGifSlurp", "giflib DGifGetLine", "stb_image"};
+const char* const kDecoders[] = {"tesselor", "giflib DGifSlurp", "giflib DGifGetLine", "stb_image",
+                                 "tesselor, keys live"};
 
 }  // namespace
 
@@ -204,6 +221,7 @@ int main(int argc, char** argv) {
           ->MinTime(0.3);
     };
     add(kDecoders[0], tesselorDecode);
+    if (!sample.canvas) add(kDecoders[4], tesselorDecodeLiveKeys);
     if (sample.canvas) continue;  // the others decode the same file in full once, for the early end
     add(kDecoders[1], giflibSlurp);
     add(kDecoders[2], giflibGetLine);
@@ -226,8 +244,9 @@ int main(int argc, char** argv) {
     const double slurp = timeOf(kDecoders[1], base);
     const double getLine = timeOf(kDecoders[2], base);
     for (const char* decoder : kDecoders) {
-      const double seconds = timeOf(decoder, std::string(decoder) == kDecoders[0] ? sample.name : base);
-      if (seconds == 0.0 || (sample.canvas && std::string(decoder) != kDecoders[0])) continue;
+      const bool ours = std::string(decoder).starts_with("tesselor");
+      const double seconds = timeOf(decoder, ours ? sample.name : base);
+      if (seconds == 0.0 || (sample.canvas && !ours)) continue;
       std::printf("%-42s %-20s %12.1f %10.1f %12.2f %12.2f\n", sample.name.c_str(), decoder, seconds * 1e6,
                   pixels / seconds / 1e6, slurp / seconds, getLine / seconds);
     }

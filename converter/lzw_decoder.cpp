@@ -163,7 +163,8 @@ void ScreenPixelTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const 
   const std::int64_t end = x + static_cast<std::int64_t>(values.size());
   const std::int64_t first = std::max<std::int64_t>(x, 0);
   if (first >= end || first > INT_MAX) return;
-  screen_.setPixelRun(static_cast<int>(first), static_cast<int>(y), values.subspan(static_cast<std::size_t>(first - x)));
+  screen_.setPixelRun(static_cast<int>(first), static_cast<int>(y),
+                      values.subspan(static_cast<std::size_t>(first - x)));
 }
 
 bool ScreenKeyPoller::keyPressed() { return !screen_.pollKey().empty(); }

@@ -178,8 +178,8 @@ void ScreenServices::setPixelRun(int x, int y, std::span<const std::uint8_t> col
   if (!mode_.graphics) illegal();
   if (static_cast<unsigned>(y) >= static_cast<unsigned>(mode_.height)) return;
   const std::int64_t first = std::max<std::int64_t>(x, 0);
-  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(x) + static_cast<std::int64_t>(colours.size()),
-                                                   mode_.width);
+  const std::int64_t last =
+      std::min<std::int64_t>(static_cast<std::int64_t>(x) + static_cast<std::int64_t>(colours.size()), mode_.width);
   if (first >= last) return;
   const std::uint8_t* from = colours.data() + (first - x);
   const std::size_t count = static_cast<std::size_t>(last - first);

@@ -54,8 +54,8 @@ struct Decoded {
 Decoded decode(bool fast, std::span<const std::uint8_t> file, const testing::WalkedGif& walked) {
   constexpr int kRow = 4096;
   GifInfo info = walked.info;
-  const std::int64_t imagePixels =
-      static_cast<std::int64_t>(static_cast<std::uint16_t>(info.imageWidth)) * static_cast<std::uint16_t>(info.imageHeight);
+  const std::int64_t imagePixels = static_cast<std::int64_t>(static_cast<std::uint16_t>(info.imageWidth)) *
+                                   static_cast<std::uint16_t>(info.imageHeight);
   info.imageLeft = 0;
   info.imageTop = 0;
   info.imageRight = kRow - 1;
@@ -132,8 +132,8 @@ TEST(Conformance, EverySubsetPictureDecodesAsTheIndicesSayOrDiffersAsDocumented)
     const ByteVector indices = readAll(indicesPath);
     ASSERT_EQ(indices.size(), imagePixels);
     std::vector<int> expected(indices.begin(), indices.end());
-    std::vector<int> first(fast.stream.begin(),
-                           fast.stream.begin() + static_cast<std::ptrdiff_t>(std::min(imagePixels, fast.stream.size())));
+    std::vector<int> first(fast.stream.begin(), fast.stream.begin() + static_cast<std::ptrdiff_t>(
+                                                                          std::min(imagePixels, fast.stream.size())));
     if (repeatedClears.count(name)) {
       EXPECT_EQ(fast.plotted, modelPixels);
       EXPECT_NE(first, expected);

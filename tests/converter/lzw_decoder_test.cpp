@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -482,7 +486,8 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
   original.firstBlockLength = walked->info.firstBlockLength;
   original.rest.assign(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
   framings.emplace_back("giflib", original);
-  for (std::size_t size : {1, 7, 255}) framings.emplace_back("blocks of " + std::to_string(size), testing::frame(data, size));
+  for (std::size_t size : {1, 7, 255})
+    framings.emplace_back("blocks of " + std::to_string(size), testing::frame(data, size));
 
   for (const auto& [framingName, framed] : framings) {
     SCOPED_TRACE(framingName);
@@ -595,6 +600,26 @@ TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
   while (matching < 200 * 100 && run.screen.getPixel(matching % 200, matching / 200) == full[matching]) ++matching;
   EXPECT_GT(matching, 3000);
   EXPECT_LT(matching, 200 * 100);
+}
+
+TEST(LzwDecoder, ScreenshotIsWrittenWhenDecodingEnds) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("lzw_screenshot_" + std::to_string(::getpid()) + ".png");
+  std::filesystem::remove(path);
+  ScreenRun run;
+  run.screen.setScreenshotPath(path.string());
+  Options options;
+  FramedData framed = testing::frame(sixCodes(), 255);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  decoder.decodeOntoScreen(source, testing::streamInfo(2, 2, framed.firstBlockLength), options, PicturePalette{},
+                           run.screen, run.handlers);
+  std::ifstream png(path, std::ios::binary);
+  ByteVector start(8);
+  png.read(reinterpret_cast<char*>(start.data()), 8);
+  EXPECT_EQ(start, (ByteVector{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+  png.close();
+  std::filesystem::remove(path);
 }
 
 TEST(LzwDecoder, NoGraphicsAdapterEndsWithTheDisplayModeMessage) {
