@@ -23,6 +23,7 @@ struct SavedTerminal {
 SavedTerminal gSaved;
 
 constexpr auto kLookInterval = std::chrono::milliseconds(2);
+constexpr unsigned kPollsPerLook = 256;
 
 void onSignal(int signal) {
   restoreTerminalOutput();
@@ -103,6 +104,9 @@ std::string TerminalKeys::takeKey() {
 
 std::string TerminalKeys::pollKey() {
   if (buffer_.empty()) {
+    // Only every so many empty polls even read the clock: a poll per
+    // decoded code must cost next to nothing.
+    if (emptyPolls_++ % kPollsPerLook != 0) return "";
     auto now = std::chrono::steady_clock::now();
     if (now - lastLook_ < kLookInterval) return "";
     lastLook_ = now;

@@ -35,6 +35,7 @@ class TerminalKeys : public KeySource {
   std::string buffer_;
   bool ended_ = false;
   std::chrono::steady_clock::time_point lastLook_{};
+  unsigned emptyPolls_ = 0;
 };
 
 // Restores the terminal's saved state (safe inside a signal handler).

@@ -13,6 +13,7 @@ namespace {
 // How often a poll with nothing buffered looks at the descriptor: polling
 // once per decoded code must not cost a system call per code.
 constexpr auto kLookInterval = std::chrono::milliseconds(2);
+constexpr unsigned kPollsPerLook = 256;
 
 }  // namespace
 
@@ -26,6 +27,9 @@ TypedAheadKeys TypedAheadKeys::fromText(std::string_view keys) {
 bool TypedAheadKeys::fill(bool wait) {
   if (ended_) return false;
   if (!wait) {
+    // Only every so many empty polls even read the clock: a poll per
+    // decoded code must cost next to nothing.
+    if (emptyPolls_++ % kPollsPerLook != 0) return false;
     auto now = std::chrono::steady_clock::now();
     if (now - lastLook_ < kLookInterval) return false;
     lastLook_ = now;

@@ -43,6 +43,7 @@ class TypedAheadKeys : public KeySource {
   std::string buffer_;
   std::size_t position_ = 0;
   std::chrono::steady_clock::time_point lastLook_{};
+  unsigned emptyPolls_ = 0;
 };
 
 }  // namespace tesselor
