@@ -226,12 +226,13 @@ INSTANTIATE_TEST_SUITE_P(Classes, BadCoordinateFiles, ::testing::Values(
 // clang-format on
 
 TEST(BadOutput, AReadOnlyDirectoryGivesThePermissionError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: a read-only directory does not stop root";
   ScratchDirectory scratch;
   const Bytes gif = picture(0, 0, 1, 1, kOnePixel);
   scratch.write("PIC.GIF", std::vector<unsigned char>(gif.begin(), gif.end()));
   ::chmod(scratch.path().c_str(), 0555);
-  const ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "G"}, scratch.path());
+  // Root writes whatever the permissions say: run as an ordinary user then.
+  const int user = ::geteuid() == 0 ? testing::kNobody : -1;
+  const ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "G"}, scratch.path(), "", {}, 60, user);
   ::chmod(scratch.path().c_str(), 0755);
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 70 \n"));

@@ -17,10 +17,15 @@ struct ProcessResult {
 
 // Runs `program` with `arguments` in `directory`, feeding `input`, with the
 // extra environment settings `environment` (NAME=value). Killed after
-// `timeoutSeconds`.
+// `timeoutSeconds`. With `user` 0 or more (and the test run as root) the
+// program runs as that user, so that permissions apply to it.
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory, const std::string& input = "",
-                         const std::vector<std::string>& environment = {}, int timeoutSeconds = 60);
+                         const std::vector<std::string>& environment = {}, int timeoutSeconds = 60,
+                         int user = -1);
+
+// The user id of "nobody", for running a program without root's rights.
+inline constexpr int kNobody = 65534;
 
 // A fresh, empty directory under the system's temporary directory, removed
 // when the object goes.
