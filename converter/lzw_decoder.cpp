@@ -101,7 +101,10 @@ struct LzwDecoder::Tables {
   // from them, and hence any slot that points at itself.
   std::array<Entry, kLastSlot + 1> entries{};
   std::vector<std::uint8_t> unframed;
-  std::vector<std::uint8_t> history;
+  // Left uninitialised: every byte is written before it is read, and pages
+  // never touched cost nothing.
+  std::unique_ptr<std::uint8_t[]> history;
+  std::size_t historySize = 0;
 
   void reset(const Parameters& p) {
     prefixTable.fill(0);
@@ -389,16 +392,19 @@ inline void copyPixels(std::uint8_t* to, const std::uint8_t* from, std::size_t l
 // The history of decoded pixels and the rows not yet drawn.
 class History {
  public:
-  History(PixelTarget& target, const Parameters& p, std::vector<std::uint8_t>& storage)
+  History(PixelTarget& target, const Parameters& p, std::unique_ptr<std::uint8_t[]>& storage, std::size_t& storageSize)
       : target_(target),
         left_(p.imageLeft),
         rowLength_(static_cast<std::size_t>(p.rowLength)),
         plotY_(p.imageTop),
         bottom_(target.bottom()) {
-    const std::size_t capacity = std::max<std::size_t>(std::size_t{4} << 20, 4 * rowLength_);
+    const std::size_t capacity = std::max<std::size_t>(std::size_t{1} << 20, 4 * rowLength_);
     keep_ = capacity / 4;
-    storage.resize(kHistoryStart + capacity + kStringRoom);
-    pixels_ = storage.data();
+    if (storageSize < kHistoryStart + capacity + kStringRoom) {
+      storageSize = kHistoryStart + capacity + kStringRoom;
+      storage.reset(new std::uint8_t[storageSize]);
+    }
+    pixels_ = storage.get();
     for (std::size_t i = 0; i < 256; ++i) pixels_[i] = static_cast<std::uint8_t>(i);
     std::memset(pixels_ + kZeroZero, 0, kHistoryStart - kZeroZero);
     compactAt_ = kHistoryStart + capacity;
@@ -581,7 +587,7 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
   const Parameters p = parametersOf(info);
   Tables& t = *tables_;
   t.reset(p);
-  History history(target, p, t.history);
+  History history(target, p, t.history, t.historySize);
   if (history.belowBottom()) return DecodeEnd::BelowTarget;
 
   Unframer unframer(source, p.firstBlockLength);
