@@ -13,6 +13,7 @@
 #include "platform/numbered_error.h"
 #include "screen/screen_services.h"
 #include "screen/typed_ahead_keys.h"
+#include "support/error_code.h"
 #include "support/icon_expectations.h"
 #include "support/recording_presenter.h"
 
@@ -379,13 +380,10 @@ TEST_F(IconFileWriterTest, AFullDiskRaises61AndKeepsWhatWasWritten) {
   drawPattern(13);
   files.failWritesAfter(54900 + 2000, errorcode::DiskFull);
   IconFileWriter writer(files, screen);
-  try {
+  EXPECT_EQ(testing::errorCodeOf([&] {
     writer.writeIconImages(withFlags(13), ScanArea{0, 0, 300, 200}, "PICTURE", remap, pixelCount, fileCounter);
     writer.close();
-    FAIL() << "no error raised";
-  } catch (const NumberedError& error) {
-    EXPECT_EQ(error.code(), errorcode::DiskFull);
-  }
+  }), errorcode::DiskFull);
   const IconBytes icons = testing::expectedForwardIcons(shown(), throughRemap(), 0, 0, 10, 7);
   EXPECT_EQ(files.contents("PICTURE.ico"), testing::iconFile(icons, 0, 60));
   const IconBytes& second = files.contents("PICTUR1.ico");
@@ -397,12 +395,9 @@ TEST_F(IconFileWriterTest, AFileThatCannotBeCreatedRaisesItsCode) {
   drawPattern(13);
   files.failCreates(errorcode::PermissionDenied);
   IconFileWriter writer(files, screen);
-  try {
+  EXPECT_EQ(testing::errorCodeOf([&] {
     writer.writeIconImages(withFlags(13), ScanArea{0, 0, 300, 200}, "PICTURE", remap, pixelCount, fileCounter);
-    FAIL() << "no error raised";
-  } catch (const NumberedError& error) {
-    EXPECT_EQ(error.code(), errorcode::PermissionDenied);
-  }
+  }), errorcode::PermissionDenied);
   EXPECT_EQ(presenter.bells, 0);
 }
 

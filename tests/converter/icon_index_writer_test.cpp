@@ -1,3 +1,4 @@
+#include "support/error_code.h"
 #include "converter/icon_index_writer.h"
 
 #include <gtest/gtest.h>
@@ -232,12 +233,9 @@ TEST_F(IconIndexWriterTest, AnExistingIndexIsOverwritten) {
 
 TEST_F(IconIndexWriterTest, AFullDiskRaises61AndKeepsTheRecordsWritten) {
   files.failWritesAfter(36 * 5 + 10, errorcode::DiskFull);
-  try {
+  EXPECT_EQ(testing::errorCodeOf([&] {
     write(ScanArea{0, 0, 630, 330});
-    FAIL() << "no error raised";
-  } catch (const NumberedError& error) {
-    EXPECT_EQ(error.code(), errorcode::DiskFull);
-  }
+  }), errorcode::DiskFull);
   const Bytes& file = files.contents("PICTURE.TIX");
   ASSERT_EQ(file.size(), 36u * 5 + 10);
   EXPECT_EQ(parseRecords(Bytes(file.begin(), file.begin() + 36 * 5)).size(), 5u);
@@ -245,23 +243,17 @@ TEST_F(IconIndexWriterTest, AFullDiskRaises61AndKeepsTheRecordsWritten) {
 
 TEST_F(IconIndexWriterTest, AnIndexThatCannotBeCreatedRaisesItsCode) {
   files.failCreates(errorcode::PermissionDenied);
-  try {
+  EXPECT_EQ(testing::errorCodeOf([&] {
     write(ScanArea{0, 0, 60, 60});
-    FAIL() << "no error raised";
-  } catch (const NumberedError& error) {
-    EXPECT_EQ(error.code(), errorcode::PermissionDenied);
-  }
+  }), errorcode::PermissionDenied);
 }
 
 TEST_F(IconIndexWriterTest, ANameLongerThanItsLengthByteRaisesBadFileName) {
   // 251 characters and ".ico" make a name of 255, which fits; 252 make 256.
   EXPECT_EQ(parseRecords(write(ScanArea{0, 0, 30, 30}, false, std::string(251, 'A')))[0].name.size(), 255u);
-  try {
+  EXPECT_EQ(testing::errorCodeOf([&] {
     write(ScanArea{0, 0, 630, 330}, false, std::string(252, 'A'));
-    FAIL() << "no error raised";
-  } catch (const NumberedError& error) {
-    EXPECT_EQ(error.code(), errorcode::BadFileName);
-  }
+  }), errorcode::BadFileName);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/memory_file_system.h"
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
+#include "support/error_code.h"
 #include "support/process_runner.h"
 
 namespace tesselor {
@@ -26,14 +27,6 @@ class DiskFiles : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::current_path(previous_); }
 
-  int errorOf(auto&& action) {
-    try {
-      action();
-    } catch (const NumberedError& error) {
-      return error.code();
-    }
-    return 0;
-  }
   std::string readAll(std::string_view name) {
     InputFile file(files_.openForReading(name));
     std::string text;
@@ -65,12 +58,12 @@ TEST_F(DiskFiles, TheExactNameWinsOverOneThatDiffersInCase) {
 
 TEST_F(DiskFiles, OpenFailuresRaiseTheirNumberedErrors) {
   std::filesystem::create_directories("dir.gif");
-  EXPECT_EQ(errorOf([&] { files_.openForReading("NONE.GIF"); }), errorcode::FileNotFound);
-  EXPECT_EQ(errorOf([&] { files_.openForReading("NODIR\\PIC.GIF"); }), errorcode::PathNotFound);
-  EXPECT_EQ(errorOf([&] { files_.openForReading("DIR.GIF"); }), errorcode::PathFileAccessError);
-  EXPECT_EQ(errorOf([&] { files_.createForWriting("dir.gif"); }), errorcode::PathFileAccessError);
-  EXPECT_EQ(errorOf([&] { files_.createForWriting(std::string(300, 'A')); }), errorcode::BadFileName);
-  EXPECT_EQ(errorOf([&] { files_.removeFile("NONE.TSF"); }), errorcode::FileNotFound);
+  EXPECT_EQ(testing::errorCodeOf([&] { files_.openForReading("NONE.GIF"); }), errorcode::FileNotFound);
+  EXPECT_EQ(testing::errorCodeOf([&] { files_.openForReading("NODIR\\PIC.GIF"); }), errorcode::PathNotFound);
+  EXPECT_EQ(testing::errorCodeOf([&] { files_.openForReading("DIR.GIF"); }), errorcode::PathFileAccessError);
+  EXPECT_EQ(testing::errorCodeOf([&] { files_.createForWriting("dir.gif"); }), errorcode::PathFileAccessError);
+  EXPECT_EQ(testing::errorCodeOf([&] { files_.createForWriting(std::string(300, 'A')); }), errorcode::BadFileName);
+  EXPECT_EQ(testing::errorCodeOf([&] { files_.removeFile("NONE.TSF"); }), errorcode::FileNotFound);
 }
 
 TEST_F(DiskFiles, OutputGoesOutExactlyAndOverwrites) {
@@ -97,7 +90,7 @@ TEST_F(DiskFiles, RemovingFindsTheFileWhateverItsCase) {
 TEST_F(DiskFiles, AReadOnlyDirectoryRefusesNewFiles) {
   if (::geteuid() == 0) GTEST_SKIP() << "running as root: permissions do not stop root from writing";
   ::chmod(".", 0555);
-  const int code = errorOf([&] { files_.createForWriting("PIC.ico"); });
+  const int code = testing::errorCodeOf([&] { files_.createForWriting("PIC.ico"); });
   ::chmod(".", 0755);
   EXPECT_EQ(code, errorcode::PermissionDenied);
 }

@@ -3,26 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/numbered_error.h"
+#include "support/error_code.h"
 
 namespace tesselor {
 namespace {
-
-int errorOf(auto&& action) {
-  try {
-    action();
-  } catch (const NumberedError& error) {
-    return error.code();
-  }
-  return 0;
-}
 
 TEST(Numbers, SixteenBitResultsOutsideTheRangeRaiseOverflow) {
   EXPECT_EQ(add16(32767, 0), 32767);
   EXPECT_EQ(subtract16(-32767, 1), -32768);
   EXPECT_EQ(multiply16(-181, 181), -32761);
-  EXPECT_EQ(errorOf([] { add16(32767, 1); }), errorcode::Overflow);
-  EXPECT_EQ(errorOf([] { subtract16(-32768, 1); }), errorcode::Overflow);
-  EXPECT_EQ(errorOf([] { multiply16(640, 60); }), errorcode::Overflow);
+  EXPECT_EQ(testing::errorCodeOf([] { add16(32767, 1); }), errorcode::Overflow);
+  EXPECT_EQ(testing::errorCodeOf([] { subtract16(-32768, 1); }), errorcode::Overflow);
+  EXPECT_EQ(testing::errorCodeOf([] { multiply16(640, 60); }), errorcode::Overflow);
 }
 
 TEST(Numbers, RoundingGoesHalfToEven) {
@@ -39,10 +31,10 @@ TEST(Numbers, RoundingGoesHalfToEven) {
 TEST(Numbers, RoundingIntoSixteenBitsChecksTheRange) {
   EXPECT_EQ(roundToInt16(32767.4), 32767);
   EXPECT_EQ(roundToInt16(-32768.5), -32768);  // halfway: to the even neighbour, which fits
-  EXPECT_EQ(errorOf([] { roundToInt16(32767.5); }), errorcode::Overflow);
-  EXPECT_EQ(errorOf([] { roundToInt16(40000); }), errorcode::Overflow);
-  EXPECT_EQ(errorOf([] { roundToInt16(1e300); }), errorcode::Overflow);
-  EXPECT_EQ(errorOf([] { roundToInt16(std::numeric_limits<double>::quiet_NaN()); }), errorcode::Overflow);
+  EXPECT_EQ(testing::errorCodeOf([] { roundToInt16(32767.5); }), errorcode::Overflow);
+  EXPECT_EQ(testing::errorCodeOf([] { roundToInt16(40000); }), errorcode::Overflow);
+  EXPECT_EQ(testing::errorCodeOf([] { roundToInt16(1e300); }), errorcode::Overflow);
+  EXPECT_EQ(testing::errorCodeOf([] { roundToInt16(std::numeric_limits<double>::quiet_NaN()); }), errorcode::Overflow);
 }
 
 TEST(Numbers, RemainderTakesTheSignOfTheDividend) {
@@ -51,7 +43,7 @@ TEST(Numbers, RemainderTakesTheSignOfTheDividend) {
   EXPECT_EQ(remainderOf(-8, 2), 0);
   EXPECT_EQ(remainderOf(7, -2), 1);
   EXPECT_EQ(remainderOf(INT64_MIN, -1), 0);
-  EXPECT_EQ(errorOf([] { remainderOf(1, 0); }), errorcode::IllegalFunctionCall);
+  EXPECT_EQ(testing::errorCodeOf([] { remainderOf(1, 0); }), errorcode::IllegalFunctionCall);
 }
 
 TEST(NumberedError, CarriesItsCodeAndTheTableMessage) {

@@ -6,6 +6,7 @@
 
 #include "platform/numbered_error.h"
 #include "screen/typed_ahead_keys.h"
+#include "support/error_code.h"
 #include "support/recording_presenter.h"
 
 namespace tesselor {
@@ -13,14 +14,6 @@ namespace {
 
 class Screen : public ::testing::Test {
  protected:
-  int errorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const NumberedError& error) {
-      return error.code();
-    }
-    return 0;
-  }
   std::string row(int number) {
     std::string text;
     for (int column = 1; column <= screen.mode().textColumns; ++column) {
@@ -69,26 +62,26 @@ TEST_F(Screen, ASwitchClearsHomesAndLoadsTheStandardPaletteButTheSameModeChanges
 }
 
 TEST_F(Screen, OperationsAModeCannotTakeRaiseIllegalFunctionCall) {
-  EXPECT_EQ(errorOf([&] { screen.fillBox(0, 0, 1, 1, 1); }), 5);
-  EXPECT_EQ(errorOf([&] { screen.setPixel(0, 0, 1); }), 5);
-  EXPECT_EQ(errorOf([&] { screen.getPixel(0, 0); }), 5);
-  EXPECT_EQ(errorOf([&] { screen.setDisplayMode(7); }), 5);
-  EXPECT_EQ(errorOf([&] { screen.setTextColour(32); }), 5);
-  EXPECT_EQ(errorOf([&] { screen.setTextColour(31); }), 0);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.fillBox(0, 0, 1, 1, 1); }), 5);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.setPixel(0, 0, 1); }), 5);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.getPixel(0, 0); }), 5);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.setDisplayMode(7); }), 5);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.setTextColour(32); }), 5);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.setTextColour(31); }), 0);
   screen.setDisplayMode(12);
-  EXPECT_EQ(errorOf([&] { screen.setTextColour(16); }), 5);
-  EXPECT_EQ(errorOf([&] { screen.setPaletteEntry(16, 0); }), 5);
-  EXPECT_EQ(errorOf([&] { screen.setPaletteEntry(3, 64); }), 5);  // a component above 63
-  EXPECT_EQ(errorOf([&] { screen.moveCursor(31, 1); }), 5);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.setTextColour(16); }), 5);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.setPaletteEntry(16, 0); }), 5);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.setPaletteEntry(3, 64); }), 5);  // a component above 63
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.moveCursor(31, 1); }), 5);
   screen.setDisplayMode(13);
-  EXPECT_EQ(errorOf([&] { screen.setTextColour(255); }), 0);
-  EXPECT_EQ(errorOf([&] { screen.setPixel(0, 0, 256); }), 5);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.setTextColour(255); }), 0);
+  EXPECT_EQ(testing::errorCodeOf([&] { screen.setPixel(0, 0, 256); }), 5);
 }
 
 TEST_F(Screen, AnAdapterWithoutGraphicsLacksTheGraphicsModes) {
   ScreenServices plain(presenter, keys, false);
-  for (int mode : {13, 12, 11, 2}) EXPECT_EQ(errorOf([&] { plain.setDisplayMode(mode); }), 5) << mode;
-  EXPECT_EQ(errorOf([&] { plain.setDisplayMode(0); }), 0);
+  for (int mode : {13, 12, 11, 2}) EXPECT_EQ(testing::errorCodeOf([&] { plain.setDisplayMode(mode); }), 5) << mode;
+  EXPECT_EQ(testing::errorCodeOf([&] { plain.setDisplayMode(0); }), 0);
 }
 
 TEST_F(Screen, PixelsAreClippedAndDrawnByTheModesColourRule) {
