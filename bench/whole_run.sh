@@ -8,7 +8,7 @@
 # its output files overwritten each time; bench/run_timer.c times the process
 # alone (fork to exit, no shell around it) and reads its peak memory.
 # Prints the medians, the ratios and whether each goal is met.
-# Usage: bench/whole_run.sh [RUNS]
+# Usage: bench/whole_run.sh [RUNS]   (TMPDIR=/dev/shm to write to memory only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-21}
@@ -33,7 +33,7 @@ if command -v convert >/dev/null && convert -version 2>/dev/null | grep -q Image
 have_pillow=0
 if "$python" -c 'import PIL' 2>/dev/null; then have_pillow=1; fi
 
-echo "whole runs, median of $runs, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
+echo "whole runs, median of $runs, in $work ($(df -T "$work" | awk 'NR == 2 { print $2 }')), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 printf '%-8s %-12s %9s %9s %9s %9s  %s\n' picture program ms 'x floor' 'peak KB' 'x floor' 'tesselor is'
 worst_time=0 worst_memory=0 least_magick=1000000 least_pillow=1000000
 for job in "M13PIC 0 300 200" "M12PIC 1 630 330" "M11PIC 2 630 330"; do
