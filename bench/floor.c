@@ -1,27 +1,30 @@
 /* The floor of a whole conversion: start a process, read the picture, and
-   write as many bytes as the converter writes, in files of 54900 bytes
-   (900 + 60 icons), through a buffer. Usage: floor PICTURE BYTES */
+   write files of the given sizes (those the converter writes), each with one
+   system call. Usage: floor PICTURE SIZE... */
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  FILE* in = fopen(argv[1], "rb");
-  if (!in) return 1;
-  static unsigned char buffer[1 << 16];
-  unsigned long sum = 0;
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
-    for (size_t i = 0; i < n; ++i) sum += buffer[i];
-  fclose(in);
-  long remaining = atol(argv[2]);
-  for (int file = 0; remaining > 0; ++file) {
+  if (argc < 3) return 2;
+  static unsigned char buffer[1 << 20];
+  const int in = open(argv[1], O_RDONLY);
+  if (in < 0) return 1;
+  ssize_t got;
+  unsigned sum = 0;
+  while ((got = read(in, buffer, sizeof buffer)) > 0)
+    for (ssize_t i = 0; i < got; ++i) sum += buffer[i];
+  close(in);
+  for (int file = 2; file < argc; ++file) {
+    const long size = atol(argv[file]);
+    if (size < 0 || size > (long)sizeof buffer) return 2;
+    for (long i = 0; i < size; ++i) buffer[i] = (unsigned char)(sum + (unsigned)i);
     char name[32];
-    snprintf(name, sizeof name, "FLOOR%d.ico", file);
-    FILE* out = fopen(name, "wb");
-    if (!out) return 1;
-    for (long i = 0; i < 54900 && remaining > 0; ++i, --remaining) putc((int)(sum + i) & 0xFF, out);
-    if (fclose(out) != 0) return 1;
+    snprintf(name, sizeof name, "FLOOR%d.ico", file - 2);
+    const int out = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || write(out, buffer, (size_t)size) != size || close(out) != 0) return 1;
   }
   return 0;
 }

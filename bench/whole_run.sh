@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Times whole conversions side by side: build/tesselor (option G, each display
-# mode) against the floor (a process that reads the picture and writes the
-# same number of bytes), ImageMagick and Pillow cutting the same tiles, where
-# they are installed. Prints medians, ratios and peak memory.
-# Usage: bench/whole_run.sh [RUNS]
+# Times whole conversions side by side, on pictures it makes itself with
+# giflib: build/tesselor (option G, each display mode) against the floor (a
+# process that reads the picture and writes files of the sizes tesselor
+# writes, one system call each), and against ImageMagick and Pillow cutting
+# the same scan area into transposed 30 x 30 tiles of raw bytes, where they
+# are installed. Every program runs RUNS times in the same scratch directory,
+# its output files overwritten each time; bench/run_timer.c times the process
+# alone (fork to exit, no shell around it) and reads its peak memory.
+# Prints the medians, the ratios and whether each goal is met.
+# Usage: bench/whole_run.sh [RUNS]   (TMPDIR=/dev/shm to write to memory only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-21}
@@ -12,46 +17,65 @@ cmake --build build -j"$(nproc)" --target tesselor make_bench_pictures >/dev/nul
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/floor" bench/floor.c
+cc -O2 -o "$work/run_timer" bench/run_timer.c
 build/tests/make_bench_pictures "$work"
+tesselor=$PWD/build/tesselor
 
-# Median wall time in milliseconds of running "$@" in $work, $runs times.
-median_ms() {
-  local times=()
-  for ((i = 0; i < runs; i++)); do
-    local start end
-    start=$(date +%s%N)
-    (cd "$work" && "$@" >/dev/null 2>&1 </dev/null)
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.2f", a[int((NR+1)/2)]/1000}'
-}
-# Peak resident memory in KB.
-peak_kb() {
-  (cd "$work" && /usr/bin/time -f %M "$@" 2>&1 >/dev/null </dev/null | tail -n 1)
-}
+# "MEDIAN_MS PEAK_KB" of running "$@" $runs times in $work.
+timed() { "$work/run_timer" "$runs" "$work" "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # Debian's python3-pil belongs to the system's python3.
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
+have_magick=0
+if command -v convert >/dev/null && convert -version 2>/dev/null | grep -q ImageMagick; then have_magick=1; fi
+have_pillow=0
+if "$python" -c 'import PIL' 2>/dev/null; then have_pillow=1; fi
 
-printf '%-6s %-12s %10s %10s %10s\n' mode program median_ms ratio peak_kb
-for job in "M13 0 300 200" "M12 1 630 330" "M11 2 630 330"; do
+echo "whole runs, median of $runs, in $work ($(df -T "$work" | awk 'NR == 2 { print $2 }')), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
+printf '%-8s %-12s %9s %9s %9s %9s  %s\n' picture program ms 'x floor' 'peak KB' 'x floor' 'tesselor is'
+worst_time=0 worst_memory=0 least_magick=1000000 least_pillow=1000000
+for job in "M13PIC 0 300 200" "M12PIC 1 630 330" "M11PIC 2 630 330"; do
   read -r picture option width height <<<"$job"
-  tesselor=$(median_ms "$PWD/build/tesselor" "$picture" "${option}G")
-  bytes=$(cat "$work"/*.ico | wc -c)
-  floor=$(median_ms "$work/floor" "$picture.GIF" "$bytes")
-  printf '%-6s %-12s %10s %10s %10s\n' "$picture" tesselor "$tesselor" \
-    "$(awk -v a="$tesselor" -v b="$floor" 'BEGIN{printf "%.2f", a/b}')" \
-    "$(peak_kb "$PWD/build/tesselor" "$picture" "${option}G")"
-  printf '%-6s %-12s %10s %10s %10s\n' "" floor "$floor" 1.00 "$(peak_kb "$work/floor" "$picture.GIF" "$bytes")"
-  if command -v convert >/dev/null && convert -version 2>/dev/null | grep -q ImageMagick; then
-    magick=$(median_ms convert "$picture.GIF" -crop "${width}x${height}+0+0" +repage -crop 30x30 +repage -depth 8 "gray:IM%03d.raw")
-    printf '%-6s %-12s %10s %10s\n' "" imagemagick "$magick" "$(awk -v a="$magick" -v b="$tesselor" 'BEGIN{printf "%.1fx slower", a/b}')"
+  # One run first, to learn what tesselor writes: the floor writes as much.
+  (cd "$work" && rm -f ./*.ico ./*.TIX && "$tesselor" "$picture" "${option}G" >/dev/null </dev/null)
+  mapfile -t sizes < <(cd "$work" && stat -c %s ./*.ico ./*.TIX)
+  bytes=$(printf '%s\n' "${sizes[@]}" | awk '{ s += $1 } END { print s }')
+  read -r t_ms t_kb < <(timed "$tesselor" "$picture" "${option}G")
+  read -r f_ms f_kb < <(timed ./floor "$picture.GIF" "${sizes[@]}")
+  time_ratio=$(ratio "$t_ms" "$f_ms") memory_ratio=$(ratio "$t_kb" "$f_kb")
+  worst_time=$(awk -v a="$worst_time" -v b="$time_ratio" 'BEGIN { print (b > a ? b : a) }')
+  worst_memory=$(awk -v a="$worst_memory" -v b="$memory_ratio" 'BEGIN { print (b > a ? b : a) }')
+  printf '%-8s %-12s %9s %9s %9s %9s  %s\n' "$picture" tesselor "$t_ms" "$time_ratio" "$t_kb" "$memory_ratio" \
+    "(${#sizes[@]} files, $bytes bytes)"
+  printf '%-8s %-12s %9s %9s %9s %9s\n' "" floor "$f_ms" 1.00 "$f_kb" 1.00
+  if ((have_magick)); then
+    read -r m_ms m_kb < <(timed convert "$picture.GIF" -crop "${width}x${height}+0+0" +repage -crop 30x30 +repage \
+      -transpose -depth 8 gray:IM.raw)
+    faster=$(ratio "$m_ms" "$t_ms")
+    least_magick=$(awk -v a="$least_magick" -v b="$faster" 'BEGIN { print (b < a ? b : a) }')
+    printf '%-8s %-12s %9s %9s %9s %9s  %sx faster\n' "" imagemagick "$m_ms" "$(ratio "$m_ms" "$f_ms")" "$m_kb" \
+      "$(ratio "$m_kb" "$f_kb")" "$faster"
   fi
-  if "$python" -c 'import PIL' 2>/dev/null; then
-    pillow=$(median_ms "$python" "$PWD/bench/pillow_tiles.py" "$picture.GIF" "$width" "$height")
-    printf '%-6s %-12s %10s %10s\n' "" pillow "$pillow" "$(awk -v a="$pillow" -v b="$tesselor" 'BEGIN{printf "%.1fx slower", a/b}')"
+  if ((have_pillow)); then
+    read -r p_ms p_kb < <(timed "$python" "$PWD/bench/pillow_tiles.py" "$picture.GIF" "$width" "$height")
+    faster=$(ratio "$p_ms" "$t_ms")
+    least_pillow=$(awk -v a="$least_pillow" -v b="$faster" 'BEGIN { print (b < a ? b : a) }')
+    printf '%-8s %-12s %9s %9s %9s %9s  %sx faster\n' "" pillow "$p_ms" "$(ratio "$p_ms" "$f_ms")" "$p_kb" \
+      "$(ratio "$p_kb" "$f_kb")" "$faster"
   fi
   rm -f "$work"/*.ico "$work"/*.TIX "$work"/*.raw
 done
+
+verdict() { awk -v v="$1" -v goal="$2" -v op="$3" 'BEGIN { print ((op == "<=" ? v <= goal : v >= goal) ? "met" : "NOT met") }'; }
+echo
+echo "goals:"
+printf '  time within 1.5x of the floor:  worst %sx  %s\n' "$worst_time" "$(verdict "$worst_time" 1.5 '<=')"
+printf '  peak memory at most 2x floor:   worst %sx  %s\n' "$worst_memory" "$(verdict "$worst_memory" 2 '<=')"
+if ((have_magick)); then
+  printf '  10x faster than ImageMagick:    least %sx  %s\n' "$least_magick" "$(verdict "$least_magick" 10 '>=')"
+fi
+if ((have_pillow)); then
+  printf '  10x faster than Pillow:         least %sx  %s\n' "$least_pillow" "$(verdict "$least_pillow" 10 '>=')"
+fi

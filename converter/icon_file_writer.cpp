@@ -1,5 +1,9 @@
 #include "converter/icon_file_writer.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
 #include "converter/options.h"
 #include "converter/scan_area.h"
 #include "platform/file_system.h"
@@ -9,7 +13,7 @@
 namespace tesselor {
 namespace {
 
-constexpr int kIconSide = 30;                  // pixels of an icon cell's side
+constexpr int kIconSide = 30;                   // pixels of an icon cell's side
 constexpr std::int32_t kPixelsPerFile = 54000;  // 60 icons of 900 pixel bytes
 constexpr std::size_t kLeadingZeroBytes = 900;
 
@@ -60,6 +64,68 @@ void IconFileWriter::close() {
   file.close();
 }
 
+void IconFileWriter::startNextFile(const std::string& baseName, std::int32_t& pixelCount, std::int16_t& fileCounter) {
+  // Also after the scan's very last byte: that leaves a file holding only its
+  // zero bytes.
+  close();
+  pixelCount = 0;
+  fileCounter = add16(fileCounter, 1);
+  openIconFile(numberedName(baseName, fileCounter, ".ico"));
+}
+
+std::size_t IconFileWriter::gatherBand(int firstX, int columnStep, int bandStart, int rowStep, int bandHeight,
+                                       int steps, bool scale, const std::array<std::uint8_t, 256>& pixelBytes) {
+  const DisplayMode& mode = screen_.mode();
+  const std::uint8_t* pixels = screen_.pixels().data();
+  const std::uint8_t offScreen = pixelBytes[0];
+  // Where each of the band's rows starts in the screen's pixels (-1 off the
+  // screen), and whether option S skips it.
+  std::array<std::ptrdiff_t, 2 * kIconSide> rowStart{};
+  std::array<bool, 2 * kIconSide> rowSkipped{};
+  bool rowsPlain = true;  // every row on the screen and none skipped
+  for (int row = 0; row < bandHeight; ++row) {
+    const int y = bandStart + row * rowStep;
+    const bool onScreen = static_cast<unsigned>(y) < static_cast<unsigned>(mode.height);
+    rowStart[static_cast<std::size_t>(row)] = onScreen ? std::ptrdiff_t{y} * mode.width : -1;
+    rowSkipped[static_cast<std::size_t>(row)] = scale && remainderOf(y, 2) == 1;
+    rowsPlain = rowsPlain && onScreen && !rowSkipped[static_cast<std::size_t>(row)];
+  }
+  std::uint8_t* out = band_.data();
+  std::size_t count = 0;
+  for (int step = 0, column = 0; step < steps; ++column) {
+    const int x = firstX + column * columnStep;
+    const int rows = std::min(bandHeight, steps - step);
+    step += rows;
+    if (scale && remainderOf(x, 2) == 1) continue;
+    const bool columnOnScreen = static_cast<unsigned>(x) < static_cast<unsigned>(mode.width);
+    if (columnOnScreen && rowsPlain) {
+      for (int row = 0; row < rows; ++row)
+        out[count++] = pixelBytes[pixels[rowStart[static_cast<std::size_t>(row)] + x]];
+      continue;
+    }
+    for (int row = 0; row < rows; ++row) {
+      if (rowSkipped[static_cast<std::size_t>(row)]) continue;
+      const std::ptrdiff_t start = rowStart[static_cast<std::size_t>(row)];
+      out[count++] = columnOnScreen && start >= 0 ? pixelBytes[pixels[start + x]] : offScreen;
+    }
+  }
+  return count;
+}
+
+void IconFileWriter::emitPixelBytes(std::size_t count, const std::string& baseName, std::int32_t& pixelCount,
+                                    std::int16_t& fileCounter) {
+  const std::uint8_t* bytes = band_.data();
+  while (count > 0) {
+    const std::size_t room = static_cast<std::size_t>(kPixelsPerFile - pixelCount);
+    const std::size_t taken = std::min(count, room);
+    current_->write(std::span<const std::uint8_t>(bytes, taken));
+    bytes += taken;
+    count -= taken;
+    pixelCount += static_cast<std::int32_t>(taken);
+    if (pixelCount == kPixelsPerFile) startNextFile(baseName, pixelCount, fileCounter);
+  }
+}
+
 void IconFileWriter::writeIconImages(const Options& options, const ScanArea& area, const std::string& baseName,
                                      const ColourRemapTable& colourRemap, std::int32_t& pixelCount,
                                      std::int16_t& fileCounter) {
@@ -86,33 +152,39 @@ void IconFileWriter::writeIconImages(const Options& options, const ScanArea& are
     bandCount = height <= 0 ? std::int16_t{0} : checked16((height + 59) / 60);  // smallest n with 60 n >= height
   }
 
+  const DisplayMode& mode = screen_.mode();
   for (int band = 0; band < bandCount; ++band) {
     const std::int16_t stepsPerBand = multiply16(subtract16(area.right, area.left), kIconSide);
     // The row at which a column is done and the next one begins.
     const std::int16_t bandEnd = add16(bandStart, direction * bandHeight);
-    int scanY = bandStart;
-    for (int step = 0; step < stepsPerBand; ++step) {
-      int pixelValue = screen_.getPixel(scanX, scanY);
-      // The remainder keeps the dividend's sign: a negative odd row or column
-      // leaves -1 and is written like any other.
-      const bool skipped = scale && (remainderOf(scanX, 2) == 1 || remainderOf(scanY, 2) == 1);
-      if (!skipped) {
-        if (pixelValue < 0) pixelValue = 0;  // off the screen
-        current_->writeByte(pixelBytes[static_cast<std::size_t>(pixelValue)]);
-        ++pixelCount;
-        if (pixelCount == kPixelsPerFile) {
-          // Also after the scan's very last byte: that leaves a file holding
-          // only its zero bytes.
-          close();
-          pixelCount = 0;
-          fileCounter = add16(fileCounter, 1);
-          openIconFile(numberedName(baseName, fileCounter, ".ico"));
+    // The column the band's last step moves to; beyond 16 bits, the step
+    // raises error 6, which only the pixel-by-pixel walk below does.
+    const std::int64_t lastX =
+        static_cast<std::int64_t>(scanX) + std::int64_t{stepsPerBand / bandHeight} * direction * columnStep;
+    if (mode.graphics && pixelCount >= 0 && pixelCount < kPixelsPerFile && lastX >= INT16_MIN && lastX <= INT16_MAX) {
+      // The same walk, read from the screen's pixels a column at a time.
+      band_.resize(static_cast<std::size_t>(std::max<int>(stepsPerBand, 0)));
+      const std::size_t count =
+          gatherBand(scanX, direction * columnStep, bandStart, direction, bandHeight, stepsPerBand, scale, pixelBytes);
+      emitPixelBytes(count, baseName, pixelCount, fileCounter);
+    } else {
+      int scanY = bandStart;
+      for (int step = 0; step < stepsPerBand; ++step) {
+        int pixelValue = screen_.getPixel(scanX, scanY);
+        // The remainder keeps the dividend's sign: a negative odd row or
+        // column leaves -1 and is written like any other.
+        const bool skipped = scale && (remainderOf(scanX, 2) == 1 || remainderOf(scanY, 2) == 1);
+        if (!skipped) {
+          if (pixelValue < 0) pixelValue = 0;  // off the screen
+          current_->writeByte(pixelBytes[static_cast<std::size_t>(pixelValue)]);
+          ++pixelCount;
+          if (pixelCount == kPixelsPerFile) startNextFile(baseName, pixelCount, fileCounter);
         }
-      }
-      scanY += direction;
-      if (scanY == bandEnd) {
-        scanY = bandStart;
-        scanX = add16(scanX, direction * columnStep);
+        scanY += direction;
+        if (scanY == bandEnd) {
+          scanY = bandStart;
+          scanX = add16(scanX, direction * columnStep);
+        }
       }
     }
     scanX = backwards ? area.right : area.left;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/palette_converter.h"
 #include "platform/output_file.h"
@@ -41,14 +42,14 @@ class IconFileWriter {
  public:
   IconFileWriter(FileSystem& files, ScreenServices& screen);
 
-  // Reads the scan area pixel by pixel through getPixel, writes the icon
-  // image files, then beeps. pixelCount and fileCounter are the program-wide
+  // Reads the scan area back from the screen (a band at a time from its
+  // pixels; pixel by pixel through getPixel where a step could overflow),
+  // writes the icon image files, then beeps. pixelCount and fileCounter are the program-wide
   // counters (0 at start-up). The last file stays open until close(). A file
   // that cannot be created, written or closed raises its numbered error at
   // that moment (61 for a full disk); files written so far stay.
   void writeIconImages(const Options& options, const ScanArea& area, const std::string& baseName,
-                       const ColourRemapTable& colourRemap, std::int32_t& pixelCount,
-                       std::int16_t& fileCounter);
+                       const ColourRemapTable& colourRemap, std::int32_t& pixelCount, std::int16_t& fileCounter);
   // Closes the last icon image file, which stays open until the program ends.
   void close();
 
@@ -56,10 +57,22 @@ class IconFileWriter {
   // Closes the current file, if any, then creates `name` and writes its 900
   // zero bytes.
   void openIconFile(const std::string& name);
+  // Closes the full file and opens the next numbered one.
+  void startNextFile(const std::string& baseName, std::int32_t& pixelCount, std::int16_t& fileCounter);
+  // The pixel bytes of one band's `steps` steps, in the walk's order, into
+  // band_, read straight from the screen's pixels; returns how many (option S
+  // skips some). Pixels off the screen give the byte of pixel 0.
+  std::size_t gatherBand(int firstX, int columnStep, int bandStart, int rowStep, int bandHeight, int steps, bool scale,
+                         const std::array<std::uint8_t, 256>& pixelBytes);
+  // Writes the first `count` bytes of band_, going on in the next numbered
+  // file after every 54000 pixel bytes.
+  void emitPixelBytes(std::size_t count, const std::string& baseName, std::int32_t& pixelCount,
+                      std::int16_t& fileCounter);
 
   FileSystem& files_;
   ScreenServices& screen_;
   std::optional<OutputFile> current_;
+  std::vector<std::uint8_t> band_;  // one band's pixel bytes
 };
 
 }  // namespace tesselor

@@ -21,6 +21,10 @@ struct ChafaTarget {
 // The escapes that draw `image` scaled into `target.columns` x `target.rows`
 // cells from the cursor on. In cells, rows are separated by "\n" and no
 // line end follows the last one.
+// Empty when libchafa cannot be loaded.
 std::string chafaPicture(const RgbImage& image, const ChafaTarget& target);
+
+// Whether libchafa can be loaded (it is, on the first call).
+bool chafaPicturesAvailable();
 
 }  // namespace tesselor

@@ -1,10 +1,10 @@
 #include "screen/terminal_capabilities.h"
 
-#include <chafa.h>
-
 #include <array>
 #include <cstdlib>
 #include <vector>
+
+#include "screen/chafa_library.h"
 
 namespace tesselor {
 namespace {
@@ -26,7 +26,9 @@ int squared(int value) { return value * value; }
 
 PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(const std::string&)>& lookup) {
   // libchafa's database knows which terminals speak sixel or kitty; it reads
-  // the terminal's variables only.
+  // the terminal's variables only. Without libchafa nothing draws pixels.
+  const ChafaLibrary* chafa = chafaLibrary();
+  if (chafa == nullptr) return PixelProtocol::None;
   std::vector<std::string> settings;
   for (const char* name : {"TERM", "TERM_PROGRAM", "TERM_PROGRAM_VERSION", "COLORTERM", "KITTY_WINDOW_ID",
                            "VTE_VERSION", "TMUX", "STY", "WT_SESSION", "KONSOLE_VERSION", "MLTERM"}) {
@@ -35,14 +37,14 @@ PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(c
   std::vector<gchar*> environment;
   for (std::string& setting : settings) environment.push_back(setting.data());
   environment.push_back(nullptr);
-  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment.data());
+  ChafaTermInfo* info = chafa->termDbDetect(chafa->termDbGetDefault(), environment.data());
   PixelProtocol protocol = PixelProtocol::None;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+  if (chafa->termInfoHaveSeq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
     protocol = PixelProtocol::Kitty;
-  } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+  } else if (chafa->termInfoHaveSeq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
     protocol = PixelProtocol::Sixel;
   }
-  chafa_term_info_unref(info);
+  chafa->termInfoUnref(info);
   return protocol;
 }
 

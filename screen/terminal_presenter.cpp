@@ -187,8 +187,9 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
     lastSize_ = size;
   }
   const bool pixelsChanged = screen.takePixelsChanged();
-  const bool usePixels =
-      capabilities_.pixels != PixelProtocol::None && capabilities_.colours != ColourDepth::None && !hasText(screen);
+  // Without libchafa the picture is drawn in cells as well.
+  const bool usePixels = capabilities_.pixels != PixelProtocol::None && capabilities_.colours != ColourDepth::None &&
+                         !hasText(screen) && chafaPicturesAvailable();
   if (usePixels) {
     const auto palette = paletteOf(screen);
     if (pixelsChanged || !pixelFrameShown_ || palette != pixelFramePalette_) {

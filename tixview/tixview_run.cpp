@@ -1,11 +1,11 @@
 #include "tixview/tixview_run.h"
 
-#include <chafa.h>
 #include <sys/ioctl.h>
 
 #include <memory>
 
 #include "platform/numbered_error.h"
+#include "screen/chafa_library.h"
 #include "screen/chafa_picture.h"
 #include "tixview/icon_index.h"
 #include "tixview/icon_sheet.h"
@@ -30,6 +30,10 @@ std::vector<std::uint8_t> readIndexFile(FileSystem& files, const std::string& na
 }
 
 void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
+  const ChafaLibrary* chafa = chafaLibrary();
+  if (chafa == nullptr) {
+    throw ViewError("tixview: libchafa cannot be loaded to draw on the terminal; give OUT.png to write a PNG file");
+  }
   int columns = 80, rows = 24, cellWidth = 0, cellHeight = 0;
   winsize window{};
   if (::ioctl(output.terminalFd, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
@@ -45,7 +49,7 @@ void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
   int width = std::min(columns, image.width);
   int height = std::max(1, rows - 4);
   const float fontRatio = cellWidth > 0 ? static_cast<float>(cellWidth) / static_cast<float>(cellHeight) : 0.5f;
-  chafa_calc_canvas_geometry(image.width, image.height, &width, &height, fontRatio, FALSE, FALSE);
+  chafa->calcCanvasGeometry(image.width, image.height, &width, &height, fontRatio, FALSE, FALSE);
   ChafaTarget target{width, height, cellWidth, cellHeight, output.capabilities.pixels, output.capabilities.colours};
   const std::string picture = chafaPicture(image, target);
   std::fwrite(picture.data(), 1, picture.size(), output.out);
