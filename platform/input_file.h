@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
 
 #include "platform/file_system.h"
 
@@ -24,7 +23,7 @@ class InputFile {
   // only at the end of the file. take() consumes from its front.
   std::span<const std::uint8_t> peek() {
     if (position_ == filled_) refill();
-    return {buffer_.data() + position_, filled_ - position_};
+    return {buffer_.get() + position_, filled_ - position_};
   }
   void take(std::size_t count) { position_ += count; }
   bool atEnd() { return position_ == filled_ && !refill(); }
@@ -34,7 +33,9 @@ class InputFile {
   bool refill();
 
   std::unique_ptr<ByteSource> source_;
-  std::vector<std::uint8_t> buffer_;
+  // Left uninitialised: only the bytes read in are ever taken.
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;

@@ -7,7 +7,7 @@
 namespace tesselor {
 
 OutputFile::OutputFile(std::unique_ptr<ByteSink> sink, std::size_t bufferSize)
-    : sink_(std::move(sink)), buffer_(bufferSize) {}
+    : sink_(std::move(sink)), buffer_(new std::uint8_t[bufferSize]), capacity_(bufferSize) {}
 
 OutputFile::~OutputFile() {
   if (!sink_) return;
@@ -19,13 +19,13 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() >= buffer_.size()) {
+  if (bytes.size() >= capacity_) {
     flush();
     sink_->write(bytes.data(), bytes.size());
     return;
   }
-  if (used_ + bytes.size() > buffer_.size()) flush();
-  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  if (used_ + bytes.size() > capacity_) flush();
+  std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
@@ -33,7 +33,7 @@ void OutputFile::flush() {
   if (used_ == 0) return;
   std::size_t count = used_;
   used_ = 0;  // a failed write is not retried
-  sink_->write(buffer_.data(), count);
+  sink_->write(buffer_.get(), count);
 }
 
 void OutputFile::close() {
@@ -41,7 +41,7 @@ void OutputFile::close() {
   std::unique_ptr<ByteSink> sink = std::move(sink_);
   std::size_t count = used_;
   used_ = 0;
-  if (count > 0) sink->write(buffer_.data(), count);
+  if (count > 0) sink->write(buffer_.get(), count);
   sink->close();
 }
 

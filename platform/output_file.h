@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
+#include <memory>
 
 #include "platform/file_system.h"
 
@@ -21,7 +21,7 @@ class OutputFile {
   ~OutputFile();
 
   void writeByte(std::uint8_t byte) {
-    if (used_ == buffer_.size()) flush();
+    if (used_ == capacity_) flush();
     buffer_[used_++] = byte;
   }
   void write(std::span<const std::uint8_t> bytes);
@@ -35,7 +35,9 @@ class OutputFile {
 
  private:
   std::unique_ptr<ByteSink> sink_;
-  std::vector<std::uint8_t> buffer_;
+  // Left uninitialised: only the bytes written are ever read.
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_;
   std::size_t used_ = 0;
 };
 
