@@ -1,7 +1,7 @@
 // TESSELOR: turns a GIF87a picture into 30 x 30 icons and an icon index file.
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "converter/converter_texts.h"

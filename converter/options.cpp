@@ -32,15 +32,9 @@ constexpr std::array<const char*, 17> kUsage{
 
 void applyOption(char letter, Options& options) {
   switch (letter) {
-    case '0':
-      options.displayMode = 13, options.screenWidth = 320, options.screenHeight = 200;
-      break;
-    case '1':
-      options.displayMode = 12, options.screenWidth = 640, options.screenHeight = 480;
-      break;
-    case '2':
-      options.displayMode = 11, options.screenWidth = 640, options.screenHeight = 480;
-      break;
+    case '0': options.displayMode = 13, options.screenWidth = 320, options.screenHeight = 200; break;
+    case '1': options.displayMode = 12, options.screenWidth = 640, options.screenHeight = 480; break;
+    case '2': options.displayMode = 11, options.screenWidth = 640, options.screenHeight = 480; break;
     case 'B': options.backwards = 1; break;
     case 'S': options.scale = 1; break;
     case 'N': options.noPaletteConversion = 1; break;

@@ -54,8 +54,8 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   decoder.decodeImage(reader, state.gifInfo, state.options, state.picturePalette, screen, handlers);
 
   IconFileWriter iconFiles(files, screen);
-  iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap,
-                            state.pixelCount, state.fileCounter);
+  iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap, state.pixelCount,
+                            state.fileCounter);
   IconIndexWriter indexFile(files);
   indexFile.writeIconIndex(state.options, state.scanArea, state.gifInfo.baseName);
 

@@ -13,9 +13,8 @@ int main(int argc, char** argv) {
   // A ramp of 16 colours from dark blue to light yellow, so that the grey
   // conversion (option G) keeps the rings apart.
   for (int i = 0; i < 16; ++i) {
-    picture.colours[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 17),
-                                                    static_cast<std::uint8_t>(i * 16),
-                                                    static_cast<std::uint8_t>(120 + i * 4)};
+    picture.colours[static_cast<std::size_t>(i)] = {
+        static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(120 + i * 4)};
   }
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {

@@ -26,7 +26,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool pathExists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -139,13 +139,13 @@ std::unique_ptr<ByteSource> DiskFileSystem::openForReading(std::string_view name
     std::string full = withForwardSlashes(name);
     std::size_t slash = full.rfind('/');
     bool directoryThere = slash == std::string::npos || slash == 0 || findExisting(full.substr(0, slash));
-    throw NumberedError(full.empty() ? errorcode::BadFileName
+    throw NumberedError(full.empty()     ? errorcode::BadFileName
                         : directoryThere ? errorcode::FileNotFound
                                          : errorcode::PathNotFound);
   }
   int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) raiseSystemError(errno);
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int error = errno;
     ::close(fd);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <memory>
 
 #include "platform/file_system.h"
 

@@ -8,13 +8,13 @@
 namespace tesselor {
 
 struct DisplayMode {
-  int number;        // the mode number the programs use
-  int width;         // pixels; 0 for the text mode
+  int number;  // the mode number the programs use
+  int width;   // pixels; 0 for the text mode
   int height;
-  int colours;       // colour numbers 0 .. colours - 1
-  int textColumns;   // text grid
+  int colours;      // colour numbers 0 .. colours - 1
+  int textColumns;  // text grid
   int textRows;
-  int textColour;    // the text colour a switch to the mode sets
+  int textColour;  // the text colour a switch to the mode sets
   bool graphics;
 };
 
@@ -50,8 +50,6 @@ struct Rgb666 {
 };
 
 // True when the value is a palette colour value (all components 0..63).
-constexpr bool isPaletteColourValue(std::int64_t value) {
-  return value >= 0 && (value & ~0x3F3F3F) == 0;
-}
+constexpr bool isPaletteColourValue(std::int64_t value) { return value >= 0 && (value & ~0x3F3F3F) == 0; }
 
 }  // namespace tesselor

@@ -4,10 +4,10 @@
 // Extended keys come as character 0 and the PC scan code (Left 75, Right 77,
 // Up 72, Down 80).
 
+#include <termios.h>
+
 #include <chrono>
 #include <string>
-
-#include <termios.h>
 
 #include "screen/key_source.h"
 

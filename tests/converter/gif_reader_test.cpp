@@ -25,25 +25,25 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A whole accepted picture, 1 x 1, two colours, pixel 0.
 const Bytes kSmallPicture = {
-    'G', 'I', 'F', '8', '7', 'a',  // 0: signature
-    0x01, 0x00,                    // 6: logical width 1
-    0x01, 0x00,                    // 8: logical height 1
-    0x80,                          // 10: packed: global table, bitsPerPixel 1
-    0x00,                          // 11: background index
-    0x00,                          // 12: aspect byte
-    0x00, 0x00, 0x00,              // 13: entry 0, black
-    0xFF, 0xFF, 0xFF,              // 16: entry 1, white
-    0x2C,                          // 19: image separator
-    0x00, 0x00,                    // 20: image left
-    0x00, 0x00,                    // 22: image top
-    0x01, 0x00,                    // 24: image width
-    0x01, 0x00,                    // 26: image height
-    0x00,                          // 28: packed: no local table, not interlaced
-    0x02,                          // 29: minimum code size
-    0x02,                          // 30: first sub-block length
-    0x44, 0x01,                    // 31: clear, 0, end code (3 bits each)
-    0x00,                          // 33: block terminator
-    0x3B,                          // 34: trailer
+    'G',  'I',  'F',  '8', '7', 'a',  // 0: signature
+    0x01, 0x00,                       // 6: logical width 1
+    0x01, 0x00,                       // 8: logical height 1
+    0x80,                             // 10: packed: global table, bitsPerPixel 1
+    0x00,                             // 11: background index
+    0x00,                             // 12: aspect byte
+    0x00, 0x00, 0x00,                 // 13: entry 0, black
+    0xFF, 0xFF, 0xFF,                 // 16: entry 1, white
+    0x2C,                             // 19: image separator
+    0x00, 0x00,                       // 20: image left
+    0x00, 0x00,                       // 22: image top
+    0x01, 0x00,                       // 24: image width
+    0x01, 0x00,                       // 26: image height
+    0x00,                             // 28: packed: no local table, not interlaced
+    0x02,                             // 29: minimum code size
+    0x02,                             // 30: first sub-block length
+    0x44, 0x01,                       // 31: clear, 0, end code (3 bits each)
+    0x00,                             // 33: block terminator
+    0x3B,                             // 34: trailer
 };
 constexpr std::size_t kAspectOffset = 12;
 constexpr std::size_t kSeparatorOffset = 19;
@@ -113,32 +113,32 @@ TEST_P(DeriveNames, GivesFileNameWithPathAndBaseNameWithout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeriveNames,
-    ::testing::Values(NameCase{"PIC", 3, "PIC.GIF", "PIC"},                 //
-                      NameCase{"PICS\\PIC 0", 9, "PICS\\PIC.GIF", "PIC"},   // options after a blank
-                      NameCase{"PIC.GIF", 7, "PIC.GIF", "PIC.GIF"},         // extension kept in both
-                      NameCase{"..\\PIC", 6, "..\\PIC", "PIC"},             // a "." in the path: nothing added
-                      NameCase{"C:PIC", 5, "C:PIC.GIF", "C:PIC"},           // drive prefix stays
-                      NameCase{"PICS/PIC 0", 9, "PICS/PIC.GIF", "PIC"},     // "/" separates too
-                      NameCase{"../PIC", 6, "../PIC", "PIC"},               //
-                      NameCase{"A\\B/C 1", 6, "A\\B/C.GIF", "C"},           // mixed separators, the last one counts
-                      NameCase{"DIR.X\\PIC 1", 10, "DIR.X\\PIC", "PIC"},    // "." only in the directory
-                      NameCase{"PIC 1 B", 6, "PIC.GIF", "PIC"},             // name part ends at the last blank
+    ::testing::Values(NameCase{"PIC", 3, "PIC.GIF", "PIC"},                //
+                      NameCase{"PICS\\PIC 0", 9, "PICS\\PIC.GIF", "PIC"},  // options after a blank
+                      NameCase{"PIC.GIF", 7, "PIC.GIF", "PIC.GIF"},        // extension kept in both
+                      NameCase{"..\\PIC", 6, "..\\PIC", "PIC"},            // a "." in the path: nothing added
+                      NameCase{"C:PIC", 5, "C:PIC.GIF", "C:PIC"},          // drive prefix stays
+                      NameCase{"PICS/PIC 0", 9, "PICS/PIC.GIF", "PIC"},    // "/" separates too
+                      NameCase{"../PIC", 6, "../PIC", "PIC"},              //
+                      NameCase{"A\\B/C 1", 6, "A\\B/C.GIF", "C"},          // mixed separators, the last one counts
+                      NameCase{"DIR.X\\PIC 1", 10, "DIR.X\\PIC", "PIC"},   // "." only in the directory
+                      NameCase{"PIC 1 B", 6, "PIC.GIF", "PIC"},            // name part ends at the last blank
                       NameCase{"PIC.GIF 1", 8, "PIC.GIF", "PIC.GIF"}));
 
 TEST(GifReader, ReadByteAndReadWordGiveZeroPastTheEnd) {
   ReaderBench bench({0x34, 0x12, 0x00, 0x80, 0xFF, 0xFF, 0x7F});
   bench.openPic();
-  EXPECT_EQ(bench.reader.readWord(), 0x1234);   // low byte first
-  EXPECT_EQ(bench.reader.readWord(), -32768);   // signed
+  EXPECT_EQ(bench.reader.readWord(), 0x1234);  // low byte first
+  EXPECT_EQ(bench.reader.readWord(), -32768);  // signed
   EXPECT_EQ(bench.reader.readWord(), -1);
-  EXPECT_EQ(bench.reader.readWord(), 0x007F);   // the missing high byte is 0
+  EXPECT_EQ(bench.reader.readWord(), 0x007F);  // the missing high byte is 0
   EXPECT_EQ(bench.reader.readByte(), 0);
   EXPECT_EQ(bench.reader.readWord(), 0);
 }
 
 TEST(GifReader, ReadsTheFieldsOfAnAcceptedPicture) {
   const Bytes file = patched(patched(kSmallPicture, kImageLeftOffset, {0x05, 0x00, 0xFF, 0xFF}),  // left 5, top -1
-                             kImageWidthOffset, {0x0A, 0x00, 0x03, 0x00});                     // width 10, height 3
+                             kImageWidthOffset, {0x0A, 0x00, 0x03, 0x00});                        // width 10, height 3
   ReaderBench bench(file);
   bench.readAll();
   const GifInfo& info = bench.info;
@@ -166,12 +166,12 @@ TEST(GifReader, ImageRightFollowsTheSixteenBitRules) {
     int right;  // -1000: error 6
   };
   const Case cases[] = {
-      {{0xFF, 0xFF}, {0x02, 0x00}, 0},        // left -1
-      {{0x00, 0x00}, {0x00, 0x00}, -1},       // width 0
-      {{0xFF, 0x7F}, {0x00, 0x00}, 32766},    //
-      {{0xFE, 0x7F}, {0x01, 0x00}, 32766},    //
-      {{0xFF, 0x7F}, {0x01, 0x00}, -1000},    // 32767 + 1 overflows
-      {{0x00, 0x80}, {0x00, 0x00}, -1000},    // -32768 - 1 overflows
+      {{0xFF, 0xFF}, {0x02, 0x00}, 0},      // left -1
+      {{0x00, 0x00}, {0x00, 0x00}, -1},     // width 0
+      {{0xFF, 0x7F}, {0x00, 0x00}, 32766},  //
+      {{0xFE, 0x7F}, {0x01, 0x00}, 32766},  //
+      {{0xFF, 0x7F}, {0x01, 0x00}, -1000},  // 32767 + 1 overflows
+      {{0x00, 0x80}, {0x00, 0x00}, -1000},  // -32768 - 1 overflows
   };
   for (const Case& c : cases) {
     Bytes file = patched(kSmallPicture, kImageLeftOffset, {c.left[0], c.left[1]});
@@ -234,8 +234,7 @@ std::vector<std::string> after(std::vector<std::string> front, const std::vector
   return front;
 }
 
-const std::vector<std::string> kPaletteStage = {"colour 7", "text Converting palette...", "line", "text .",
-                                                "text ."};
+const std::vector<std::string> kPaletteStage = {"colour 7", "text Converting palette...", "line", "text .", "text ."};
 
 std::vector<RunCase> runCases() {
   const Bytes gif89 = patched(kSmallPicture, 3, {'8', '9', 'a'});

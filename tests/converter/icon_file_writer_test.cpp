@@ -142,8 +142,8 @@ TEST_F(IconFileWriterTest, OptionNInMode13RoundsTheSixteenthHalfToEven) {
   struct Range {
     int from, to, byte;
   };
-  for (const Range& range : {Range{0, 8, 0}, Range{9, 23, 1}, Range{24, 40, 2}, Range{41, 55, 3}, Range{56, 72, 4},
-                             Range{248, 255, 16}}) {
+  for (const Range& range :
+       {Range{0, 8, 0}, Range{9, 23, 1}, Range{24, 40, 2}, Range{41, 55, 3}, Range{56, 72, 4}, Range{248, 255, 16}}) {
     for (int v = range.from; v <= range.to; ++v) EXPECT_EQ(file[900 + static_cast<std::size_t>(v)], range.byte) << v;
   }
   // Every value: the nearest sixteenth, a value at exactly half way (8 more
@@ -334,9 +334,7 @@ struct BandCountCase {
   std::size_t bands;
 };
 
-void PrintTo(const BandCountCase& c, std::ostream* os) {
-  *os << "height " << c.bottom << (c.scale ? " S" : "");
-}
+void PrintTo(const BandCountCase& c, std::ostream* os) { *os << "height " << c.bottom << (c.scale ? " S" : ""); }
 
 class BandCount : public IconFileWriterTest, public ::testing::WithParamInterface<BandCountCase> {};
 
@@ -380,10 +378,12 @@ TEST_F(IconFileWriterTest, AFullDiskRaises61AndKeepsWhatWasWritten) {
   drawPattern(13);
   files.failWritesAfter(54900 + 2000, errorcode::DiskFull);
   IconFileWriter writer(files, screen);
-  EXPECT_EQ(testing::errorCodeOf([&] {
-    writer.writeIconImages(withFlags(13), ScanArea{0, 0, 300, 200}, "PICTURE", remap, pixelCount, fileCounter);
-    writer.close();
-  }), errorcode::DiskFull);
+  EXPECT_EQ(
+      testing::errorCodeOf([&] {
+        writer.writeIconImages(withFlags(13), ScanArea{0, 0, 300, 200}, "PICTURE", remap, pixelCount, fileCounter);
+        writer.close();
+      }),
+      errorcode::DiskFull);
   const IconBytes icons = testing::expectedForwardIcons(shown(), throughRemap(), 0, 0, 10, 7);
   EXPECT_EQ(files.contents("PICTURE.ico"), testing::iconFile(icons, 0, 60));
   const IconBytes& second = files.contents("PICTUR1.ico");
@@ -395,9 +395,11 @@ TEST_F(IconFileWriterTest, AFileThatCannotBeCreatedRaisesItsCode) {
   drawPattern(13);
   files.failCreates(errorcode::PermissionDenied);
   IconFileWriter writer(files, screen);
-  EXPECT_EQ(testing::errorCodeOf([&] {
-    writer.writeIconImages(withFlags(13), ScanArea{0, 0, 300, 200}, "PICTURE", remap, pixelCount, fileCounter);
-  }), errorcode::PermissionDenied);
+  EXPECT_EQ(
+      testing::errorCodeOf([&] {
+        writer.writeIconImages(withFlags(13), ScanArea{0, 0, 300, 200}, "PICTURE", remap, pixelCount, fileCounter);
+      }),
+      errorcode::PermissionDenied);
   EXPECT_EQ(presenter.bells, 0);
 }
 

@@ -1,4 +1,3 @@
-#include "support/error_code.h"
 #include "converter/icon_index_writer.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include "converter/scan_area.h"
 #include "platform/memory_file_system.h"
 #include "platform/numbered_error.h"
+#include "support/error_code.h"
 
 namespace tesselor {
 namespace {
@@ -37,9 +37,9 @@ std::vector<Record> parseRecords(const Bytes& file) {
     record.position.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
                            file.begin() + static_cast<std::ptrdiff_t>(at + 4));
     record.iconNumber = file[at + 4];
-    EXPECT_EQ(Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 5),
-                    file.begin() + static_cast<std::ptrdiff_t>(at + 13)),
-              (Bytes{0, 0, 0, 15, 0, 0, 8, 1}))
+    EXPECT_EQ(
+        Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 5), file.begin() + static_cast<std::ptrdiff_t>(at + 13)),
+        (Bytes{0, 0, 0, 15, 0, 0, 8, 1}))
         << "record " << records.size() + 1;
     const std::size_t length = file[at + 13];
     record.size = 24 + std::max<std::size_t>(length, 12);
@@ -170,22 +170,20 @@ TEST_P(RecordCount, RoundsRowsAndColumnsUp) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(IconIndexWriter, RecordCount,
-                         ::testing::Values(
-                             // W = 195 gives 7 a row; H = 75 gives 3 rows.
-                             CountCase{ScanArea{0, 0, 195, 75}, false, 7, 3},
-                             // With S a width of 75 ends the row at x 60 (60 >= 37.5).
-                             CountCase{ScanArea{0, 0, 75, 60}, true, 2, 1},
-                             // Halves kept: half of 61 is 30.5, so x 30 still fits in the row.
-                             CountCase{ScanArea{0, 0, 61, 121}, true, 2, 3},
-                             CountCase{ScanArea{0, 0, 60, 120}, true, 1, 2},
-                             // No width: one record per row, all at x 0.
-                             CountCase{ScanArea{90, 0, 90, 90}, false, 1, 3},
-                             CountCase{ScanArea{200, 0, 120, 90}, false, 1, 3},
-                             // No height: exactly one record.
-                             CountCase{ScanArea{0, 90, 300, 90}, false, 1, 1},
-                             CountCase{ScanArea{0, 90, 300, 30}, false, 1, 1},
-                             CountCase{ScanArea{0, 0, 0, 0}, true, 1, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    IconIndexWriter, RecordCount,
+    ::testing::Values(
+        // W = 195 gives 7 a row; H = 75 gives 3 rows.
+        CountCase{ScanArea{0, 0, 195, 75}, false, 7, 3},
+        // With S a width of 75 ends the row at x 60 (60 >= 37.5).
+        CountCase{ScanArea{0, 0, 75, 60}, true, 2, 1},
+        // Halves kept: half of 61 is 30.5, so x 30 still fits in the row.
+        CountCase{ScanArea{0, 0, 61, 121}, true, 2, 3}, CountCase{ScanArea{0, 0, 60, 120}, true, 1, 2},
+        // No width: one record per row, all at x 0.
+        CountCase{ScanArea{90, 0, 90, 90}, false, 1, 3}, CountCase{ScanArea{200, 0, 120, 90}, false, 1, 3},
+        // No height: exactly one record.
+        CountCase{ScanArea{0, 90, 300, 90}, false, 1, 1}, CountCase{ScanArea{0, 90, 300, 30}, false, 1, 1},
+        CountCase{ScanArea{0, 0, 0, 0}, true, 1, 1}));
 
 TEST_F(IconIndexWriterTest, AnEightCharacterBaseNameFromTheTenthNumberedFileGives37ByteRecords) {
   // 21 a row, 30 rows: 630 records, of which 601 to 630 name the tenth file.
@@ -233,9 +231,7 @@ TEST_F(IconIndexWriterTest, AnExistingIndexIsOverwritten) {
 
 TEST_F(IconIndexWriterTest, AFullDiskRaises61AndKeepsTheRecordsWritten) {
   files.failWritesAfter(36 * 5 + 10, errorcode::DiskFull);
-  EXPECT_EQ(testing::errorCodeOf([&] {
-    write(ScanArea{0, 0, 630, 330});
-  }), errorcode::DiskFull);
+  EXPECT_EQ(testing::errorCodeOf([&] { write(ScanArea{0, 0, 630, 330}); }), errorcode::DiskFull);
   const Bytes& file = files.contents("PICTURE.TIX");
   ASSERT_EQ(file.size(), 36u * 5 + 10);
   EXPECT_EQ(parseRecords(Bytes(file.begin(), file.begin() + 36 * 5)).size(), 5u);
@@ -243,17 +239,16 @@ TEST_F(IconIndexWriterTest, AFullDiskRaises61AndKeepsTheRecordsWritten) {
 
 TEST_F(IconIndexWriterTest, AnIndexThatCannotBeCreatedRaisesItsCode) {
   files.failCreates(errorcode::PermissionDenied);
-  EXPECT_EQ(testing::errorCodeOf([&] {
-    write(ScanArea{0, 0, 60, 60});
-  }), errorcode::PermissionDenied);
+  EXPECT_EQ(testing::errorCodeOf([&] { write(ScanArea{0, 0, 60, 60}); }), errorcode::PermissionDenied);
 }
 
 TEST_F(IconIndexWriterTest, ANameLongerThanItsLengthByteRaisesBadFileName) {
   // 251 characters and ".ico" make a name of 255, which fits; 252 make 256.
   EXPECT_EQ(parseRecords(write(ScanArea{0, 0, 30, 30}, false, std::string(251, 'A')))[0].name.size(), 255u);
   EXPECT_EQ(testing::errorCodeOf([&] {
-    write(ScanArea{0, 0, 630, 330}, false, std::string(252, 'A'));
-  }), errorcode::BadFileName);
+              write(ScanArea{0, 0, 630, 330}, false, std::string(252, 'A'));
+            }),
+            errorcode::BadFileName);
 }
 
 }  // namespace

@@ -170,22 +170,23 @@ TEST_P(MatcherKeys, GiveTheChosenReferenceEntryMinusOne) {
   EXPECT_EQ(bench.remap[c.remap.size()], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MatcherKeys,
-    ::testing::Values(KeyCase{"\r", {1}},                                 // ENTER at once: entry 2
-                      KeyCase{"\n", {1}},                                 // a line feed is ENTER too
-                      KeyCase{"<\r", {0}},                                // entry 1
-                      KeyCase{"<<\r", {15}},                              // below 1 wraps to 16
-                      KeyCase{",\r", {0}},                                // "," is "<"
-                      KeyCase{">\r", {2}},                                //
-                      KeyCase{".\r", {2}},                                // "." is ">"
-                      KeyCase{">>>>>>>>>>>>>>\r", {15}},                  // 14 steps up: entry 16
-                      KeyCase{">>>>>>>>>>>>>>>\r", {0}},                  // 15 steps: 16 wraps to 1
-                      KeyCase{"<>\r", {1}},                               //
-                      KeyCase{"x \t<\x1B" "a\r", {0}},                    // other keys are passed over
-                      KeyCase{"\r\r", {1, 1}},                            // two colours, two screens
-                      KeyCase{"<\r>>\r", {0, 3}},                         // each colour starts at entry 2
-                      KeyCase{"<<\r\r.\r<\r", {15, 1, 2, 0}}));
+INSTANTIATE_TEST_SUITE_P(Table, MatcherKeys,
+                         ::testing::Values(KeyCase{"\r", {1}},                 // ENTER at once: entry 2
+                                           KeyCase{"\n", {1}},                 // a line feed is ENTER too
+                                           KeyCase{"<\r", {0}},                // entry 1
+                                           KeyCase{"<<\r", {15}},              // below 1 wraps to 16
+                                           KeyCase{",\r", {0}},                // "," is "<"
+                                           KeyCase{">\r", {2}},                //
+                                           KeyCase{".\r", {2}},                // "." is ">"
+                                           KeyCase{">>>>>>>>>>>>>>\r", {15}},  // 14 steps up: entry 16
+                                           KeyCase{">>>>>>>>>>>>>>>\r", {0}},  // 15 steps: 16 wraps to 1
+                                           KeyCase{"<>\r", {1}},               //
+                                           KeyCase{"x \t<\x1B"
+                                                   "a\r",
+                                                   {0}},                // other keys are passed over
+                                           KeyCase{"\r\r", {1, 1}},     // two colours, two screens
+                                           KeyCase{"<\r>>\r", {0, 3}},  // each colour starts at entry 2
+                                           KeyCase{"<<\r\r.\r<\r", {15, 1, 2, 0}}));
 
 TEST(Matcher, ExtendedKeysMatchNothing) {
   using namespace std::string_literals;
@@ -223,9 +224,10 @@ TEST(Matcher, ScreenOfOneColourStep) {
   EXPECT_EQ(screen.cell(4, 9).character, ' ');
   EXPECT_EQ(screen.cell(5, 9).character, ' ');
   const std::string block(8, static_cast<char>(kBlock));
-  const std::string screenText = "Use the < and > keys until these two\ncolors are as close as possible to \n"
-                                 "each other then press ENTER\n" +
-                                 block + "\n" + block + "\n";
+  const std::string screenText =
+      "Use the < and > keys until these two\ncolors are as close as possible to \n"
+      "each other then press ENTER\n" +
+      block + "\n" + block + "\n";
   EXPECT_EQ(bench.presenter.transcript, "Converting palette...\n.." + screenText + screenText);
 }
 
@@ -269,16 +271,16 @@ TEST(Matcher, NoGraphicsAdapterGivesTheAdapterMessage) {
 
 // A 1 x 1 picture with a two-entry colour table.
 const std::vector<std::uint8_t> kTwoColourPicture = {
-    'G', 'I', 'F', '8', '7', 'a',  // signature
-    0x01, 0x00, 0x01, 0x00,        // logical screen 1 x 1
-    0x80, 0x00, 0x00,              // packed (bitsPerPixel 1), background, aspect
-    0x00, 0x00, 0x00,              // entry 0
-    0xFF, 0xFF, 0xFF,              // entry 1
-    0x2C,                          // image separator
-    0x00, 0x00, 0x00, 0x00,        // left, top
-    0x01, 0x00, 0x01, 0x00,        // width, height
-    0x00, 0x02,                    // packed, minimum code size
-    0x02, 0x44, 0x01, 0x00, 0x3B,  // one sub-block, terminator, trailer
+    'G',  'I',  'F',  '8',  '7',  'a',  // signature
+    0x01, 0x00, 0x01, 0x00,             // logical screen 1 x 1
+    0x80, 0x00, 0x00,                   // packed (bitsPerPixel 1), background, aspect
+    0x00, 0x00, 0x00,                   // entry 0
+    0xFF, 0xFF, 0xFF,                   // entry 1
+    0x2C,                               // image separator
+    0x00, 0x00, 0x00, 0x00,             // left, top
+    0x01, 0x00, 0x01, 0x00,             // width, height
+    0x00, 0x02,                         // packed, minimum code size
+    0x02, 0x44, 0x01, 0x00, 0x3B,       // one sub-block, terminator, trailer
 };
 
 TEST(Matcher, InputUsedUpGoesToTheGeneralHandler) {

@@ -3,7 +3,6 @@
 // directory is touched.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,10 +32,9 @@ const std::string kClosing = kBanner + "\n\n";
 // colour table, the image descriptor, then `data` as it stands (minimum code
 // size, sub-blocks, whatever follows).
 Bytes picture(int left, int top, int width, int height, std::vector<std::uint8_t> data) {
-  Bytes file{'G', 'I', 'F', '8', '7', 'a',
-             1, 0, 1, 0,       // logical screen 1 x 1
-             0x80, 0, 0,       // packed (2 colours), background 0, aspect 0
-             0, 0, 0, 255, 255, 255,  // colour table
+  Bytes file{'G',  'I', 'F', '8', '7', 'a', 1, 0, 1, 0,  // logical screen 1 x 1
+             0x80, 0,   0,                               // packed (2 colours), background 0, aspect 0
+             0,    0,   0,   255, 255, 255,              // colour table
              ','};
   for (int word : {left, top, width, height}) {
     file.push_back(static_cast<std::uint8_t>(word & 0xFF));
@@ -59,7 +57,7 @@ struct ConversionRun {
 // Runs in a directory of its own inside a parent, to see that nothing lands
 // outside the current directory.
 ConversionRun convert(const Bytes& gif, const std::vector<std::string>& arguments, const std::string& input = "",
-            const std::string& coordinates = "") {
+                      const std::string& coordinates = "") {
   ScratchDirectory parent;
   const auto inside = parent.path() / "work";
   std::filesystem::create_directories(inside);
@@ -91,7 +89,7 @@ struct BadPicture {
   const char* input;
   std::string shown;  // the transcript after the banner
   int status;
-  bool outputs;       // icon and index files written
+  bool outputs;             // icon and index files written
   bool onlyTheEnd = false;  // `shown` is how the transcript ends
 };
 

@@ -57,13 +57,15 @@ Expected expectedConversion(const Picture& picture, const Bytes& gif, int mode, 
   // the image where giflib puts its pixels.
   std::vector<int> screen(static_cast<std::size_t>(facts.width) * facts.height, 0);
   for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) screen[static_cast<std::size_t>(y) * facts.width + x] = shown(mode, picture.backgroundIndex);
+    for (int x = 0; x < 320; ++x)
+      screen[static_cast<std::size_t>(y) * facts.width + x] = shown(mode, picture.backgroundIndex);
   const std::vector<std::uint8_t> indices = decodeWithGiflib(gif);
   EXPECT_EQ(indices.size(), picture.indices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) {
     const int x = picture.left + static_cast<int>(i) % picture.width;
     const int y = picture.top + static_cast<int>(i) / picture.width;
-    if (x < facts.width && y < facts.height) screen[static_cast<std::size_t>(y) * facts.width + x] = shown(mode, indices[i]);
+    if (x < facts.width && y < facts.height)
+      screen[static_cast<std::size_t>(y) * facts.width + x] = shown(mode, indices[i]);
   }
   std::function<int(int, int)> pixelAt = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= facts.width || y >= facts.height) return -1;
@@ -178,7 +180,8 @@ TEST(Conversion, TheRealBinaryLeavesExactlyTheIconFilesAndTheIndex) {
   const ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "1G"}, scratch.path());
   ASSERT_EQ(result.status, 0) << result.output << result.errors;
   EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(scratch.list(), (std::vector<std::string>{"PI1.ico", "PI2.ico", "PI3.ico", "PIC.TIX", "PIC.ico", "pic.gif"}));
+  EXPECT_EQ(scratch.list(),
+            (std::vector<std::string>{"PI1.ico", "PI2.ico", "PI3.ico", "PIC.TIX", "PIC.ico", "pic.gif"}));
   const Expected expected = expectedConversion(picture, gif, 12, "1G");
   for (const auto& [name, bytes] : expected.files) {
     const auto written = scratch.read(name);

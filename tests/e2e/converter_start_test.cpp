@@ -39,8 +39,7 @@ const std::string kUsage =
 
 TEST(ConverterStart, AnEmptyCommandLineGivesTheBannerAndTheUsageText) {
   ScratchDirectory scratch;
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {"   "}, {"--help"}, {"", ""}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"   "}, {"--help"}, {"", ""}}) {
     ProcessResult result = runProgram(TESSELOR_BINARY, arguments, scratch.path());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, kBanner + kUsage);
@@ -67,11 +66,11 @@ TEST(ConverterStart, AnErrorBeforeAnyHandlerIsReportedOnStandardErrorWithStatus1
 TEST(ConverterStart, TheDisplayModeHandlerAnswersAnAdapterWithoutGraphics) {
   ScratchDirectory scratch;
   // The smallest picture: 1 x 1, two colours, one pixel of colour 0.
-  scratch.write("PIC.GIF", std::vector<unsigned char>{
-                               'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // header, screen descriptor
-                               0, 0, 0, 255, 255, 255,                                 // colour table
-                               ',', 0, 0, 0, 0, 1, 0, 1, 0, 0,                          // image descriptor
-                               2, 2, 0x44, 0x01, 0, ';'});                              // data: clear, 0, end
+  scratch.write("PIC.GIF", std::vector<unsigned char>{'G',  'I', 'F',  '8',  '7', 'a', 1, 0, 1, 0,
+                                                      0x80, 0,   0,                     // header, screen descriptor
+                                                      0,    0,   0,    255,  255, 255,  // colour table
+                                                      ',',  0,   0,    0,    0,   1,   0, 1, 0, 0,  // image descriptor
+                                                      2,    2,   0x44, 0x01, 0,   ';'});  // data: clear, 0, end
   ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "1G"}, scratch.path(), "", {"TESSELOR_ADAPTER=none"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, kBanner + "Converting palette...\n..Sorry, this program requires a VGA graphics adapter.\n");

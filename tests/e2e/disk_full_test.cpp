@@ -6,13 +6,12 @@
 // namespace before it ends.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -82,13 +81,13 @@ void writeMode12Icons() {
 IconBytes expectedMode12Icons() {
   const ColourRemapTable remap = sampleRemap();
   return testing::expectedForwardIcons([](int x, int y) { return pattern(x, y); },
-                                       [&remap](int v) { return static_cast<std::uint8_t>(remap[std::size_t(v)]); },
-                                       0, 0, 21, 11);
+                                       [&remap](int v) { return static_cast<std::uint8_t>(remap[std::size_t(v)]); }, 0,
+                                       0, 21, 11);
 }
 
 struct ChildOutcome {
-  int status = -1;      // the child's exit status
-  int setupError = 0;   // errno of a failed namespace or mount step
+  int status = -1;     // the child's exit status
+  int setupError = 0;  // errno of a failed namespace or mount step
 };
 
 bool writeText(const char* path, const std::string& text) {
@@ -102,8 +101,7 @@ bool writeText(const char* path, const std::string& text) {
 // In a child: `prepare` (returning 0 or a status to end with), then `body`
 // in the current directory; afterwards every file there is copied to
 // `keep`. The exit status is the numbered error's code, or 0.
-ChildOutcome runInChild(const fs::path& keep, const std::function<int()>& prepare,
-                        const std::function<void()>& body) {
+ChildOutcome runInChild(const fs::path& keep, const std::function<int()>& prepare, const std::function<void()>& body) {
   int report[2];
   if (::pipe(report) != 0) return {};
   pid_t pid = ::fork();
@@ -162,14 +160,14 @@ int enterSmallDisk(const fs::path& mountPoint, unsigned long mountFlags, uid_t u
 }
 
 // Skips the test when the child could not set up its small disk.
-#define SKIP_WHEN_REFUSED(outcome)                                                                           \
-  do {                                                                                                       \
-    if ((outcome).status == kNamespaceRefused)                                                               \
-      GTEST_SKIP() << "the kernel refuses an unprivileged user and mount namespace ("                        \
-                   << std::strerror((outcome).setupError) << "), so no small tmpfs can be mounted";          \
-    if ((outcome).status == kMountRefused)                                                                   \
-      GTEST_SKIP() << "mounting a tmpfs inside a user namespace was refused ("                               \
-                   << std::strerror((outcome).setupError) << ")";                                            \
+#define SKIP_WHEN_REFUSED(outcome)                                                                                    \
+  do {                                                                                                                \
+    if ((outcome).status == kNamespaceRefused)                                                                        \
+      GTEST_SKIP() << "the kernel refuses an unprivileged user and mount namespace ("                                 \
+                   << std::strerror((outcome).setupError) << "), so no small tmpfs can be mounted";                   \
+    if ((outcome).status == kMountRefused)                                                                            \
+      GTEST_SKIP() << "mounting a tmpfs inside a user namespace was refused (" << std::strerror((outcome).setupError) \
+                   << ")";                                                                                            \
   } while (false)
 
 IconBytes readFile(const fs::path& path) {
@@ -196,8 +194,8 @@ TEST(DiskFull, AFullDiskRaises61AndKeepsTheFilesWrittenSoFar) {
   fs::create_directories(keep);
   const uid_t uid = ::getuid();
   const gid_t gid = ::getgid();
-  const ChildOutcome outcome =
-      runInChild(keep, [&] { return enterSmallDisk(disk, 0, uid, gid); }, writeMode12Icons);
+  const ChildOutcome outcome = runInChild(
+      keep, [&] { return enterSmallDisk(disk, 0, uid, gid); }, writeMode12Icons);
   SKIP_WHEN_REFUSED(outcome);
 
   // The first file (54900 bytes) fits in the 64 KB; the second one does not.
@@ -219,8 +217,8 @@ TEST(DiskFull, AReadOnlyFileSystemRaises70) {
   fs::create_directories(keep);
   const uid_t uid = ::getuid();
   const gid_t gid = ::getgid();
-  const ChildOutcome outcome =
-      runInChild(keep, [&] { return enterSmallDisk(disk, MS_RDONLY, uid, gid); }, writeMode12Icons);
+  const ChildOutcome outcome = runInChild(
+      keep, [&] { return enterSmallDisk(disk, MS_RDONLY, uid, gid); }, writeMode12Icons);
   SKIP_WHEN_REFUSED(outcome);
   EXPECT_EQ(outcome.status, errorcode::PermissionDenied);
   EXPECT_TRUE(listNames(keep).empty());

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,7 +56,11 @@ std::vector<Row> rows() {
   return {
       {"AspectByteOne", {{kAspect, "\x01"}}, 0, "PIC G", "", kBadFile},
       {"ExtensionBeforeImage", {{kSeparator, "\x21"}}, 0, "PIC G", "", kPaletteStage + kBadFile},
-      {"LocalColourTable", {{kImagePacked, "\x80"}}, 0, "PIC G", "",
+      {"LocalColourTable",
+       {{kImagePacked, "\x80"}},
+       0,
+       "PIC G",
+       "",
        kPaletteStage + "Error: Local colormap encountered!\n"},
       {"Interlaced", {{kImagePacked, "\x40"}}, 0, "PIC G", "", kPaletteStage + "Error: Graphic is interlaced!\n"},
       {"BothFlags", {{kImagePacked, "\xC0"}}, 0, "PIC G", "", kPaletteStage + "Error: Local colormap encountered!\n"},
@@ -66,7 +69,11 @@ std::vector<Row> rows() {
       {"CodeSizeTwelve", {{kMinCodeSize, "\x0C"}}, 0, "PIC G", "", kPaletteStage + kBadFile},
       {"Gif89aAnsweredSmallN", {{3, "89a"}}, 0, "PIC G", "n\n", kWarning + "n\n"},
       {"Gif89aAnsweredN", {{3, "89a"}}, 0, "PIC N", "N\r\n", kWarning + "N\n"},
-      {"Gif89aWithOptionNAndABadSeparator", {{3, "89a"}, {kSeparator, ";"}}, 0, "pic n", "y\n",
+      {"Gif89aWithOptionNAndABadSeparator",
+       {{3, "89a"}, {kSeparator, ";"}},
+       0,
+       "pic n",
+       "y\n",
        kWarning + "y\n" + kBadFile},
   };
 }
@@ -168,8 +175,7 @@ TEST(ReaderEndToEnd, MatcherOutOfTypedAheadKeysReportsErrorSixtyTwo) {
   const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC"}, directory.path(), "<>\r");
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(result.output.starts_with(kBanner + kPaletteStage + matcherScreen()));
-  EXPECT_TRUE(result.output.ends_with(
-      "OOPS! Looks like something went wrong. Please try again.\nError code: 62 \n"))
+  EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 62 \n"))
       << result.output;
 }
 

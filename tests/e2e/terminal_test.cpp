@@ -2,7 +2,6 @@
 // every way out.
 
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -101,7 +100,11 @@ TEST(Terminal, TypedAnswersAreEchoedAndEditableAndTheTerminalIsRestoredAtTheEnd)
   PtyRun run = start(TSCOR_BINARY, scratch.path());
   ASSERT_TRUE(run.waitFor("? ")) << run.seen;
   // "12", Backspace, "0", ENTER: the answer is 10.
-  ASSERT_EQ(write(run.master, "12\x7f" "0\r", 5), 5);
+  ASSERT_EQ(write(run.master,
+                  "12\x7f"
+                  "0\r",
+                  5),
+            5);
   run.seen.clear();
   for (int answer = 0; answer < 3; ++answer) {
     ASSERT_TRUE(run.waitFor("? ")) << run.seen;

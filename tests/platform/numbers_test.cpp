@@ -22,8 +22,18 @@ TEST(Numbers, RoundingGoesHalfToEven) {
     double value;
     long long rounded;
   };
-  for (Case c : {Case{2.5, 2}, {3.5, 4}, {100.5, 100}, {101.5, 102}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
-                 {0.49999, 0}, {6.6666, 7}, {200.0 / 30.0, 7}, {75.0 / 30.0, 2}, {105.0 / 30.0, 4}}) {
+  for (Case c : {Case{2.5, 2},
+                 {3.5, 4},
+                 {100.5, 100},
+                 {101.5, 102},
+                 {-0.5, 0},
+                 {-1.5, -2},
+                 {-2.5, -2},
+                 {0.49999, 0},
+                 {6.6666, 7},
+                 {200.0 / 30.0, 7},
+                 {75.0 / 30.0, 2},
+                 {105.0 / 30.0, 4}}) {
     EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
   }
 }
@@ -58,8 +68,17 @@ TEST(NumberedError, SystemErrorsMapToTheProgramsCodes) {
     int systemError;
     int code;
   };
-  for (Case c : {Case{ENOENT, 53}, {ENOTDIR, 76}, {ENOSPC, 61}, {EDQUOT, 61}, {EACCES, 70}, {EROFS, 70},
-                 {EMFILE, 67}, {EIO, 57}, {ENAMETOOLONG, 64}, {EISDIR, 75}, {EBUSY, 75}}) {
+  for (Case c : {Case{ENOENT, 53},
+                 {ENOTDIR, 76},
+                 {ENOSPC, 61},
+                 {EDQUOT, 61},
+                 {EACCES, 70},
+                 {EROFS, 70},
+                 {EMFILE, 67},
+                 {EIO, 57},
+                 {ENAMETOOLONG, 64},
+                 {EISDIR, 75},
+                 {EBUSY, 75}}) {
     EXPECT_EQ(codeForSystemError(c.systemError), c.code) << c.systemError;
   }
 }

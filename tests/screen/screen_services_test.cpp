@@ -31,8 +31,11 @@ TEST_F(Screen, EachModeHasItsSizeTextGridAndTextColour) {
   struct Case {
     int mode, width, height, columns, rows, textColour;
   };
-  for (Case c : {Case{13, 320, 200, 40, 25, 15}, {12, 640, 480, 80, 30, 15}, {11, 640, 480, 80, 30, 1},
-                 {2, 640, 200, 80, 25, 1}, {0, 0, 0, 80, 25, 7}}) {
+  for (Case c : {Case{13, 320, 200, 40, 25, 15},
+                 {12, 640, 480, 80, 30, 15},
+                 {11, 640, 480, 80, 30, 1},
+                 {2, 640, 200, 80, 25, 1},
+                 {0, 0, 0, 80, 25, 7}}) {
     screen.setDisplayMode(c.mode == 0 ? 13 : 0);
     screen.setDisplayMode(c.mode);
     EXPECT_EQ(screen.mode().width, c.width) << c.mode;
@@ -88,8 +91,14 @@ TEST_F(Screen, PixelsAreClippedAndDrawnByTheModesColourRule) {
   struct Case {
     int mode, colour, drawn;
   };
-  for (Case c : {Case{13, 0, 0}, {13, 255, 255}, {12, 15, 15}, {12, 16, 15}, {12, 255, 15}, {11, 0, 0},
-                 {11, 1, 1}, {11, 200, 1}}) {
+  for (Case c : {Case{13, 0, 0},
+                 {13, 255, 255},
+                 {12, 15, 15},
+                 {12, 16, 15},
+                 {12, 255, 15},
+                 {11, 0, 0},
+                 {11, 1, 1},
+                 {11, 200, 1}}) {
     screen.setDisplayMode(c.mode);
     screen.setPixel(10, 10, c.colour);
     EXPECT_EQ(screen.getPixel(10, 10), c.drawn) << c.mode << " " << c.colour;

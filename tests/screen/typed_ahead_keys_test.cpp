@@ -1,7 +1,6 @@
 #include "screen/typed_ahead_keys.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <vector>

@@ -57,10 +57,10 @@ Bytes encodeWithGiflib(const Picture& picture) {
     table[i] = {picture.colours[i].red, picture.colours[i].green, picture.colours[i].blue};
   }
   ColorMapObject* map = GifMakeMapObject(count, table.data());
-  bool written = EGifPutScreenDesc(gif, picture.left + picture.width, picture.top + picture.height,
-                                   picture.bitsPerPixel, picture.backgroundIndex, map) == GIF_OK &&
-                 EGifPutImageDesc(gif, picture.left, picture.top, picture.width, picture.height, false, nullptr) ==
-                     GIF_OK;
+  bool written =
+      EGifPutScreenDesc(gif, picture.left + picture.width, picture.top + picture.height, picture.bitsPerPixel,
+                        picture.backgroundIndex, map) == GIF_OK &&
+      EGifPutImageDesc(gif, picture.left, picture.top, picture.width, picture.height, false, nullptr) == GIF_OK;
   std::vector<GifPixelType> row(static_cast<std::size_t>(picture.width));
   for (int y = 0; written && y < picture.height; ++y) {
     std::copy_n(picture.indices.begin() + static_cast<std::ptrdiff_t>(y) * picture.width, picture.width, row.begin());

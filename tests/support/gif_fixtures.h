@@ -20,8 +20,8 @@ struct Picture {
   int height = 0;
   int left = 0;
   int top = 0;
-  int bitsPerPixel = 8;            // colour table of 2^bitsPerPixel entries
-  std::vector<Colour> colours;     // filled up to 2^bitsPerPixel with black
+  int bitsPerPixel = 8;               // colour table of 2^bitsPerPixel entries
+  std::vector<Colour> colours;        // filled up to 2^bitsPerPixel with black
   std::vector<std::uint8_t> indices;  // width x height, row-major
   int backgroundIndex = 0;
 };

@@ -95,7 +95,8 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
 
 ScratchDirectory::ScratchDirectory() {
   std::random_device random;
-  path_ = std::filesystem::temp_directory_path() / ("tesselor-test-" + std::to_string(random()) + std::to_string(getpid()));
+  path_ =
+      std::filesystem::temp_directory_path() / ("tesselor-test-" + std::to_string(random()) + std::to_string(getpid()));
   std::filesystem::create_directories(path_);
 }
 

@@ -21,8 +21,7 @@ struct ProcessResult {
 // program runs as that user, so that permissions apply to it.
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory, const std::string& input = "",
-                         const std::vector<std::string>& environment = {}, int timeoutSeconds = 60,
-                         int user = -1);
+                         const std::vector<std::string>& environment = {}, int timeoutSeconds = 60, int user = -1);
 
 // The user id of "nobody", for running a program without root's rights.
 inline constexpr int kNobody = 65534;
