@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 
 #include "screen/chafa_picture.h"
 #include "screen/code_page_437.h"
+#include "screen/console_output.h"
 #include "screen/display_modes.h"
 #include "screen/screen_services.h"
 #include "screen/standard_palettes.h"
@@ -221,15 +221,7 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
 }
 
 void TerminalPresenter::writeOut() {
-  std::size_t done = 0;
-  while (done < pending_.size()) {
-    ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  writeToConsole(fd_, pending_);
   pending_.clear();
 }
 

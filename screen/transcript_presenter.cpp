@@ -1,10 +1,7 @@
 #include "screen/transcript_presenter.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "screen/code_page_437.h"
+#include "screen/console_output.h"
 
 namespace tesselor {
 
@@ -23,15 +20,7 @@ void TranscriptPresenter::lineEnded(const ScreenServices&) {
 void TranscriptPresenter::flush(const ScreenServices&) { writeOut(); }
 
 void TranscriptPresenter::writeOut() {
-  std::size_t done = 0;
-  while (done < pending_.size()) {
-    ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;  // a closed or full standard output must not stop the conversion
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  writeToConsole(fd_, pending_);
   pending_.clear();
 }
 

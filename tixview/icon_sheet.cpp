@@ -18,7 +18,9 @@ namespace {
 constexpr std::uint32_t kMagenta = 0xFF00FF;
 constexpr std::uint32_t kBlack = 0x000000;
 
-std::vector<std::uint8_t> readWhole(FileSystem& files, const std::string& name) {
+}  // namespace
+
+std::vector<std::uint8_t> readWholeFile(FileSystem& files, const std::string& name) {
   std::unique_ptr<ByteSource> source;
   try {
     source = files.openForReading(name);
@@ -35,8 +37,6 @@ std::vector<std::uint8_t> readWhole(FileSystem& files, const std::string& name) 
   }
   return bytes;
 }
-
-}  // namespace
 
 std::uint32_t colourOfPixelByte(int value, int x, int y) {
   if (value < 0 || value > 15) return ((x + y) % 2 == 0) ? kMagenta : kBlack;
@@ -59,7 +59,7 @@ IconSheet buildIconSheet(const std::vector<IconRecord>& records, FileSystem& fil
     const std::string onDisk = files.findExisting(record.fileName).value_or(record.fileName);
     auto found = contents.find(onDisk);
     if (found == contents.end()) {
-      found = contents.emplace(onDisk, readWhole(files, record.fileName)).first;
+      found = contents.emplace(onDisk, readWholeFile(files, record.fileName)).first;
       sheet.files.push_back(record.fileName);
     }
     const std::vector<std::uint8_t>& bytes = found->second;

@@ -20,6 +20,10 @@ struct IconSheet {
   long outOfRangeBytes = 0;        // pixel bytes outside 0 to 15
 };
 
+// The whole of a file found whatever its case on disk; ViewError when it is
+// missing ("tixview: PI1.ico: no such file") or cannot be read.
+std::vector<std::uint8_t> readWholeFile(FileSystem& files, const std::string& name);
+
 // The colour a pixel byte is drawn in: the reference colour of a value 0 to
 // 15; any other value (16 from option N in mode 13) as a magenta and black
 // checker, by the pixel's place, so that it stands out.

@@ -15,20 +15,6 @@ namespace {
 
 constexpr const char* kUsage = "usage: tixview INDEX.TIX [OUT.png]";
 
-std::vector<std::uint8_t> readIndexFile(FileSystem& files, const std::string& name) {
-  std::unique_ptr<ByteSource> source;
-  try {
-    source = files.openForReading(name);
-  } catch (const NumberedError& error) {
-    if (error.code() == errorcode::FileNotFound) throw ViewError("tixview: " + name + ": no such file");
-    throw ViewError("tixview: " + name + ": " + error.what());
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  while (std::size_t got = source->read(buffer, sizeof buffer)) bytes.insert(bytes.end(), buffer, buffer + got);
-  return bytes;
-}
-
 void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
   const ChafaLibrary* chafa = chafaLibrary();
   if (chafa == nullptr) {
@@ -65,7 +51,7 @@ int runTixview(const std::vector<std::string>& arguments, FileSystem& files, con
   }
   try {
     const std::string& indexName = arguments[0];
-    const std::vector<IconRecord> records = readIconIndex(readIndexFile(files, indexName), indexName);
+    const std::vector<IconRecord> records = readIconIndex(readWholeFile(files, indexName), indexName);
     if (records.empty()) throw ViewError("tixview: " + indexName + " holds no icon index records");
     const IconSheet sheet = buildIconSheet(records, files);
     std::string fileList;
