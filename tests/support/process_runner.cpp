@@ -28,7 +28,11 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    // A pipe end may have taken a standard descriptor when the tests run
+    // without one: close only the others.
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      if (fd > 2) close(fd);
+    }
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (user >= 0 && (setgid(static_cast<gid_t>(user)) != 0 || setuid(static_cast<uid_t>(user)) != 0)) _exit(125);
     for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
