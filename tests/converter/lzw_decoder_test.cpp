@@ -29,12 +29,35 @@ using testing::CountingKeys;
 using testing::FramedData;
 using testing::RecordingTarget;
 
-enum class Path { Fast, Reference };
+// Fast: the fast decoder while keys can come, so that it polls after every
+// code; FastNoKeys: the fast decoder told that no key can ever come, so that
+// it runs its loop without polls (the polls still count); Reference: the
+// step-by-step decoder.
+enum class Path { Fast, FastNoKeys, Reference };
+
+// Passes the polls on, but says no key can come.
+class NoKeyCanCome : public KeyPoller {
+ public:
+  explicit NoKeyCanCome(KeyPoller& keys) : keys_(keys) {}
+  bool keyPressed() override { return keys_.keyPressed(); }
+  bool keyCanCome() override { return false; }
+
+ private:
+  KeyPoller& keys_;
+};
 
 DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
                      PixelTarget& target, KeyPoller& keys) {
-  return path == Path::Fast ? decoder.decodeStream(source, info, target, keys)
-                            : decoder.decodeReference(source, info, target, keys);
+  if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys);
+  if (path == Path::FastNoKeys) {
+    NoKeyCanCome noKeys(keys);
+    return decoder.decodeStream(source, info, target, noKeys);
+  }
+  return decoder.decodeStream(source, info, target, keys);
+}
+
+const char* pathName(Path path) {
+  return path == Path::Fast ? "Fast" : path == Path::FastNoKeys ? "FastNoKeys" : "Reference";
 }
 
 // ---------------------------------------------------------------------------
@@ -130,6 +153,7 @@ std::vector<std::pair<HandCase, Path>> handCasesBothPaths() {
   std::vector<std::pair<HandCase, Path>> all;
   for (const HandCase& hand : handCases()) {
     all.emplace_back(hand, Path::Fast);
+    all.emplace_back(hand, Path::FastNoKeys);
     all.emplace_back(hand, Path::Reference);
   }
   return all;
@@ -137,8 +161,7 @@ std::vector<std::pair<HandCase, Path>> handCasesBothPaths() {
 
 INSTANTIATE_TEST_SUITE_P(LzwDecoder, HandBuiltStream, ::testing::ValuesIn(handCasesBothPaths()),
                          [](const auto& testInfo) {
-                           return std::string(testInfo.param.first.name) +
-                                  (testInfo.param.second == Path::Fast ? "_Fast" : "_Reference");
+                           return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
                          });
 
 class BothPaths : public ::testing::TestWithParam<Path> {};
@@ -676,6 +699,15 @@ Outcome run(Path path, const ByteVector& rest, const GifInfo& info, std::size_t 
   return outcome;
 }
 
+void expectSameAs(const Outcome& reference, const Outcome& fast, const char* how) {
+  SCOPED_TRACE(how);
+  EXPECT_EQ(fast.end, reference.end);
+  EXPECT_EQ(fast.error, reference.error);
+  EXPECT_EQ(fast.plotted, reference.plotted);
+  EXPECT_TRUE(fast.plane == reference.plane);
+  EXPECT_TRUE(fast.screen == reference.screen);
+}
+
 // Codes at the widths the decoder expects, mostly near nextFree, with clear
 // codes, codes past nextFree and codes naming slots left over from before a
 // clear code.
@@ -738,13 +770,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
     const std::size_t piece = round % 3 == 0 ? 1 : 4096;
     const long keyAt = round % 7 == 0 ? count / 2 : 0;
     SCOPED_TRACE("round " + std::to_string(round));
-    Outcome fast = run(Path::Fast, framed.rest, info, piece, keyAt);
-    Outcome reference = run(Path::Reference, framed.rest, info, piece, keyAt);
-    EXPECT_EQ(fast.end, reference.end);
-    EXPECT_EQ(fast.error, reference.error);
-    EXPECT_EQ(fast.plotted, reference.plotted);
-    EXPECT_TRUE(fast.plane == reference.plane);
-    EXPECT_TRUE(fast.screen == reference.screen);
+    const Outcome reference = run(Path::Reference, framed.rest, info, piece, keyAt);
+    expectSameAs(reference, run(Path::Fast, framed.rest, info, piece, keyAt), "polling");
+    if (keyAt == 0) expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, piece, keyAt), "no polls");
   }
 }
 
@@ -759,13 +787,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomBytes) {
                                        std::uniform_int_distribution<int>(0, 255)(random),
                                        std::uniform_int_distribution<int>(1, 260)(random));
     SCOPED_TRACE("round " + std::to_string(round));
-    Outcome fast = run(Path::Fast, rest, info, 97, 0);
-    Outcome reference = run(Path::Reference, rest, info, 1, 0);
-    EXPECT_EQ(fast.end, reference.end);
-    EXPECT_EQ(fast.error, reference.error);
-    EXPECT_EQ(fast.plotted, reference.plotted);
-    EXPECT_TRUE(fast.plane == reference.plane);
-    EXPECT_TRUE(fast.screen == reference.screen);
+    const Outcome reference = run(Path::Reference, rest, info, 1, 0);
+    expectSameAs(reference, run(Path::Fast, rest, info, 97, 0), "polling");
+    expectSameAs(reference, run(Path::FastNoKeys, rest, info, 97, 0), "no polls");
   }
 }
 
@@ -789,13 +813,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnDamagedGiflibPictures) {
     GifInfo info = walked->info;
     info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
     SCOPED_TRACE("round " + std::to_string(round));
-    Outcome fast = run(Path::Fast, framed.rest, info, 4096, 0);
-    Outcome reference = run(Path::Reference, framed.rest, info, 4096, 0);
-    EXPECT_EQ(fast.end, reference.end);
-    EXPECT_EQ(fast.error, reference.error);
-    EXPECT_EQ(fast.plotted, reference.plotted);
-    EXPECT_TRUE(fast.plane == reference.plane);
-    EXPECT_TRUE(fast.screen == reference.screen);
+    const Outcome reference = run(Path::Reference, framed.rest, info, 4096, 0);
+    expectSameAs(reference, run(Path::Fast, framed.rest, info, 4096, 0), "polling");
+    expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, 4096, 0), "no polls");
   }
 }
 
