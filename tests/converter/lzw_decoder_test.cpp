@@ -769,7 +769,8 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
                                        std::uniform_int_distribution<int>(-30, 50)(random));
     const std::size_t piece = round % 3 == 0 ? 1 : 4096;
     const long keyAt = round % 7 == 0 ? count / 2 : 0;
-    SCOPED_TRACE("round " + std::to_string(round));
+    SCOPED_TRACE("round " + std::to_string(round) + ": minCodeSize " + std::to_string(minCodeSize) +
+                 ", bitsPerPixel " + std::to_string(bitsPerPixel) + ", width " + std::to_string(width));
     const Outcome reference = run(Path::Reference, framed.rest, info, piece, keyAt);
     expectSameAs(reference, run(Path::Fast, framed.rest, info, piece, keyAt), "polling");
     if (keyAt == 0) expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, piece, keyAt), "no polls");
