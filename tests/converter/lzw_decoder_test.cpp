@@ -164,9 +164,15 @@ INSTANTIATE_TEST_SUITE_P(LzwDecoder, HandBuiltStream, ::testing::ValuesIn(handCa
                            return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
                          });
 
+// Every path, for the behaviours that do not depend on the polls.
 class BothPaths : public ::testing::TestWithParam<Path> {};
-INSTANTIATE_TEST_SUITE_P(LzwDecoder, BothPaths, ::testing::Values(Path::Fast, Path::Reference),
-                         [](const auto& testInfo) { return testInfo.param == Path::Fast ? "Fast" : "Reference"; });
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, BothPaths, ::testing::Values(Path::Fast, Path::FastNoKeys, Path::Reference),
+                         [](const auto& testInfo) { return pathName(testInfo.param); });
+
+// The paths that poll after every code.
+class PollingPaths : public ::testing::TestWithParam<Path> {};
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, PollingPaths, ::testing::Values(Path::Fast, Path::Reference),
+                         [](const auto& testInfo) { return pathName(testInfo.param); });
 
 TEST_P(BothPaths, WorkedExampleDecodesAsWorkedOutByHand) {
   // The 4 x 2 picture taken apart in FIXTURES.md: header fields, then the
@@ -187,7 +193,10 @@ TEST_P(BothPaths, WorkedExampleDecodesAsWorkedOutByHand) {
   EXPECT_EQ(decodeWith(GetParam(), decoder, source, walked->info, target, keys), DecodeEnd::EndCode);
   EXPECT_EQ(target.stream(8), (std::vector<int>{1, 1, 1, 1, 2, 2, 3, 0}));
   EXPECT_EQ(target.plotted(), 8);
-  EXPECT_EQ(keys.polls(), 8);
+  // One poll per code (none when no key can come).
+  if (GetParam() != Path::FastNoKeys) {
+    EXPECT_EQ(keys.polls(), 8);
+  }
 }
 
 // Codes 4, 1, 2, 6, 7, 5 (3, 3, 3, 3, 4, 4 bits) draw 1, 2, 1, 2, 2, 1.
@@ -319,7 +328,7 @@ TEST_P(BothPaths, SlotPointingAtItselfRaisesError9) {
   EXPECT_EQ(target.plotted(), 4);
 }
 
-TEST_P(BothPaths, KeyPressEndsDecodingAfterTheCurrentCode) {
+TEST_P(PollingPaths, KeyPressEndsDecodingAfterTheCurrentCode) {
   // The third poll (after the third pass: clear + 1, then 2, then 6) finds a
   // key; the end code follows later.
   LzwDecoder decoder;
@@ -334,7 +343,7 @@ TEST_P(BothPaths, KeyPressEndsDecodingAfterTheCurrentCode) {
   EXPECT_EQ(keys.polls(), 3);
 }
 
-TEST_P(BothPaths, PollsOncePerCodeIncludingTheEndCode) {
+TEST_P(PollingPaths, PollsOncePerCodeIncludingTheEndCode) {
   LzwDecoder decoder;
   ByteVector data = sixCodes();
   FramedData framed = testing::frame(data, 255);
@@ -394,7 +403,9 @@ TEST_P(BothPaths, DecodingEndsOncePlotPositionIsBelowTheLastRow) {
   GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 2);
   EXPECT_EQ(decodeWith(GetParam(), decoder, source, info, target, keys), DecodeEnd::BelowTarget);
   EXPECT_EQ(target.pixels(), (std::vector<int>{1, 2, 1, 2}));
-  EXPECT_EQ(keys.polls(), 3);
+  if (GetParam() != Path::FastNoKeys) {
+    EXPECT_EQ(keys.polls(), 3);
+  }
 }
 
 TEST_P(BothPaths, OutOfRangeParametersRaiseError9) {
@@ -709,9 +720,9 @@ void expectSameAs(const Outcome& reference, const Outcome& fast, const char* how
 }
 
 // Codes at the widths the decoder expects, mostly near nextFree, with clear
-// codes, codes past nextFree and codes naming slots left over from before a
+// codes (clearPercent of them), codes past nextFree and codes naming slots left over from before a
 // clear code.
-ByteVector randomCodes(std::mt19937& random, int minCodeSize, int count) {
+ByteVector randomCodes(std::mt19937& random, int minCodeSize, int count, int clearPercent = 3) {
   CodeWriter writer;
   const int clear = 1 << minCodeSize;
   int nextFree = clear + 2;
@@ -723,7 +734,7 @@ ByteVector randomCodes(std::mt19937& random, int minCodeSize, int count) {
     int code;
     const int roll = percent(random);
     const int limit = 1 << width;
-    if (roll < 3) {
+    if (roll < clearPercent) {
       code = clear;
     } else if (roll < 15) {
       code = std::min(nextFree, limit - 1);
@@ -760,7 +771,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
     const int minCodeSize = std::uniform_int_distribution<int>(1, 11)(random);
     const int bitsPerPixel = std::uniform_int_distribution<int>(1, 8)(random);
     const int count = std::uniform_int_distribution<int>(10, 9000)(random);
-    ByteVector data = randomCodes(random, minCodeSize, count);
+    // Every fourth stream has no clear code: the table fills up and 12-bit
+    // codes go on.
+    ByteVector data = randomCodes(random, minCodeSize, count, round % 4 == 3 ? 0 : 3);
     const std::size_t block = std::uniform_int_distribution<std::size_t>(1, 255)(random);
     FramedData framed = testing::frame(data, block);
     const int width = std::uniform_int_distribution<int>(0, 300)(random);
