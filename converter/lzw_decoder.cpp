@@ -82,6 +82,10 @@ constexpr std::uint16_t kUnstable = 0x8000;
 constexpr std::uint16_t kNoCopy = 0x4000;
 constexpr std::uint16_t kWalkStepByStep = kUnstable | kNoCopy;
 
+// A table slot at or past nextFree: filled before the last clear code or
+// never, so its entry is out of date and its walk can still change.
+inline bool leftOver(int code, int nextFree, int pixelMask) { return code >= nextFree && code > pixelMask; }
+
 // The pixel history starts with constant strings: every root pixel, then
 // 0, 0 (the walk of a slot below firstFree that is never filled).
 constexpr std::uint32_t kZeroZero = 256;
@@ -99,7 +103,8 @@ struct LzwDecoder::Tables {
   // root pixel (code <= pixelMask), a slot below firstFree that is never
   // filled (its walk is always 0, 0), or a slot filled since the last clear
   // code from a stable prefix. Slots at or past nextFree (left over from
-  // before a clear code, or never filled) are unstable, so are slots filled
+  // before a clear code, or never filled) are unstable whatever their entry
+  // says (a clear code leaves the entries as they are), so are slots filled
   // from them, and hence any slot that points at itself.
   std::array<Entry, kLastSlot + 1> entries{};
   std::vector<std::uint8_t> unframed;
@@ -522,7 +527,9 @@ inline void endPass(LoopState& s, LzwDecoder::Tables& t, int pixelMask, int code
     if (s.nextFree > pixelMask) [[likely]] {
       // Roots stay single pixels whatever their slot holds. The new slot's
       // string is the previous output and this string's first pixel.
-      const unsigned unstable = t.entries[static_cast<std::size_t>(s.oldCode)].lm1 & kUnstable;
+      const unsigned unstable = leftOver(s.oldCode, s.nextFree, pixelMask)
+                                    ? kUnstable
+                                    : t.entries[static_cast<std::size_t>(s.oldCode)].lm1 & kUnstable;
       storeWord(t.entries[slot],
                 makeWord(s.previousStart, s.previousField | unstable, static_cast<unsigned>(s.firstPixel)));
     }
@@ -559,8 +566,9 @@ template <unsigned width>
   auto oldCode = static_cast<std::size_t>(state.oldCode);
   // What slot nextFree gets: the previous output's place and length field,
   // oldCode's unstable mark, firstPixel (the previous output's first pixel).
-  std::uint64_t filledWord = makeWord(state.previousStart, state.previousField | (t.entries[oldCode].lm1 & kUnstable),
-                                      static_cast<unsigned>(state.firstPixel));
+  const unsigned unstable = oldCode >= nextFree ? kUnstable : t.entries[oldCode].lm1 & kUnstable;
+  std::uint64_t filledWord =
+      makeWord(state.previousStart, state.previousField | unstable, static_cast<unsigned>(state.firstPixel));
   const auto end = static_cast<std::size_t>(stretchEnd);
 
   while (nextFree < end && fill < limit) {
@@ -585,7 +593,7 @@ template <unsigned width>
     } else {
       // The previous string plus its own first pixel.
       walked = wordOf(t.entries[oldCode]);
-      if (walked & kStepByStepBits) break;
+      if ((walked & kStepByStepBits) || oldCode >= nextFree) break;
       length = (static_cast<std::size_t>(walked >> kLengthShift) & 0xFFFF) + 1;
       copyPixels(to, pixels + static_cast<std::uint32_t>(walked), length);
       to[length++] = static_cast<std::uint8_t>(filledWord >> kFirstShift);
@@ -806,7 +814,7 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
         std::uint8_t* const to = pixels + s.fill;
         const bool known = code < s.nextFree;
         const Entry walked = t.entries[static_cast<std::size_t>(known ? code : s.oldCode)];
-        if (!(walked.lm1 & kWalkStepByStep)) {
+        if (!(walked.lm1 & kWalkStepByStep) && (known || !leftOver(s.oldCode, s.nextFree, p.pixelMask))) {
           std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
           copyPixels(to, pixels + walked.position, length);
           if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
@@ -817,8 +825,8 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
           endPass(s, t, p.pixelMask, code, slow.length, slow.firstPixel);
         }
       } else if (code == p.clearCode) {
-        // Slots filled since the last clear code are unstable from now on.
-        for (int slot = firstSlot; slot < s.nextFree; ++slot) t.entries[static_cast<std::size_t>(slot)].lm1 = kUnstable;
+        // The slots filled since the last clear code are left over from now
+        // on: at or past nextFree, they count as unstable.
         s.codeWidth = static_cast<unsigned>(p.initialWidth);
         s.widthLimit = 1 << s.codeWidth;
         s.nextFree = p.firstFree;
