@@ -557,6 +557,7 @@ template <unsigned width>
                                       const std::size_t limit, const int stretchEnd) {
   constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << width) - 1;
   constexpr std::uint64_t kFirstBits = std::uint64_t{0xFF} << kFirstShift;
+  constexpr std::uint64_t kLengthAndFirstBits = kFirstBits | std::uint64_t{0xFFFF} << kLengthShift;
   // Everything in locals, so that it can stay in registers.
   std::uint64_t bits = state.b.bits;
   unsigned count = state.b.count;
@@ -579,39 +580,44 @@ template <unsigned width>
     }
     const auto code = static_cast<std::size_t>(bits & kCodeMask);
     std::uint8_t* const to = pixels + fill;
-    std::size_t length;
-    std::uint64_t walked;
-    // The length field and unstable mark of the slot the next code fills.
-    unsigned field;
     if (code < nextFree) [[likely]] {
-      walked = wordOf(t.entries[code]);
+      const std::uint64_t walked = wordOf(t.entries[code]);
       if (walked & kStepByStepBits) break;
-      length = (static_cast<std::size_t>(walked >> kLengthShift) & 0xFFFF) + 1;
+      bits >>= width;
+      count -= width;
+      const std::size_t length = (static_cast<std::size_t>(walked >> kLengthShift) & 0xFFFF) + 1;
       copyPixels(to, pixels + static_cast<std::uint32_t>(walked), length);
-      // A string taken out of a stable slot is that slot's walk.
-      field = static_cast<unsigned>(length);
+      t.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
+      t.suffixTable[nextFree] = t.entries[code].first;
+      storeWord(t.entries[nextFree], filledWord);
+      ++nextFree;
+      // A string taken out of a stable slot is that slot's walk: the slot
+      // filled next gets its first pixel and its length (lm1 + 1).
+      filledWord = ((walked & kLengthAndFirstBits) + (std::uint64_t{1} << kLengthShift)) | fill;
+      fill += length;
+      oldCode = code;
     } else {
       // The previous string plus its own first pixel.
-      walked = wordOf(t.entries[oldCode]);
+      const std::uint64_t walked = wordOf(t.entries[oldCode]);
       if ((walked & kStepByStepBits) || oldCode >= nextFree) break;
-      length = (static_cast<std::size_t>(walked >> kLengthShift) & 0xFFFF) + 1;
+      bits >>= width;
+      count -= width;
+      std::size_t length = (static_cast<std::size_t>(walked >> kLengthShift) & 0xFFFF) + 1;
       copyPixels(to, pixels + static_cast<std::uint32_t>(walked), length);
       to[length++] = static_cast<std::uint8_t>(filledWord >> kFirstShift);
+      t.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
+      t.suffixTable[nextFree] = static_cast<std::uint8_t>(walked >> kFirstShift);
+      storeWord(t.entries[nextFree], filledWord);
       // It is the walk of the slot filled now when that slot's first pixel
       // is the first pixel it adds; a code past nextFree names a slot left
       // over from before, unstable.
       const bool isWalk = code == nextFree && ((walked ^ filledWord) & kFirstBits) == 0;
-      field = (isWalk ? static_cast<unsigned>(length) : kNoCopy) | (code == nextFree ? 0 : kUnstable);
+      const unsigned field = (isWalk ? static_cast<unsigned>(length) : kNoCopy) | (code == nextFree ? 0 : kUnstable);
+      ++nextFree;
+      filledWord = fill | std::uint64_t{field} << kLengthShift | (walked & kFirstBits);
+      fill += length;
+      oldCode = code;
     }
-    bits >>= width;
-    count -= width;
-    t.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-    t.suffixTable[nextFree] = static_cast<std::uint8_t>(walked >> kFirstShift);
-    storeWord(t.entries[nextFree], filledWord);
-    ++nextFree;
-    filledWord = fill | std::uint64_t{field} << kLengthShift | (walked & kFirstBits);
-    fill += length;
-    oldCode = code;
   }
 
   state.b.bits = bits;
