@@ -73,9 +73,9 @@ Parameters parametersOf(const GifInfo& info) {
 // has no copy in the history. Either must be walked step by step.
 struct Entry {
   std::uint32_t position;
-  std::uint16_t lm1;
   std::uint8_t first;
   std::uint8_t unused;
+  std::uint16_t lm1;
 };
 static_assert(sizeof(Entry) == 8);
 constexpr std::uint16_t kUnstable = 0x8000;
@@ -119,13 +119,13 @@ struct LzwDecoder::Tables {
     const int roots = p.pixelMask + 1;
     for (int code = 0; code < roots; ++code) {
       entries[static_cast<std::size_t>(code)] =
-          Entry{static_cast<std::uint32_t>(code), 0, static_cast<std::uint8_t>(code), 0};
+          Entry{static_cast<std::uint32_t>(code), static_cast<std::uint8_t>(code), 0, 0};
     }
     // Prefix 0, suffix 0: the pixels 0, 0.
     for (int code = roots; code < p.firstFree; ++code)
-      entries[static_cast<std::size_t>(code)] = Entry{kZeroZero, 1, 0, 0};
+      entries[static_cast<std::size_t>(code)] = Entry{kZeroZero, 0, 0, 1};
     for (int code = std::max(roots, p.firstFree); code <= kLastSlot; ++code) {
-      entries[static_cast<std::size_t>(code)] = Entry{0, kUnstable, 0, 0};
+      entries[static_cast<std::size_t>(code)] = Entry{0, 0, 0, kUnstable};
     }
     // The clear and end codes are never copied: the fast loop stops at them.
     entries[static_cast<std::size_t>(p.clearCode)].lm1 |= kNoCopy;
@@ -493,9 +493,10 @@ struct LoopState {
   unsigned previousField;
 };
 
-// An entry as one word: position in bits 0-31, lm1 in 32-47, first in 48-55.
-constexpr unsigned kLengthShift = 32;
-constexpr unsigned kFirstShift = 48;
+// An entry as one word: position in bits 0-31, first in 32-39, lm1 and its
+// marks in 48-63.
+constexpr unsigned kFirstShift = 32;
+constexpr unsigned kLengthShift = 48;
 constexpr std::uint64_t kStepByStepBits = std::uint64_t{kWalkStepByStep} << kLengthShift;
 
 inline std::uint64_t wordOf(const Entry& e) {
@@ -509,7 +510,7 @@ inline std::uint64_t makeWord(std::size_t position, unsigned lm1, unsigned first
 }
 inline void storeWord(Entry& e, std::uint64_t word) { std::memcpy(&e, &word, 8); }
 static_assert(std::endian::native == std::endian::little);
-static_assert(offsetof(Entry, position) == 0 && offsetof(Entry, lm1) == 4 && offsetof(Entry, first) == 6);
+static_assert(offsetof(Entry, position) == 0 && offsetof(Entry, first) == 4 && offsetof(Entry, lm1) == 6);
 
 // The end of a pass for a pixel or table code whose string is out at
 // s.fill with `length` pixels and first pixel `first`: slot nextFree filled
@@ -585,7 +586,7 @@ template <unsigned width>
       if (walked & kStepByStepBits) break;
       bits >>= width;
       count -= width;
-      const std::size_t length = (static_cast<std::size_t>(walked >> kLengthShift) & 0xFFFF) + 1;
+      const std::size_t length = static_cast<std::size_t>(walked >> kLengthShift) + 1;  // no marks
       copyPixels(to, pixels + static_cast<std::uint32_t>(walked), length);
       t.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
       t.suffixTable[nextFree] = t.entries[code].first;
