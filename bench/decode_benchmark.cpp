@@ -15,6 +15,7 @@
 #define STBI_ONLY_GIF
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -192,7 +193,8 @@ void stbLoad(benchmark::State& state, const Sample* sample) {
   }
 }
 
-// Keeps each run's time (seconds per iteration) for the summary.
+// Keeps each run's time (seconds per iteration) for the summary; with
+// --benchmark_repetitions, the fastest repetition's.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
@@ -201,7 +203,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       std::string name = run.benchmark_name();
       name = name.substr(0, name.find("/min_time:"));
-      seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const double time = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto [entry, added] = seconds.try_emplace(name, time);
+      if (!added) entry->second = std::min(entry->second, time);
     }
     ConsoleReporter::ReportRuns(runs);
   }

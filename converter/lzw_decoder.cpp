@@ -1,7 +1,9 @@
 #include "converter/lzw_decoder.h"
 
 #include <array>
+#include <bit>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "converter/bit_reader.h"
@@ -71,14 +73,18 @@ Parameters parametersOf(const GifInfo& info) {
 // has no copy in the history. Either must be walked step by step.
 struct Entry {
   std::uint32_t position;
-  std::uint16_t lm1;
   std::uint8_t first;
   std::uint8_t unused;
+  std::uint16_t lm1;
 };
 static_assert(sizeof(Entry) == 8);
 constexpr std::uint16_t kUnstable = 0x8000;
 constexpr std::uint16_t kNoCopy = 0x4000;
 constexpr std::uint16_t kWalkStepByStep = kUnstable | kNoCopy;
+
+// A table slot at or past nextFree: filled before the last clear code or
+// never, so its entry is out of date and its walk can still change.
+inline bool leftOver(int code, int nextFree, int pixelMask) { return code >= nextFree && code > pixelMask; }
 
 // The pixel history starts with constant strings: every root pixel, then
 // 0, 0 (the walk of a slot below firstFree that is never filled).
@@ -97,7 +103,8 @@ struct LzwDecoder::Tables {
   // root pixel (code <= pixelMask), a slot below firstFree that is never
   // filled (its walk is always 0, 0), or a slot filled since the last clear
   // code from a stable prefix. Slots at or past nextFree (left over from
-  // before a clear code, or never filled) are unstable, so are slots filled
+  // before a clear code, or never filled) are unstable whatever their entry
+  // says (a clear code leaves the entries as they are), so are slots filled
   // from them, and hence any slot that points at itself.
   std::array<Entry, kLastSlot + 1> entries{};
   std::vector<std::uint8_t> unframed;
@@ -109,19 +116,20 @@ struct LzwDecoder::Tables {
   void reset(const Parameters& p) {
     prefixTable.fill(0);
     suffixTable.fill(0);
-    for (int code = 0; code <= kLastSlot; ++code) {
-      Entry& e = entries[static_cast<std::size_t>(code)];
-      e = Entry{};
-      if (code <= p.pixelMask) {
-        e.position = static_cast<std::uint32_t>(code);
-        e.first = static_cast<std::uint8_t>(code);
-      } else if (code < p.firstFree) {
-        e.position = kZeroZero;  // prefix 0, suffix 0: the pixels 0, 0
-        e.lm1 = 1;
-      } else {
-        e.lm1 = kUnstable;
-      }
+    const int roots = p.pixelMask + 1;
+    for (int code = 0; code < roots; ++code) {
+      entries[static_cast<std::size_t>(code)] =
+          Entry{static_cast<std::uint32_t>(code), static_cast<std::uint8_t>(code), 0, 0};
     }
+    // Prefix 0, suffix 0: the pixels 0, 0.
+    for (int code = roots; code < p.firstFree; ++code)
+      entries[static_cast<std::size_t>(code)] = Entry{kZeroZero, 0, 0, 1};
+    for (int code = std::max(roots, p.firstFree); code <= kLastSlot; ++code) {
+      entries[static_cast<std::size_t>(code)] = Entry{0, 0, 0, kUnstable};
+    }
+    // The clear and end codes are never copied: the fast loop stops at them.
+    entries[static_cast<std::size_t>(p.clearCode)].lm1 |= kNoCopy;
+    entries[static_cast<std::size_t>(p.endCode)].lm1 |= kNoCopy;
   }
 
   // Pushes the string of `code` onto the pixel stack, last pixel first, as
@@ -324,8 +332,11 @@ class Unframer {
 };
 
 constexpr std::size_t kUnframedSize = 64 * 1024;
+// The unframed bytes are topped up once fewer than this are left.
+constexpr std::ptrdiff_t kRefillBelow = 64;
 // A string written into the history takes at most this much room: its
-// pixels, and up to 15 bytes of the last 16-pixel copy beyond them.
+// pixels, the pixel after them, and up to 15 bytes of the last 16-pixel copy
+// beyond them.
 constexpr std::size_t kStringRoom = kStackCapacity + 32;
 
 inline std::uint64_t load64(const std::uint8_t* from) {
@@ -350,30 +361,30 @@ inline void takeEightBytes(Bits& b) {
   b.count |= 56;
 }
 
-// Tops the bit buffer up to at least `width` bits, unframing more data when
-// fewer than 8 bytes are left; `ok` false at the end of the data.
-struct TopUp {
-  Bits bits;
-  bool ok;
-};
+// Moves the unframed bytes not yet taken in to the front of `buffer` and
+// unframes more behind them; false once the file has ended.
+[[gnu::noinline]] bool refill(Bits& b, Unframer& unframer, std::uint8_t* buffer) {
+  const std::size_t left = static_cast<std::size_t>(b.end - b.next);
+  std::memmove(buffer, b.next, left);
+  b.next = buffer;
+  b.end = buffer + left;
+  const std::size_t got = unframer.fill(buffer + left, kUnframedSize - left);
+  b.end += got;
+  return got != 0;
+}
 
-[[gnu::noinline]] TopUp topUp(Bits b, unsigned width, Unframer& unframer, std::uint8_t* buffer) {
-  if (b.end - b.next < 8) {
-    const std::size_t left = static_cast<std::size_t>(b.end - b.next);
-    std::memmove(buffer, b.next, left);
-    b.next = buffer;
-    b.end = buffer + left;
-    b.end += unframer.fill(buffer + left, kUnframedSize - left);
-  }
+// Tops the bit buffer up to at least `width` bits from the unframed bytes
+// left; false when they are too few.
+[[gnu::noinline]] bool topUp(Bits& b, unsigned width) {
   if (b.end - b.next >= 8) {
     takeEightBytes(b);
-    return {b, true};
+    return true;
   }
   while (b.count < width && b.next < b.end) {
     b.bits |= static_cast<std::uint64_t>(*b.next++) << b.count;
     b.count += 8;
   }
-  return {b, b.count >= width};
+  return b.count >= width;
 }
 
 // Copies `length` pixels from an earlier place of the history, 16 at a time
@@ -413,8 +424,16 @@ class History {
 
   std::uint8_t* pixels() const { return pixels_; }
   // Decoding can go on until the history reaches this, then rows must be
-  // drawn or the history compacted.
-  std::size_t limit() const { return std::min(drawn_ + rowLength_, compactAt_); }
+  // drawn or the history compacted. `rowByRow`: every row is drawn as soon
+  // as it is complete; otherwise rows are drawn once the history is full or
+  // the next row would start below the target's last one.
+  std::size_t limit(bool rowByRow) const {
+    const std::size_t room = compactAt_ - drawn_;
+    const auto rowsLeft = static_cast<std::uint64_t>(bottom_ - plotY_);  // at least 1
+    if (rowByRow) return drawn_ + std::min(rowLength_, room);
+    if (rowsLeft > room / rowLength_) return compactAt_;
+    return drawn_ + static_cast<std::size_t>(rowsLeft) * rowLength_;
+  }
   bool belowBottom() const { return plotY_ >= bottom_; }
 
   // Draws every whole row up to `fill`.
@@ -467,42 +486,53 @@ struct LoopState {
   int widthLimit;
   int oldCode;
   int firstPixel;
-  // The output of the previous code: where it began, its length, and
-  // whether it is the walk of oldCode.
+  // The output of the previous code: where it began, and what a slot filled
+  // from it gets as its length field: its length (= the slot's length - 1)
+  // when it is the walk of oldCode, else kNoCopy.
   std::size_t previousStart;
-  std::size_t previousLength;
-  bool previousIsWalk;
+  unsigned previousField;
 };
 
-struct LoopTables {
-  Entry* entries;
-  std::uint16_t* prefixTable;
-  std::uint8_t* suffixTable;
-  std::uint8_t* pixels;
-  int pixelMask;
-  int clearCode;
-};
+// An entry as one word: position in bits 0-31, first in 32-39, lm1 and its
+// marks in 48-63.
+constexpr unsigned kFirstShift = 32;
+constexpr unsigned kLengthShift = 48;
+constexpr std::uint64_t kStepByStepBits = std::uint64_t{kWalkStepByStep} << kLengthShift;
+
+inline std::uint64_t wordOf(const Entry& e) {
+  std::uint64_t word;
+  std::memcpy(&word, &e, 8);
+  return word;
+}
+inline std::uint64_t makeWord(std::size_t position, unsigned lm1, unsigned first) {
+  return static_cast<std::uint32_t>(position) | std::uint64_t{lm1} << kLengthShift |
+         std::uint64_t{first} << kFirstShift;
+}
+inline void storeWord(Entry& e, std::uint64_t word) { std::memcpy(&e, &word, 8); }
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(Entry, position) == 0 && offsetof(Entry, first) == 4 && offsetof(Entry, lm1) == 6);
 
 // The end of a pass for a pixel or table code whose string is out at
 // s.fill with `length` pixels and first pixel `first`: slot nextFree filled
 // (prefix oldCode, suffix `first`), the width grown.
-inline void endPass(LoopState& s, const LoopTables& k, int code, std::size_t length, int first) {
+inline void endPass(LoopState& s, LzwDecoder::Tables& t, int pixelMask, int code, std::size_t length, int first) {
   // The output is the walk of `code` for a code below nextFree; for the
   // slot being filled now when it adds to the previous output the same
   // pixel this string ends with (a root pixel's walk is itself alone).
   const bool known = code < s.nextFree;
-  const bool isWalk = known || (code == s.nextFree && code > k.pixelMask && first == s.firstPixel);
+  const bool isWalk = known || (code == s.nextFree && code > pixelMask && first == s.firstPixel);
   if (s.nextFree <= kLastSlot) [[likely]] {
-    k.prefixTable[s.nextFree] = static_cast<std::uint16_t>(s.oldCode);
-    k.suffixTable[s.nextFree] = static_cast<std::uint8_t>(first);
-    if (s.nextFree > k.pixelMask) [[likely]] {
+    const auto slot = static_cast<std::size_t>(s.nextFree);
+    t.prefixTable[slot] = static_cast<std::uint16_t>(s.oldCode);
+    t.suffixTable[slot] = static_cast<std::uint8_t>(first);
+    if (s.nextFree > pixelMask) [[likely]] {
       // Roots stay single pixels whatever their slot holds. The new slot's
       // string is the previous output and this string's first pixel.
-      const std::uint16_t unstable = k.entries[s.oldCode].lm1 & kUnstable;
-      Entry& filled = k.entries[s.nextFree];
-      filled.position = static_cast<std::uint32_t>(s.previousStart);
-      filled.lm1 = static_cast<std::uint16_t>((s.previousIsWalk ? s.previousLength : kNoCopy) | unstable);
-      filled.first = static_cast<std::uint8_t>(s.firstPixel);
+      const unsigned unstable = leftOver(s.oldCode, s.nextFree, pixelMask)
+                                    ? kUnstable
+                                    : t.entries[static_cast<std::size_t>(s.oldCode)].lm1 & kUnstable;
+      storeWord(t.entries[slot],
+                makeWord(s.previousStart, s.previousField | unstable, static_cast<unsigned>(s.firstPixel)));
     }
     ++s.nextFree;
     if (s.nextFree >= s.widthLimit && s.codeWidth < kMaxCodeWidth) {
@@ -511,42 +541,186 @@ inline void endPass(LoopState& s, const LoopTables& k, int code, std::size_t len
     }
   }
   s.previousStart = s.fill;
-  s.previousLength = length;
-  s.previousIsWalk = isWalk;
+  s.previousField = isWalk ? static_cast<unsigned>(length) : kNoCopy;
   s.fill += length;
   s.firstPixel = first;
   s.oldCode = code;
 }
 
-// Decodes codes while they are plain ones: returns at a clear or end code, a
-// slot that must be walked step by step, fewer than 8 unframed bytes left
-// with too few bits, or at `limit`. No key is polled here: it runs only when
+// A stretch of codes `width` bits wide, each filling slot nextFree, from a
+// nextFree above pixelMask up to `stretchEnd` (at most 4096): returns there,
+// at a clear or end code, at a slot that must be walked step by step, or
+// once the history reaches `limit`. The unframed bytes must hold all the
+// stretch's bits and 8 bytes more. No key is polled here: it runs only when
 // no key can come.
-[[gnu::noinline]] LoopState fastRun(LoopState s, const LoopTables& k, std::size_t limit) {
-  // Local copies: stores of pixels could otherwise alias the tables' fields.
-  const LoopTables tables = k;
-  const Entry* const entries = tables.entries;
-  std::uint8_t* const pixels = tables.pixels;
-  const int clearCode = tables.clearCode;
-  while (s.fill < limit) {
-    if (s.b.count < s.codeWidth) {
-      if (s.b.end - s.b.next < 8) break;
-      takeEightBytes(s.b);
+template <unsigned width>
+[[gnu::noinline]] void fillingStretch(LoopState& state, LzwDecoder::Tables& t, std::uint8_t* const pixels,
+                                      const std::size_t limit, const int stretchEnd) {
+  constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << width) - 1;
+  constexpr std::uint64_t kFirstBits = std::uint64_t{0xFF} << kFirstShift;
+  constexpr std::uint64_t kLengthAndFirstBits = kFirstBits | std::uint64_t{0xFFFF} << kLengthShift;
+  // Everything in locals, so that it can stay in registers.
+  std::uint64_t bits = state.b.bits;
+  unsigned count = state.b.count;
+  const std::uint8_t* next = state.b.next;
+  std::size_t fill = state.fill;
+  auto nextFree = static_cast<std::size_t>(state.nextFree);
+  auto oldCode = static_cast<std::size_t>(state.oldCode);
+  // What slot nextFree gets: the previous output's place and length field,
+  // oldCode's unstable mark, firstPixel (the previous output's first pixel).
+  const unsigned unstable = oldCode >= nextFree ? kUnstable : t.entries[oldCode].lm1 & kUnstable;
+  std::uint64_t filledWord =
+      makeWord(state.previousStart, state.previousField | unstable, static_cast<unsigned>(state.firstPixel));
+  const auto end = static_cast<std::size_t>(stretchEnd);
+
+  while (nextFree < end && fill < limit) {
+    if (count < width) {
+      bits |= load64(next) << count;
+      next += (63 - count) >> 3;
+      count |= 56;
     }
-    const int code = static_cast<int>(s.b.bits & ((1u << s.codeWidth) - 1));
-    if (static_cast<unsigned>(code - clearCode) <= 1) break;
-    const bool known = code < s.nextFree;
-    const Entry walked = entries[known ? code : s.oldCode];
-    if (walked.lm1 & kWalkStepByStep) break;
-    s.b.bits >>= s.codeWidth;
-    s.b.count -= s.codeWidth;
-    std::uint8_t* const to = pixels + s.fill;
-    std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
-    copyPixels(to, pixels + walked.position, length);
-    if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
-    endPass(s, tables, code, length, walked.first);
+    const auto code = static_cast<std::size_t>(bits & kCodeMask);
+    std::uint8_t* const to = pixels + fill;
+    if (code < nextFree) [[likely]] {
+      const std::uint64_t walked = wordOf(t.entries[code]);
+      if (walked & kStepByStepBits) break;
+      bits >>= width;
+      count -= width;
+      const std::size_t length = static_cast<std::size_t>(walked >> kLengthShift) + 1;  // no marks
+      copyPixels(to, pixels + static_cast<std::uint32_t>(walked), length);
+      t.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
+      t.suffixTable[nextFree] = t.entries[code].first;
+      storeWord(t.entries[nextFree], filledWord);
+      ++nextFree;
+      // A string taken out of a stable slot is that slot's walk: the slot
+      // filled next gets its first pixel and its length (lm1 + 1).
+      filledWord = ((walked & kLengthAndFirstBits) + (std::uint64_t{1} << kLengthShift)) | fill;
+      fill += length;
+      oldCode = code;
+    } else {
+      // The previous string plus its own first pixel.
+      const std::uint64_t walked = wordOf(t.entries[oldCode]);
+      if ((walked & kStepByStepBits) || oldCode >= nextFree) break;
+      bits >>= width;
+      count -= width;
+      std::size_t length = (static_cast<std::size_t>(walked >> kLengthShift) & 0xFFFF) + 1;
+      copyPixels(to, pixels + static_cast<std::uint32_t>(walked), length);
+      to[length++] = static_cast<std::uint8_t>(filledWord >> kFirstShift);
+      t.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
+      t.suffixTable[nextFree] = static_cast<std::uint8_t>(walked >> kFirstShift);
+      storeWord(t.entries[nextFree], filledWord);
+      // It is the walk of the slot filled now when that slot's first pixel
+      // is the first pixel it adds; a code past nextFree names a slot left
+      // over from before, unstable.
+      const bool isWalk = code == nextFree && ((walked ^ filledWord) & kFirstBits) == 0;
+      const unsigned field = (isWalk ? static_cast<unsigned>(length) : kNoCopy) | (code == nextFree ? 0 : kUnstable);
+      ++nextFree;
+      filledWord = fill | std::uint64_t{field} << kLengthShift | (walked & kFirstBits);
+      fill += length;
+      oldCode = code;
+    }
   }
-  return s;
+
+  state.b.bits = bits;
+  state.b.count = count;
+  state.b.next = next;
+  state.fill = fill;
+  state.nextFree = static_cast<int>(nextFree);
+  state.oldCode = static_cast<int>(oldCode);
+  state.firstPixel = static_cast<int>((filledWord >> kFirstShift) & 0xFF);
+  state.previousStart = static_cast<std::uint32_t>(filledWord);
+  state.previousField = static_cast<unsigned>(filledWord >> kLengthShift) & 0xFFFF & ~unsigned{kUnstable};
+}
+
+// Up to `codes` 12-bit codes once the table is full (nextFree past 4095: no
+// slot is filled any more and every code is below nextFree); returns how
+// many it decoded, stopping early as fillingStretch does.
+[[gnu::noinline]] std::int64_t fullTableStretch(LoopState& state, LzwDecoder::Tables& t, std::uint8_t* const pixels,
+                                                const std::size_t limit, const std::int64_t codes) {
+  std::uint64_t bits = state.b.bits;
+  unsigned count = state.b.count;
+  const std::uint8_t* next = state.b.next;
+  std::size_t fill = state.fill;
+  std::size_t previousStart = state.previousStart;
+  std::size_t previousLength = 0;
+  int code = state.oldCode;
+  unsigned first = static_cast<unsigned>(state.firstPixel);
+  const Entry* const entries = t.entries.data();
+  std::int64_t done = 0;
+  for (; done < codes && fill < limit; ++done) {
+    if (count < kMaxCodeWidth) {
+      bits |= load64(next) << count;
+      next += (63 - count) >> 3;
+      count |= 56;
+    }
+    const auto thisCode = static_cast<int>(bits & 0xFFF);
+    const std::uint64_t walked = wordOf(entries[static_cast<std::size_t>(thisCode)]);
+    if (walked & kStepByStepBits) break;
+    bits >>= kMaxCodeWidth;
+    count -= kMaxCodeWidth;
+    code = thisCode;
+    first = static_cast<unsigned>(walked >> kFirstShift) & 0xFF;
+    previousLength = (static_cast<unsigned>(walked >> kLengthShift) & 0xFFFF) + 1u;
+    copyPixels(pixels + fill, pixels + static_cast<std::uint32_t>(walked), previousLength);
+    previousStart = fill;
+    fill += previousLength;
+  }
+  if (done > 0) {
+    state.b.bits = bits;
+    state.b.count = count;
+    state.b.next = next;
+    state.fill = fill;
+    state.oldCode = code;
+    state.firstPixel = static_cast<int>(first);
+    state.previousStart = previousStart;
+    state.previousField = static_cast<unsigned>(previousLength);
+  }
+  return done;
+}
+
+using FillingStretch = void (*)(LoopState&, LzwDecoder::Tables&, std::uint8_t*, std::size_t, int);
+constexpr std::array<FillingStretch, kMaxCodeWidth + 1> kFillingStretches{nullptr,
+                                                                          nullptr,
+                                                                          &fillingStretch<2>,
+                                                                          &fillingStretch<3>,
+                                                                          &fillingStretch<4>,
+                                                                          &fillingStretch<5>,
+                                                                          &fillingStretch<6>,
+                                                                          &fillingStretch<7>,
+                                                                          &fillingStretch<8>,
+                                                                          &fillingStretch<9>,
+                                                                          &fillingStretch<10>,
+                                                                          &fillingStretch<11>,
+                                                                          &fillingStretch<12>};
+
+// Decodes codes while they are plain ones, in stretches of one code width:
+// returns at a clear or end code, a slot that must be walked step by step,
+// fewer unframed bytes left than a stretch may need, a nextFree at or below
+// pixelMask, or at `limit`.
+void fastRun(LoopState& s, LzwDecoder::Tables& t, std::uint8_t* const pixels, const std::size_t limit,
+             const int pixelMask) {
+  while (s.fill < limit && s.nextFree > pixelMask) {
+    // Codes whose refills all find 8 unframed bytes: before the k-th code at
+    // most 12 (k - 1) bits have been used, and the bytes taken in cover them
+    // and fewer than 12 bits more.
+    const std::int64_t codes = (8 * static_cast<std::int64_t>(s.b.end - s.b.next) - 80) / 12;
+    if (codes <= 0) return;
+    if (s.nextFree > kLastSlot) {
+      if (fullTableStretch(s, t, pixels, limit, codes) < codes) return;
+      continue;
+    }
+    // The width grows right after the fill that makes nextFree reach
+    // widthLimit (at once after a clear code with minCodeSize 1).
+    int stretchEnd = s.codeWidth < kMaxCodeWidth ? std::max(s.widthLimit, s.nextFree + 1) : kLastSlot + 1;
+    stretchEnd = static_cast<int>(std::min<std::int64_t>(stretchEnd, s.nextFree + codes));
+    const int before = s.nextFree;
+    kFillingStretches[s.codeWidth](s, t, pixels, limit, stretchEnd);
+    if (s.nextFree != before && s.nextFree >= s.widthLimit && s.codeWidth < kMaxCodeWidth) {
+      ++s.codeWidth;
+      s.widthLimit *= 2;
+    }
+    if (s.nextFree < stretchEnd) return;
+  }
 }
 
 struct Walked {
@@ -568,7 +742,7 @@ void historyMoved(LoopState& s, Entry* entries, int firstSlot, std::size_t moved
   if (s.previousStart >= kHistoryStart + moved) {
     s.previousStart -= moved;
   } else {
-    s.previousIsWalk = false;
+    s.previousField = kNoCopy;
   }
   for (int slot = firstSlot; slot < s.nextFree && slot <= kLastSlot; ++slot) {
     Entry& e = entries[slot];
@@ -582,8 +756,7 @@ void historyMoved(LoopState& s, Entry* entries, int firstSlot, std::size_t moved
 
 }  // namespace
 
-DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target,
-                                   KeyPoller& keys) {
+DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys) {
   const Parameters p = parametersOf(info);
   Tables& t = *tables_;
   t.reset(p);
@@ -593,21 +766,27 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
   Unframer unframer(source, p.firstBlockLength);
   t.unframed.resize(kUnframedSize);
   std::uint8_t* const unframed = t.unframed.data();
-  const LoopTables k{t.entries.data(), t.prefixTable.data(), t.suffixTable.data(), history.pixels(),
-                     p.pixelMask,      p.clearCode};
+  std::uint8_t* const pixels = history.pixels();
   const int firstSlot = std::max(p.firstFree, p.pixelMask + 1);
   // Before the first code: oldCode 0, firstPixel 0, and no output.
-  LoopState s{{0, 0, unframed, unframed}, kHistoryStart, p.firstFree, static_cast<unsigned>(p.initialWidth),
-              1 << p.initialWidth, 0, 0, kHistoryStart, 0, false};
+  LoopState s{{0, 0, unframed, unframed},
+              kHistoryStart,
+              p.firstFree,
+              static_cast<unsigned>(p.initialWidth),
+              1 << p.initialWidth,
+              0,
+              0,
+              kHistoryStart,
+              kNoCopy};
   bool polling = keys.keyCanCome();
+  bool moreData = true;
   DecodeEnd result = DecodeEnd::EndOfData;
 
   // Reads the next code; false at the end of the data.
   auto readCode = [&](int& code) {
     if (s.b.count < s.codeWidth) {
-      const TopUp topped = topUp(s.b, s.codeWidth, unframer, unframed);
-      s.b = topped.bits;
-      if (!topped.ok) return false;
+      if (moreData && s.b.end - s.b.next < 8) moreData = refill(s.b, unframer, unframed);
+      if (!topUp(s.b, s.codeWidth)) return false;
     }
     code = static_cast<int>(s.b.bits & ((1u << s.codeWidth) - 1));
     s.b.bits >>= s.codeWidth;
@@ -618,15 +797,16 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
   auto drawAndMakeRoom = [&] {
     history.drawRows(s.fill);
     if (history.belowBottom()) return true;
-    if (const std::size_t moved = history.compactIfFull(s.fill)) historyMoved(s, k.entries, firstSlot, moved);
+    if (const std::size_t moved = history.compactIfFull(s.fill)) historyMoved(s, t.entries.data(), firstSlot, moved);
     return false;
   };
 
   try {
     while (true) {
       if (!polling) {
-        s = fastRun(s, k, history.limit());
-        if (s.fill >= history.limit() && drawAndMakeRoom()) {
+        if (moreData && s.b.end - s.b.next < kRefillBelow) moreData = refill(s.b, unframer, unframed);
+        fastRun(s, t, pixels, history.limit(false), p.pixelMask);
+        if (s.fill >= history.limit(false) && drawAndMakeRoom()) {
           result = DecodeEnd::BelowTarget;
           break;
         }
@@ -638,22 +818,22 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
       if (static_cast<unsigned>(code - p.clearCode) > 1) {
         // A pixel or table code: its string, or past nextFree the previous
         // string plus its own first pixel.
-        std::uint8_t* const to = k.pixels + s.fill;
+        std::uint8_t* const to = pixels + s.fill;
         const bool known = code < s.nextFree;
-        const Entry walked = k.entries[known ? code : s.oldCode];
-        if (!(walked.lm1 & kWalkStepByStep)) {
+        const Entry walked = t.entries[static_cast<std::size_t>(known ? code : s.oldCode)];
+        if (!(walked.lm1 & kWalkStepByStep) && (known || !leftOver(s.oldCode, s.nextFree, p.pixelMask))) {
           std::size_t length = static_cast<std::size_t>(walked.lm1) + 1;
-          copyPixels(to, k.pixels + walked.position, length);
+          copyPixels(to, pixels + walked.position, length);
           if (!known) to[length++] = static_cast<std::uint8_t>(s.firstPixel);
-          endPass(s, k, code, length, walked.first);
+          endPass(s, t, p.pixelMask, code, length, walked.first);
         } else {
           // Step by step, through the pixel stack.
           const Walked slow = walkedString(t, code, s.nextFree, s.oldCode, s.firstPixel, p.pixelMask, to);
-          endPass(s, k, code, slow.length, slow.firstPixel);
+          endPass(s, t, p.pixelMask, code, slow.length, slow.firstPixel);
         }
       } else if (code == p.clearCode) {
-        // Slots filled since the last clear code are unstable from now on.
-        for (int slot = firstSlot; slot < s.nextFree; ++slot) k.entries[slot].lm1 = kUnstable;
+        // The slots filled since the last clear code are left over from now
+        // on: at or past nextFree, they count as unstable.
         s.codeWidth = static_cast<unsigned>(p.initialWidth);
         s.widthLimit = 1 << s.codeWidth;
         s.nextFree = p.firstFree;
@@ -663,9 +843,8 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
         s.oldCode = code;
         s.firstPixel = code & p.pixelMask;
         s.previousStart = s.fill;
-        s.previousLength = 1;
-        s.previousIsWalk = code <= p.pixelMask;
-        k.pixels[s.fill++] = static_cast<std::uint8_t>(s.firstPixel);
+        s.previousField = code <= p.pixelMask ? 1 : kNoCopy;
+        pixels[s.fill++] = static_cast<std::uint8_t>(s.firstPixel);
       }
 
       if (polling) {
@@ -679,7 +858,7 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
         result = DecodeEnd::EndCode;
         break;
       }
-      if (s.fill >= history.limit() && drawAndMakeRoom()) {
+      if (s.fill >= history.limit(polling) && drawAndMakeRoom()) {
         result = DecodeEnd::BelowTarget;
         break;
       }

@@ -29,12 +29,35 @@ using testing::CountingKeys;
 using testing::FramedData;
 using testing::RecordingTarget;
 
-enum class Path { Fast, Reference };
+// Fast: the fast decoder while keys can come, so that it polls after every
+// code; FastNoKeys: the fast decoder told that no key can ever come, so that
+// it runs its loop without polls (the polls still count); Reference: the
+// step-by-step decoder.
+enum class Path { Fast, FastNoKeys, Reference };
+
+// Passes the polls on, but says no key can come.
+class NoKeyCanCome : public KeyPoller {
+ public:
+  explicit NoKeyCanCome(KeyPoller& keys) : keys_(keys) {}
+  bool keyPressed() override { return keys_.keyPressed(); }
+  bool keyCanCome() override { return false; }
+
+ private:
+  KeyPoller& keys_;
+};
 
 DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
                      PixelTarget& target, KeyPoller& keys) {
-  return path == Path::Fast ? decoder.decodeStream(source, info, target, keys)
-                            : decoder.decodeReference(source, info, target, keys);
+  if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys);
+  if (path == Path::FastNoKeys) {
+    NoKeyCanCome noKeys(keys);
+    return decoder.decodeStream(source, info, target, noKeys);
+  }
+  return decoder.decodeStream(source, info, target, keys);
+}
+
+const char* pathName(Path path) {
+  return path == Path::Fast ? "Fast" : path == Path::FastNoKeys ? "FastNoKeys" : "Reference";
 }
 
 // ---------------------------------------------------------------------------
@@ -130,6 +153,7 @@ std::vector<std::pair<HandCase, Path>> handCasesBothPaths() {
   std::vector<std::pair<HandCase, Path>> all;
   for (const HandCase& hand : handCases()) {
     all.emplace_back(hand, Path::Fast);
+    all.emplace_back(hand, Path::FastNoKeys);
     all.emplace_back(hand, Path::Reference);
   }
   return all;
@@ -137,13 +161,18 @@ std::vector<std::pair<HandCase, Path>> handCasesBothPaths() {
 
 INSTANTIATE_TEST_SUITE_P(LzwDecoder, HandBuiltStream, ::testing::ValuesIn(handCasesBothPaths()),
                          [](const auto& testInfo) {
-                           return std::string(testInfo.param.first.name) +
-                                  (testInfo.param.second == Path::Fast ? "_Fast" : "_Reference");
+                           return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
                          });
 
+// Every path, for the behaviours that do not depend on the polls.
 class BothPaths : public ::testing::TestWithParam<Path> {};
-INSTANTIATE_TEST_SUITE_P(LzwDecoder, BothPaths, ::testing::Values(Path::Fast, Path::Reference),
-                         [](const auto& testInfo) { return testInfo.param == Path::Fast ? "Fast" : "Reference"; });
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, BothPaths, ::testing::Values(Path::Fast, Path::FastNoKeys, Path::Reference),
+                         [](const auto& testInfo) { return pathName(testInfo.param); });
+
+// The paths that poll after every code.
+class PollingPaths : public ::testing::TestWithParam<Path> {};
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, PollingPaths, ::testing::Values(Path::Fast, Path::Reference),
+                         [](const auto& testInfo) { return pathName(testInfo.param); });
 
 TEST_P(BothPaths, WorkedExampleDecodesAsWorkedOutByHand) {
   // The 4 x 2 picture taken apart in FIXTURES.md: header fields, then the
@@ -164,7 +193,10 @@ TEST_P(BothPaths, WorkedExampleDecodesAsWorkedOutByHand) {
   EXPECT_EQ(decodeWith(GetParam(), decoder, source, walked->info, target, keys), DecodeEnd::EndCode);
   EXPECT_EQ(target.stream(8), (std::vector<int>{1, 1, 1, 1, 2, 2, 3, 0}));
   EXPECT_EQ(target.plotted(), 8);
-  EXPECT_EQ(keys.polls(), 8);
+  // One poll per code (none when no key can come).
+  if (GetParam() != Path::FastNoKeys) {
+    EXPECT_EQ(keys.polls(), 8);
+  }
 }
 
 // Codes 4, 1, 2, 6, 7, 5 (3, 3, 3, 3, 4, 4 bits) draw 1, 2, 1, 2, 2, 1.
@@ -296,7 +328,7 @@ TEST_P(BothPaths, SlotPointingAtItselfRaisesError9) {
   EXPECT_EQ(target.plotted(), 4);
 }
 
-TEST_P(BothPaths, KeyPressEndsDecodingAfterTheCurrentCode) {
+TEST_P(PollingPaths, KeyPressEndsDecodingAfterTheCurrentCode) {
   // The third poll (after the third pass: clear + 1, then 2, then 6) finds a
   // key; the end code follows later.
   LzwDecoder decoder;
@@ -311,7 +343,7 @@ TEST_P(BothPaths, KeyPressEndsDecodingAfterTheCurrentCode) {
   EXPECT_EQ(keys.polls(), 3);
 }
 
-TEST_P(BothPaths, PollsOncePerCodeIncludingTheEndCode) {
+TEST_P(PollingPaths, PollsOncePerCodeIncludingTheEndCode) {
   LzwDecoder decoder;
   ByteVector data = sixCodes();
   FramedData framed = testing::frame(data, 255);
@@ -371,7 +403,9 @@ TEST_P(BothPaths, DecodingEndsOncePlotPositionIsBelowTheLastRow) {
   GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 2);
   EXPECT_EQ(decodeWith(GetParam(), decoder, source, info, target, keys), DecodeEnd::BelowTarget);
   EXPECT_EQ(target.pixels(), (std::vector<int>{1, 2, 1, 2}));
-  EXPECT_EQ(keys.polls(), 3);
+  if (GetParam() != Path::FastNoKeys) {
+    EXPECT_EQ(keys.polls(), 3);
+  }
 }
 
 TEST_P(BothPaths, OutOfRangeParametersRaiseError9) {
@@ -676,10 +710,19 @@ Outcome run(Path path, const ByteVector& rest, const GifInfo& info, std::size_t 
   return outcome;
 }
 
+void expectSameAs(const Outcome& reference, const Outcome& fast, const char* how) {
+  SCOPED_TRACE(how);
+  EXPECT_EQ(fast.end, reference.end);
+  EXPECT_EQ(fast.error, reference.error);
+  EXPECT_EQ(fast.plotted, reference.plotted);
+  EXPECT_TRUE(fast.plane == reference.plane);
+  EXPECT_TRUE(fast.screen == reference.screen);
+}
+
 // Codes at the widths the decoder expects, mostly near nextFree, with clear
-// codes, codes past nextFree and codes naming slots left over from before a
+// codes (clearPercent of them), codes past nextFree and codes naming slots left over from before a
 // clear code.
-ByteVector randomCodes(std::mt19937& random, int minCodeSize, int count) {
+ByteVector randomCodes(std::mt19937& random, int minCodeSize, int count, int clearPercent = 3) {
   CodeWriter writer;
   const int clear = 1 << minCodeSize;
   int nextFree = clear + 2;
@@ -691,7 +734,7 @@ ByteVector randomCodes(std::mt19937& random, int minCodeSize, int count) {
     int code;
     const int roll = percent(random);
     const int limit = 1 << width;
-    if (roll < 3) {
+    if (roll < clearPercent) {
       code = clear;
     } else if (roll < 15) {
       code = std::min(nextFree, limit - 1);
@@ -728,7 +771,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
     const int minCodeSize = std::uniform_int_distribution<int>(1, 11)(random);
     const int bitsPerPixel = std::uniform_int_distribution<int>(1, 8)(random);
     const int count = std::uniform_int_distribution<int>(10, 9000)(random);
-    ByteVector data = randomCodes(random, minCodeSize, count);
+    // Every fourth stream has no clear code: the table fills up and 12-bit
+    // codes go on.
+    ByteVector data = randomCodes(random, minCodeSize, count, round % 4 == 3 ? 0 : 3);
     const std::size_t block = std::uniform_int_distribution<std::size_t>(1, 255)(random);
     FramedData framed = testing::frame(data, block);
     const int width = std::uniform_int_distribution<int>(0, 300)(random);
@@ -737,14 +782,11 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
                                        std::uniform_int_distribution<int>(-30, 50)(random));
     const std::size_t piece = round % 3 == 0 ? 1 : 4096;
     const long keyAt = round % 7 == 0 ? count / 2 : 0;
-    SCOPED_TRACE("round " + std::to_string(round));
-    Outcome fast = run(Path::Fast, framed.rest, info, piece, keyAt);
-    Outcome reference = run(Path::Reference, framed.rest, info, piece, keyAt);
-    EXPECT_EQ(fast.end, reference.end);
-    EXPECT_EQ(fast.error, reference.error);
-    EXPECT_EQ(fast.plotted, reference.plotted);
-    EXPECT_TRUE(fast.plane == reference.plane);
-    EXPECT_TRUE(fast.screen == reference.screen);
+    SCOPED_TRACE("round " + std::to_string(round) + ": minCodeSize " + std::to_string(minCodeSize) +
+                 ", bitsPerPixel " + std::to_string(bitsPerPixel) + ", width " + std::to_string(width));
+    const Outcome reference = run(Path::Reference, framed.rest, info, piece, keyAt);
+    expectSameAs(reference, run(Path::Fast, framed.rest, info, piece, keyAt), "polling");
+    if (keyAt == 0) expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, piece, keyAt), "no polls");
   }
 }
 
@@ -759,13 +801,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomBytes) {
                                        std::uniform_int_distribution<int>(0, 255)(random),
                                        std::uniform_int_distribution<int>(1, 260)(random));
     SCOPED_TRACE("round " + std::to_string(round));
-    Outcome fast = run(Path::Fast, rest, info, 97, 0);
-    Outcome reference = run(Path::Reference, rest, info, 1, 0);
-    EXPECT_EQ(fast.end, reference.end);
-    EXPECT_EQ(fast.error, reference.error);
-    EXPECT_EQ(fast.plotted, reference.plotted);
-    EXPECT_TRUE(fast.plane == reference.plane);
-    EXPECT_TRUE(fast.screen == reference.screen);
+    const Outcome reference = run(Path::Reference, rest, info, 1, 0);
+    expectSameAs(reference, run(Path::Fast, rest, info, 97, 0), "polling");
+    expectSameAs(reference, run(Path::FastNoKeys, rest, info, 97, 0), "no polls");
   }
 }
 
@@ -789,13 +827,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnDamagedGiflibPictures) {
     GifInfo info = walked->info;
     info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
     SCOPED_TRACE("round " + std::to_string(round));
-    Outcome fast = run(Path::Fast, framed.rest, info, 4096, 0);
-    Outcome reference = run(Path::Reference, framed.rest, info, 4096, 0);
-    EXPECT_EQ(fast.end, reference.end);
-    EXPECT_EQ(fast.error, reference.error);
-    EXPECT_EQ(fast.plotted, reference.plotted);
-    EXPECT_TRUE(fast.plane == reference.plane);
-    EXPECT_TRUE(fast.screen == reference.screen);
+    const Outcome reference = run(Path::Reference, framed.rest, info, 4096, 0);
+    expectSameAs(reference, run(Path::Fast, framed.rest, info, 4096, 0), "polling");
+    expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, 4096, 0), "no polls");
   }
 }
 
