@@ -8,8 +8,8 @@
 //   build/bench/decode_benchmark
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_GIF
@@ -41,8 +41,8 @@ struct Sample {
   std::string name;
   int width;
   int height;
-  int mode;             // the display mode the converter would show it in
-  bool canvas;          // decoded in full into a canvas of the picture's size
+  int mode;     // the display mode the converter would show it in
+  bool canvas;  // decoded in full into a canvas of the picture's size
   std::function<testing::Picture()> picture;
   std::shared_ptr<Bytes> encoded = std::make_shared<Bytes>();
   // The GIF file, made by giflib the first time it is asked for.
@@ -55,16 +55,16 @@ struct Sample {
 std::vector<Sample>& samples() {
   static std::vector<Sample> all = [] {
     std::vector<Sample> list;
-    list.push_back({"photo 640x480 16 colours", 640, 480, 12, false,
-                    [] { return testing::photoLikePicture(640, 480, 4, 1); }});
+    list.push_back(
+        {"photo 640x480 16 colours", 640, 480, 12, false, [] { return testing::photoLikePicture(640, 480, 4, 1); }});
     list.push_back(
         {"flat 640x480 16 colours", 640, 480, 12, false, [] { return testing::flatPicture(640, 480, 4, 9); }});
-    list.push_back({"photo 640x480 2 colours", 640, 480, 11, false,
-                    [] { return testing::photoLikePicture(640, 480, 1, 1); }});
-    list.push_back({"dither 640x480 2 colours", 640, 480, 11, false,
-                    [] { return testing::ditheredPicture(640, 480, 1, 1); }});
-    list.push_back({"photo 320x200 256 colours", 320, 200, 13, false,
-                    [] { return testing::photoLikePicture(320, 200, 8, 1); }});
+    list.push_back(
+        {"photo 640x480 2 colours", 640, 480, 11, false, [] { return testing::photoLikePicture(640, 480, 1, 1); }});
+    list.push_back(
+        {"dither 640x480 2 colours", 640, 480, 11, false, [] { return testing::ditheredPicture(640, 480, 1, 1); }});
+    list.push_back(
+        {"photo 320x200 256 colours", 320, 200, 13, false, [] { return testing::photoLikePicture(320, 200, 8, 1); }});
     list.push_back({"photo 4096x4096 256 colours, early end", 4096, 4096, 13, false,
                     [] { return testing::photoLikePicture(4096, 4096, 8, 1); }});
     Sample full = list.back();

@@ -129,8 +129,8 @@ class LzwDecoder {
   // The decoding stage: screen set-up, the decode of the image data that
   // follows the image start in the reader's file, the bell, then the screen
   // is told the picture is complete.
-  void decodeImage(GifReader& reader, const GifInfo& info, const Options& options,
-                   const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers);
+  void decodeImage(GifReader& reader, const GifInfo& info, const Options& options, const PicturePalette& picturePalette,
+                   ScreenServices& screen, ErrorHandlers& handlers);
 
   // The same stage on any image data source.
   DecodeEnd decodeOntoScreen(ImageDataSource& source, const GifInfo& info, const Options& options,

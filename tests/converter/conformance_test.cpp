@@ -65,8 +65,8 @@ Decoded decode(bool fast, std::span<const std::uint8_t> file, const testing::Wal
   LzwDecoder decoder;
   Decoded decoded;
   try {
-    decoded.end = fast ? decoder.decodeStream(source, info, target, keys)
-                       : decoder.decodeReference(source, info, target, keys);
+    decoded.end =
+        fast ? decoder.decodeStream(source, info, target, keys) : decoder.decodeReference(source, info, target, keys);
   } catch (const NumberedError& error) {
     decoded.error = error.code();
   }

@@ -1,7 +1,6 @@
 #include "converter/lzw_decoder.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -46,8 +45,8 @@ class NoKeyCanCome : public KeyPoller {
   KeyPoller& keys_;
 };
 
-DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
-                     PixelTarget& target, KeyPoller& keys) {
+DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, PixelTarget& target,
+                     KeyPoller& keys) {
   if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys);
   if (path == Path::FastNoKeys) {
     NoKeyCanCome noKeys(keys);
@@ -83,27 +82,46 @@ std::vector<HandCase> handCases() {
       // Codes 3 bits wide; the fourth code takes bits 9-11 of a stream cut
       // into 1-byte sub-blocks, the third straddles the first length byte.
       // Slot 7 filled by the fourth code: the end code is 4 bits wide.
-      {"CodeStraddlingALengthByteLosesNoBit", 2, 2, {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {5, 4}}, {1, 1, 1},
-       DecodeEnd::EndCode, 1},
+      {"CodeStraddlingALengthByteLosesNoBit",
+       2,
+       2,
+       {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {5, 4}},
+       {1, 1, 1},
+       DecodeEnd::EndCode,
+       1},
       // First code 1 fills slot 6 with (0, 1); code 6 then draws 0, 1.
-      {"StreamWithoutClearCodeFillsFirstFreeFromZero", 2, 2, {{1, 3}, {2, 3}, {6, 4}, {5, 4}}, {1, 2, 0, 1},
+      {"StreamWithoutClearCodeFillsFirstFreeFromZero",
+       2,
+       2,
+       {{1, 3}, {2, 3}, {6, 4}, {5, 4}},
+       {1, 2, 0, 1},
        DecodeEnd::EndCode},
       // Slot 6 = 1,1 and slot 7 = 1,1 give width 4; the clear code brings
       // back width 3 and slot 6, which code 6 then names as 2 + its first
       // pixel.
-      {"MidStreamClearCodeResetsWidthAndSlots", 2, 2, {{4, 3}, {1, 3}, {1, 3}, {6, 3}, {4, 4}, {2, 3}, {6, 3}, {5, 3}},
-       {1, 1, 1, 1, 2, 2, 2}, DecodeEnd::EndCode},
+      {"MidStreamClearCodeResetsWidthAndSlots",
+       2,
+       2,
+       {{4, 3}, {1, 3}, {1, 3}, {6, 3}, {4, 4}, {2, 3}, {6, 3}, {5, 3}},
+       {1, 1, 1, 1, 2, 2, 2},
+       DecodeEnd::EndCode},
       // Code 7 while nextFree is 6: the previous string (1) plus its first
       // pixel. Slot 6 = (1, 1); then code 2 stores slot 7 = (7, 2).
-      {"CodePastNextFreeIsPreviousStringPlusItsFirstPixel", 2, 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 4}},
-       {1, 1, 1, 2}, DecodeEnd::EndCode},
+      {"CodePastNextFreeIsPreviousStringPlusItsFirstPixel",
+       2,
+       2,
+       {{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 4}},
+       {1, 1, 1, 2},
+       DecodeEnd::EndCode},
       // With minimum code size 2 the width grows right after slot 7 is
       // filled (2 codes after the one following the clear code), and again
       // after slot 15 (8 codes later).
-      {"WidthGrowsRightAfterSlotTwoToTheMPlusOneMinusOne", 2, 2,
-       {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {0, 4}, {1, 4}, {2, 4}, {3, 4}, {0, 4}, {1, 4}, {2, 4}, {3, 5},
-        {5, 5}},
-       {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}, DecodeEnd::EndCode},
+      {"WidthGrowsRightAfterSlotTwoToTheMPlusOneMinusOne",
+       2,
+       2,
+       {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {0, 4}, {1, 4}, {2, 4}, {3, 4}, {0, 4}, {1, 4}, {2, 4}, {3, 5}, {5, 5}},
+       {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3},
+       DecodeEnd::EndCode},
       // A clear code at once followed by the end code: one pixel, the end
       // code (5) AND pixelMask (255 for 8 bits per pixel).
       {"ClearThenEndDrawsEndCodeMasked", 2, 8, {{4, 3}, {5, 3}}, {5}, DecodeEnd::EndCode},
@@ -111,13 +129,21 @@ std::vector<HandCase> handCases() {
       // The code after a clear code is drawn even when it is a clear code
       // (4 AND 3 = 0). Slot 6 = (4, 1): slot 4 is never filled, its walk is
       // suffix 0 then prefix 0, so code 6 draws 0, 0, 1.
-      {"CodeAfterClearIsDrawnEvenWhenItIsAClearCode", 2, 2, {{4, 3}, {4, 3}, {1, 3}, {6, 3}, {5, 4}},
-       {0, 1, 0, 0, 1}, DecodeEnd::EndCode},
+      {"CodeAfterClearIsDrawnEvenWhenItIsAClearCode",
+       2,
+       2,
+       {{4, 3}, {4, 3}, {1, 3}, {6, 3}, {5, 4}},
+       {0, 1, 0, 0, 1},
+       DecodeEnd::EndCode},
       // Codes up to pixelMask are pixels whatever the minimum code size:
       // with 8 bits per pixel code 6 is pixel 6 although slot 6 is filled;
       // code 8 (= nextFree) is 6 plus its first pixel.
-      {"CodesUpToPixelMaskAreDrawnLiterally", 2, 8, {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
-       {1, 2, 6, 6, 6}, DecodeEnd::EndCode},
+      {"CodesUpToPixelMaskAreDrawnLiterally",
+       2,
+       8,
+       {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {8, 4}, {5, 4}},
+       {1, 2, 6, 6, 6},
+       DecodeEnd::EndCode},
       // Decoding ends after the end code alone, before the rest.
       {"EndCodeEndsDecoding", 2, 2, {{4, 3}, {3, 3}, {5, 3}, {1, 3}, {1, 3}}, {3}, DecodeEnd::EndCode},
       // The file's one data byte holds codes 4 and 1 and two bits of a
@@ -467,8 +493,8 @@ struct PictureCase {
 testing::Picture makePicture(const PictureCase& c) {
   testing::Picture picture;
   if (c.pattern == 'f') {
-    picture = testing::flatPicture(c.width, c.height, c.bitsPerPixel,
-                                   static_cast<std::uint8_t>((1 << c.bitsPerPixel) - 1));
+    picture =
+        testing::flatPicture(c.width, c.height, c.bitsPerPixel, static_cast<std::uint8_t>((1 << c.bitsPerPixel) - 1));
   } else if (c.pattern == 'p') {
     picture = testing::photoLikePicture(c.width, c.height, c.bitsPerPixel, 3);
   } else {
@@ -504,8 +530,8 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
       const int sx = c.left + x;
       const int sy = c.top + y;
       if (sx < mode.width && sy < mode.height) {
-        expected[static_cast<std::size_t>(sy) * mode.width + sx] = static_cast<std::uint8_t>(
-            drawnBy(c.mode, giflibPixels[static_cast<std::size_t>(y) * c.width + x]));
+        expected[static_cast<std::size_t>(sy) * mode.width + sx] =
+            static_cast<std::uint8_t>(drawnBy(c.mode, giflibPixels[static_cast<std::size_t>(y) * c.width + x]));
       }
     }
   }
@@ -782,8 +808,8 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
                                        std::uniform_int_distribution<int>(-30, 50)(random));
     const std::size_t piece = round % 3 == 0 ? 1 : 4096;
     const long keyAt = round % 7 == 0 ? count / 2 : 0;
-    SCOPED_TRACE("round " + std::to_string(round) + ": minCodeSize " + std::to_string(minCodeSize) +
-                 ", bitsPerPixel " + std::to_string(bitsPerPixel) + ", width " + std::to_string(width));
+    SCOPED_TRACE("round " + std::to_string(round) + ": minCodeSize " + std::to_string(minCodeSize) + ", bitsPerPixel " +
+                 std::to_string(bitsPerPixel) + ", width " + std::to_string(width));
     const Outcome reference = run(Path::Reference, framed.rest, info, piece, keyAt);
     expectSameAs(reference, run(Path::Fast, framed.rest, info, piece, keyAt), "polling");
     if (keyAt == 0) expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, piece, keyAt), "no polls");
@@ -796,10 +822,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomBytes) {
     const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3000)(random);
     ByteVector rest(size);
     for (auto& byte : rest) byte = static_cast<std::uint8_t>(random());
-    GifInfo info = testing::streamInfo(std::uniform_int_distribution<int>(1, 11)(random),
-                                       std::uniform_int_distribution<int>(1, 8)(random),
-                                       std::uniform_int_distribution<int>(0, 255)(random),
-                                       std::uniform_int_distribution<int>(1, 260)(random));
+    GifInfo info = testing::streamInfo(
+        std::uniform_int_distribution<int>(1, 11)(random), std::uniform_int_distribution<int>(1, 8)(random),
+        std::uniform_int_distribution<int>(0, 255)(random), std::uniform_int_distribution<int>(1, 260)(random));
     SCOPED_TRACE("round " + std::to_string(round));
     const Outcome reference = run(Path::Reference, rest, info, 1, 0);
     expectSameAs(reference, run(Path::Fast, rest, info, 97, 0), "polling");

@@ -130,7 +130,9 @@ inline ByteVector lzwDataOf(std::span<const std::uint8_t> file, const WalkedGif&
 class RecordingTarget : public PixelTarget {
  public:
   RecordingTarget(std::int64_t width, std::int64_t height, std::int64_t bottom = -1)
-      : width_(width), height_(height), bottom_(bottom < 0 ? height : bottom),
+      : width_(width),
+        height_(height),
+        bottom_(bottom < 0 ? height : bottom),
         pixels_(static_cast<std::size_t>(width * height), -1) {}
   std::int64_t bottom() const override { return bottom_; }
   void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override {
