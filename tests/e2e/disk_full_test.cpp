@@ -30,6 +30,7 @@
 #include "platform/numbered_error.h"
 #include "screen/screen_services.h"
 #include "screen/typed_ahead_keys.h"
+#include "support/gif_fixtures.h"
 #include "support/icon_expectations.h"
 #include "support/process_runner.h"
 #include "support/recording_presenter.h"
@@ -245,6 +246,44 @@ TEST(DiskFull, ADirectoryWithoutWritePermissionRaises70) {
     GTEST_SKIP() << "could not give up root's rights to test the permission bits";
   }
   EXPECT_EQ(outcome.status, errorcode::PermissionDenied);
+}
+
+}  // namespace
+}  // namespace tesselor
+
+namespace tesselor {
+namespace {
+
+TEST(DiskFull, TheWholeRunSaysDiskFullAndKeepsWhatItWrote) {
+  testing::ScratchDirectory scratch;
+  const fs::path disk = scratch.path() / "disk", keep = scratch.path() / "kept";
+  fs::create_directories(disk);
+  fs::create_directories(keep);
+  // A flat 640 x 480 picture of a few hundred bytes: its first icon file
+  // fits on the 64 KB disk, the second does not.
+  const testing::Bytes gif = testing::encodeWithGiflib(testing::flatPicture(640, 480, 4, 7));
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  const ChildOutcome outcome = runInChild(
+      keep, [&] { return enterSmallDisk(disk, 0, uid, gid); },
+      [&] {
+        FILE* picture = std::fopen("PIC.GIF", "wb");
+        std::fwrite(gif.data(), 1, gif.size(), picture);
+        std::fclose(picture);
+        const testing::ProcessResult run = testing::runProgram(TESSELOR_BINARY, {"PIC", "1G"}, fs::current_path());
+        FILE* transcript = std::fopen((keep / "transcript").c_str(), "wb");
+        std::fprintf(transcript, "%d\n%s", run.status, run.output.c_str());
+        std::fclose(transcript);
+      });
+  SKIP_WHEN_REFUSED(outcome);
+  ASSERT_EQ(outcome.status, kNoError);
+  const IconBytes transcript = readFile(keep / "transcript");
+  const std::string text(transcript.begin(), transcript.end());
+  EXPECT_TRUE(text.starts_with("0\n")) << text;
+  EXPECT_TRUE(text.ends_with("Converting palette...\n................Disk Full\n")) << text;
+  EXPECT_EQ(listNames(keep), (std::vector<std::string>{"PI1.ico", "PIC.GIF", "PIC.ico", "transcript"}));
+  EXPECT_EQ(readFile(keep / "PIC.ico").size(), 54900u);
+  EXPECT_GT(readFile(keep / "PI1.ico").size(), 900u);
 }
 
 }  // namespace
