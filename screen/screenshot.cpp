@@ -10,6 +10,7 @@
 
 #include "platform/numbered_error.h"
 #include "screen/screen_services.h"
+#include "screen/shared_library.h"
 
 namespace tesselor {
 namespace {
@@ -28,22 +29,18 @@ struct PngLibrary {
   decltype(&png_write_end) writeEnd;
 };
 
-template <typename Function>
-bool resolve(void* handle, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(handle, name));
-  return function != nullptr;
-}
-
 bool load(PngLibrary& library) {
   void* handle = ::dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return false;
-  return resolve(handle, "png_create_write_struct", library.createWriteStruct) &&
-         resolve(handle, "png_create_info_struct", library.createInfoStruct) &&
-         resolve(handle, "png_destroy_write_struct", library.destroyWriteStruct) &&
-         resolve(handle, "png_set_longjmp_fn", library.setLongjmpFn) &&
-         resolve(handle, "png_init_io", library.initIo) && resolve(handle, "png_set_IHDR", library.setIhdr) &&
-         resolve(handle, "png_write_info", library.writeInfo) && resolve(handle, "png_write_row", library.writeRow) &&
-         resolve(handle, "png_write_end", library.writeEnd);
+  return resolveSymbol(handle, "png_create_write_struct", library.createWriteStruct) &&
+         resolveSymbol(handle, "png_create_info_struct", library.createInfoStruct) &&
+         resolveSymbol(handle, "png_destroy_write_struct", library.destroyWriteStruct) &&
+         resolveSymbol(handle, "png_set_longjmp_fn", library.setLongjmpFn) &&
+         resolveSymbol(handle, "png_init_io", library.initIo) &&
+         resolveSymbol(handle, "png_set_IHDR", library.setIhdr) &&
+         resolveSymbol(handle, "png_write_info", library.writeInfo) &&
+         resolveSymbol(handle, "png_write_row", library.writeRow) &&
+         resolveSymbol(handle, "png_write_end", library.writeEnd);
 }
 
 const PngLibrary* pngLibrary() {
