@@ -1,5 +1,6 @@
 // TESSELOR: turns a GIF87a picture into 30 x 30 icons and an icon index file.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv) {
   using namespace tesselor;
+  // A reader that goes away (`tesselor PIC 1G | head -1`) must not stop the
+  // conversion half-way: console writes then fail quietly instead.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     std::printf("%s\n", texts::kTitleLine);
     return 0;

@@ -1,5 +1,7 @@
 // TSCOR: asks for the corners of the scan area and writes the co-ordinate file.
 
+#include <csignal>
+
 #include "coordinate_utility/coordinate_utility.h"
 #include "platform/disk_file_system.h"
 #include "screen/console.h"
@@ -7,6 +9,8 @@
 
 int main() {
   using namespace tesselor;
+  // A reader that goes away must not stop the program half-way.
+  std::signal(SIGPIPE, SIG_IGN);
   Console console;
   DiskFileSystem files;
   ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());

@@ -194,5 +194,21 @@ TEST(Conversion, TheRealBinaryLeavesExactlyTheIconFilesAndTheIndex) {
                                banner + "\n" + title + "\n" + banner + "\n\n");
 }
 
+TEST(Conversion, AReaderThatGoesAwayDoesNotStopTheConversion) {
+  ScratchDirectory scratch;
+  Bytes gif = encodeWithGiflib(photoLikePicture(640, 480, 4, 9));
+  // As GIF89a, the converter asks whether to go on and shows all it printed
+  // before it waits for the answer: the reader takes 10 bytes and goes, and
+  // everything printed after the answer goes nowhere.
+  gif[4] = '9';
+  scratch.write("pic.gif", std::vector<unsigned char>(gif.begin(), gif.end()));
+  const std::string command = std::string("(sleep 0.3; echo Y) | '") + TESSELOR_BINARY + "' PIC 1G | head -c 10";
+  const ProcessResult result = runProgram("/bin/sh", {"-c", command}, scratch.path());
+  EXPECT_EQ(result.output.size(), 10u);
+  EXPECT_EQ(scratch.list(),
+            (std::vector<std::string>{"PI1.ico", "PI2.ico", "PI3.ico", "PIC.TIX", "PIC.ico", "pic.gif"}));
+  EXPECT_EQ(scratch.read("PIC.TIX").size(), 231u * 36u);
+}
+
 }  // namespace
 }  // namespace tesselor
