@@ -161,7 +161,9 @@ std::unique_ptr<ByteSource> DiskFileSystem::openForReading(std::string_view name
 std::unique_ptr<ByteSink> DiskFileSystem::createForWriting(std::string_view name) {
   const std::string path = withForwardSlashes(name);
   if (path.empty()) throw NumberedError(errorcode::BadFileName);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A symbolic link in the output's place is refused (error 75), never
+  // followed: no output lands outside the current directory.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) raiseSystemError(errno);
   return std::make_unique<DiskSink>(fd);
 }

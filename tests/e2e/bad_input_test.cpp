@@ -251,5 +251,26 @@ TEST(BadOutput, AnOutputNameThatIsADirectoryGivesThePathFileAccessError) {
   EXPECT_EQ(scratch.read("PIC.ico").size(), 900u + 60u * 900u);
 }
 
+TEST(BadOutput, ALinkInAnOutputsPlaceIsRefusedAndNothingOutsideIsWritten) {
+  ScratchDirectory parent;
+  const auto inside = parent.path() / "work";
+  std::filesystem::create_directories(inside);
+  const Bytes gif = picture(0, 0, 1, 1, kOnePixel);
+  {
+    std::ofstream out(inside / "PIC.GIF", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+    std::ofstream victim(parent.path() / "victim");
+    victim << "keep me";
+  }
+  std::filesystem::create_symlink("../victim", inside / "PIC.TIX");
+  const ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "G"}, inside);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 75 \n"))
+      << result.output;
+  std::ifstream victim(parent.path() / "victim");
+  std::string contents((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(contents, "keep me");
+}
+
 }  // namespace
 }  // namespace tesselor
