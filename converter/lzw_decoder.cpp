@@ -180,6 +180,8 @@ void ScreenPixelTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const 
 
 bool ScreenKeyPoller::keyPressed() { return !screen_.pollKey().empty(); }
 bool ScreenKeyPoller::keyCanCome() { return screen_.keyCanCome(); }
+std::uint64_t ScreenKeyPoller::quietPolls() { return screen_.quietPolls(); }
+void ScreenKeyPoller::skipQuietPolls(std::uint64_t count) { screen_.skipQuietPolls(count); }
 
 // ---------------------------------------------------------------------------
 // The stage.
@@ -552,7 +554,7 @@ inline void endPass(LoopState& s, LzwDecoder::Tables& t, int pixelMask, int code
 // at a clear or end code, at a slot that must be walked step by step, or
 // once the history reaches `limit`. The unframed bytes must hold all the
 // stretch's bits and 8 bytes more. No key is polled here: it runs only when
-// no key can come.
+// no key can come, or for codes whose polls are certain to find none.
 template <unsigned width>
 [[gnu::noinline]] void fillingStretch(LoopState& state, LzwDecoder::Tables& t, std::uint8_t* const pixels,
                                       const std::size_t limit, const int stretchEnd) {
@@ -693,20 +695,24 @@ constexpr std::array<FillingStretch, kMaxCodeWidth + 1> kFillingStretches{nullpt
                                                                           &fillingStretch<11>,
                                                                           &fillingStretch<12>};
 
-// Decodes codes while they are plain ones, in stretches of one code width:
-// returns at a clear or end code, a slot that must be walked step by step,
-// fewer unframed bytes left than a stretch may need, a nextFree at or below
-// pixelMask, or at `limit`.
-void fastRun(LoopState& s, LzwDecoder::Tables& t, std::uint8_t* const pixels, const std::size_t limit,
-             const int pixelMask) {
-  while (s.fill < limit && s.nextFree > pixelMask) {
+// Decodes up to `maxCodes` codes while they are plain ones, in stretches of
+// one code width: returns how many it decoded, stopping at a clear or end
+// code, a slot that must be walked step by step, fewer unframed bytes left
+// than a stretch may need, a nextFree at or below pixelMask, or at `limit`.
+std::int64_t fastRun(LoopState& s, LzwDecoder::Tables& t, std::uint8_t* const pixels, const std::size_t limit,
+                     const int pixelMask, const std::int64_t maxCodes) {
+  std::int64_t done = 0;
+  while (done < maxCodes && s.fill < limit && s.nextFree > pixelMask) {
     // Codes whose refills all find 8 unframed bytes: before the k-th code at
     // most 12 (k - 1) bits have been used, and the bytes taken in cover them
     // and fewer than 12 bits more.
-    const std::int64_t codes = (8 * static_cast<std::int64_t>(s.b.end - s.b.next) - 80) / 12;
-    if (codes <= 0) return;
+    std::int64_t codes = (8 * static_cast<std::int64_t>(s.b.end - s.b.next) - 80) / 12;
+    if (codes <= 0) break;
+    codes = std::min(codes, maxCodes - done);
     if (s.nextFree > kLastSlot) {
-      if (fullTableStretch(s, t, pixels, limit, codes) < codes) return;
+      const std::int64_t full = fullTableStretch(s, t, pixels, limit, codes);
+      done += full;
+      if (full < codes) break;
       continue;
     }
     // The width grows right after the fill that makes nextFree reach
@@ -715,12 +721,15 @@ void fastRun(LoopState& s, LzwDecoder::Tables& t, std::uint8_t* const pixels, co
     stretchEnd = static_cast<int>(std::min<std::int64_t>(stretchEnd, s.nextFree + codes));
     const int before = s.nextFree;
     kFillingStretches[s.codeWidth](s, t, pixels, limit, stretchEnd);
+    // Every code of a filling stretch fills one slot.
+    done += s.nextFree - before;
     if (s.nextFree != before && s.nextFree >= s.widthLimit && s.codeWidth < kMaxCodeWidth) {
       ++s.codeWidth;
       s.widthLimit *= 2;
     }
-    if (s.nextFree < stretchEnd) return;
+    if (s.nextFree < stretchEnd) break;
   }
+  return done;
 }
 
 struct Walked {
@@ -803,10 +812,16 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
 
   try {
     while (true) {
-      if (!polling) {
+      // Without polls as long as no poll could find a key: when none can
+      // come, or for the polls the key source knows to be empty. The poll
+      // after each code decoded here is counted as made.
+      const std::uint64_t quiet = polling ? keys.quietPolls() : UINT64_MAX;
+      if (quiet > 0) {
         if (moreData && s.b.end - s.b.next < kRefillBelow) moreData = refill(s.b, unframer, unframed);
-        fastRun(s, t, pixels, history.limit(false), p.pixelMask);
-        if (s.fill >= history.limit(false) && drawAndMakeRoom()) {
+        const std::int64_t most = static_cast<std::int64_t>(std::min<std::uint64_t>(quiet, INT64_MAX));
+        const std::int64_t done = fastRun(s, t, pixels, history.limit(polling), p.pixelMask, most);
+        if (polling && done > 0) keys.skipQuietPolls(static_cast<std::uint64_t>(done));
+        if (s.fill >= history.limit(polling) && drawAndMakeRoom()) {
           result = DecodeEnd::BelowTarget;
           break;
         }

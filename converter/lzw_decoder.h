@@ -101,6 +101,11 @@ class KeyPoller {
   // False only when no poll can ever find a key again: the polls that would
   // follow may then be left out, as they could change nothing.
   virtual bool keyCanCome() { return true; }
+  // How many of the next keyPressed calls are certain to find no key: the
+  // codes after which they would come may be decoded without them.
+  virtual std::uint64_t quietPolls() { return 0; }
+  // Counts `count` polls (at most quietPolls()) as made, each finding no key.
+  virtual void skipQuietPolls(std::uint64_t count) { static_cast<void>(count); }
 };
 
 class ScreenKeyPoller : public KeyPoller {
@@ -108,6 +113,8 @@ class ScreenKeyPoller : public KeyPoller {
   explicit ScreenKeyPoller(ScreenServices& screen) : screen_(screen) {}
   bool keyPressed() override;
   bool keyCanCome() override;
+  std::uint64_t quietPolls() override;
+  void skipQuietPolls(std::uint64_t count) override;
 
  private:
   ScreenServices& screen_;

@@ -2,6 +2,7 @@
 // Where keys come from: a terminal read raw, or bytes typed ahead on a
 // non-terminal standard input (or a script in tests).
 
+#include <cstdint>
 #include <string>
 
 namespace tesselor {
@@ -24,6 +25,13 @@ class KeySource {
   // False only when no poll can ever find a key again (no key waits and none
   // can come), so a loop that polls once per step may stop polling.
   virtual bool keyCanCome() { return true; }
+  // How many of the next pollKey calls are certain to find no key (0 when a
+  // byte waits or nothing is known), so that a loop polling once per step may
+  // make them in one go through skipQuietPolls.
+  virtual std::uint64_t quietPolls() const { return 0; }
+  // Counts `count` polls (at most quietPolls()) as made, each finding no key,
+  // leaving the source as those polls would have left it.
+  virtual void skipQuietPolls(std::uint64_t count) { static_cast<void>(count); }
   // Returns when a key may be waiting (it may return early). Raises error 62
   // when no key can ever come (typed-ahead input used up).
   virtual void waitForKey() = 0;

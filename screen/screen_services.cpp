@@ -154,6 +154,11 @@ std::string ScreenServices::pollKey() {
   return keys_.pollKey();
 }
 
+void ScreenServices::skipQuietPolls(std::uint64_t count) {
+  if (pixelsChanged_) presenter_.contentChanged(*this);
+  keys_.skipQuietPolls(count);
+}
+
 void ScreenServices::waitForKey() {
   presenter_.flush(*this);
   keys_.waitForKey();

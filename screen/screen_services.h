@@ -60,6 +60,11 @@ class ScreenServices {
   std::string pollKey();
   // False only when no pollKey can ever find a key again.
   bool keyCanCome() { return keys_.keyCanCome(); }
+  // How many of the next pollKey calls are certain to find no key.
+  std::uint64_t quietPolls() const { return keys_.quietPolls(); }
+  // Counts `count` polls (at most quietPolls()) as made; like pollKey it
+  // tells the presenter when pixels changed.
+  void skipQuietPolls(std::uint64_t count);
   // Returns when a key may be waiting; error 62 when no key can come.
   void waitForKey();
   // Rectangle, corners included, clipped to the screen. Error 5 in text mode.

@@ -115,6 +115,17 @@ std::string TerminalKeys::pollKey() {
   return takeKey();
 }
 
+std::uint64_t TerminalKeys::quietPolls() const {
+  if (!buffer_.empty()) return 0;
+  // The polls before the next one that reads the clock.
+  const unsigned sinceLook = emptyPolls_ % kPollsPerLook;
+  return sinceLook == 0 ? 0 : kPollsPerLook - sinceLook;
+}
+
+void TerminalKeys::skipQuietPolls(std::uint64_t count) {
+  if (buffer_.empty()) emptyPolls_ += static_cast<unsigned>(count);
+}
+
 void TerminalKeys::waitForKey() {
   // Blocks in poll, so waiting costs no processor time; the timeout only
   // keeps a redraw loop alive.

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "screen/key_source.h"
@@ -22,6 +23,8 @@ class TerminalKeys : public KeySource {
   TerminalKeys& operator=(const TerminalKeys&) = delete;
 
   std::string pollKey() override;
+  std::uint64_t quietPolls() const override;
+  void skipQuietPolls(std::uint64_t count) override;
   void waitForKey() override;
   std::string readLine(LineEcho& echo) override;
 

@@ -73,6 +73,19 @@ std::string TypedAheadKeys::pollKey() {
   return std::string(1, static_cast<char>(byte));
 }
 
+std::uint64_t TypedAheadKeys::quietPolls() const {
+  if (position_ < buffer_.size()) return 0;
+  if (ended_) return UINT64_MAX;
+  // The polls before the next one that reads the clock.
+  const unsigned sinceLook = emptyPolls_ % kPollsPerLook;
+  return sinceLook == 0 ? 0 : kPollsPerLook - sinceLook;
+}
+
+void TypedAheadKeys::skipQuietPolls(std::uint64_t count) {
+  if (position_ < buffer_.size() || ended_) return;
+  emptyPolls_ += static_cast<unsigned>(count);
+}
+
 void TypedAheadKeys::waitForKey() {
   while (position_ == buffer_.size()) {
     if (!fill(true)) throw NumberedError(errorcode::InputPastEndOfFile);

@@ -26,6 +26,8 @@ class TypedAheadKeys : public KeySource {
 
   std::string pollKey() override;
   bool keyCanCome() override { return position_ < buffer_.size() || !ended_; }
+  std::uint64_t quietPolls() const override;
+  void skipQuietPolls(std::uint64_t count) override;
   void waitForKey() override;
   std::string readLine(LineEcho& echo) override;
 
