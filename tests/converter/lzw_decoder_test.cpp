@@ -703,18 +703,50 @@ struct Outcome {
   std::vector<int> plane;
   std::int64_t plotted = 0;
   std::vector<std::uint8_t> screen;
-  bool operator==(const Outcome&) const = default;
+  long polls = 0;         // made or counted as made, onto the plane
+  long skippedPolls = 0;  // counted as made without being made
+  bool overSkipped = false;
 };
 
-Outcome run(Path path, const ByteVector& rest, const GifInfo& info, std::size_t piece, long keyAt) {
+// The keys of a run: a key at poll `keyAt` (never when 0); with
+// `quietStretch` -1 every poll is made (CountingKeys), otherwise the key
+// source reports quiet polls (QuietKeys with that longest stretch).
+struct RunKeys {
+  long keyAt = 0;
+  long quietStretch = -1;
+  std::uint32_t seed = 1;
+};
+
+DecodeEnd decodeWithKeys(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
+                         PixelTarget& target, const RunKeys& runKeys, Outcome* outcome) {
+  CountingKeys counting(runKeys.keyAt);
+  testing::QuietKeys quiet(runKeys.keyAt, std::max(runKeys.quietStretch, 0L), runKeys.seed);
+  KeyPoller& keys = runKeys.quietStretch < 0 ? static_cast<KeyPoller&>(counting) : quiet;
+  auto note = [&] {
+    if (outcome == nullptr) return;
+    outcome->polls = runKeys.quietStretch < 0 ? counting.polls() : quiet.polls();
+    outcome->skippedPolls = quiet.skippedPolls();
+    outcome->overSkipped = quiet.overSkipped();
+  };
+  try {
+    const DecodeEnd end = decodeWith(path, decoder, source, info, target, keys);
+    note();
+    return end;
+  } catch (...) {
+    note();
+    throw;
+  }
+}
+
+Outcome run(Path path, const ByteVector& rest, const GifInfo& info, std::size_t piece, const RunKeys& keys,
+            std::int64_t planeWidth = 257, std::int64_t planeHeight = 400) {
   Outcome outcome;
   LzwDecoder decoder;
   {
     MemoryDataSource source(rest, piece);
-    RecordingTarget target(257, 400);
-    CountingKeys keys(keyAt);
+    RecordingTarget target(planeWidth, planeHeight);
     try {
-      outcome.end = decodeWith(path, decoder, source, info, target, keys);
+      outcome.end = decodeWithKeys(path, decoder, source, info, target, keys, &outcome);
     } catch (const NumberedError& error) {
       outcome.error = error.code();
     }
@@ -726,9 +758,8 @@ Outcome run(Path path, const ByteVector& rest, const GifInfo& info, std::size_t 
     screenRun.screen.setDisplayMode(12);
     MemoryDataSource source(rest, piece);
     ScreenPixelTarget target(screenRun.screen);
-    CountingKeys keys(keyAt);
     try {
-      decodeWith(path, decoder, source, info, target, keys);
+      decodeWithKeys(path, decoder, source, info, target, keys, nullptr);
     } catch (const NumberedError&) {
     }
     outcome.screen.assign(screenRun.screen.pixels().begin(), screenRun.screen.pixels().end());
@@ -736,13 +767,23 @@ Outcome run(Path path, const ByteVector& rest, const GifInfo& info, std::size_t 
   return outcome;
 }
 
-void expectSameAs(const Outcome& reference, const Outcome& fast, const char* how) {
+Outcome run(Path path, const ByteVector& rest, const GifInfo& info, std::size_t piece, long keyAt) {
+  return run(path, rest, info, piece, RunKeys{keyAt});
+}
+
+// The same end, pixels and (when `samePolls`) polls; never more polls
+// skipped than were quiet.
+void expectSameAs(const Outcome& reference, const Outcome& fast, const char* how, bool samePolls = true) {
   SCOPED_TRACE(how);
   EXPECT_EQ(fast.end, reference.end);
   EXPECT_EQ(fast.error, reference.error);
   EXPECT_EQ(fast.plotted, reference.plotted);
   EXPECT_TRUE(fast.plane == reference.plane);
   EXPECT_TRUE(fast.screen == reference.screen);
+  if (samePolls) {
+    EXPECT_EQ(fast.polls, reference.polls);
+  }
+  EXPECT_FALSE(fast.overSkipped);
 }
 
 // Codes at the widths the decoder expects, mostly near nextFree, with clear
@@ -812,7 +853,20 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
                  std::to_string(bitsPerPixel) + ", width " + std::to_string(width));
     const Outcome reference = run(Path::Reference, framed.rest, info, piece, keyAt);
     expectSameAs(reference, run(Path::Fast, framed.rest, info, piece, keyAt), "polling");
-    if (keyAt == 0) expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, piece, keyAt), "no polls");
+    if (keyAt == 0) expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, piece, keyAt), "no polls", false);
+    // Quiet polls counted as made: the same codes between the polls made,
+    // with or without a key.
+    const auto seed = static_cast<std::uint32_t>(round);
+    for (long stretch : {0L, 1L, 256L}) {
+      SCOPED_TRACE("quiet stretches below " + std::to_string(stretch));
+      expectSameAs(reference, run(Path::Fast, framed.rest, info, piece, RunKeys{keyAt, stretch, seed}), "quiet");
+    }
+    const long laterKey = std::uniform_int_distribution<long>(1, count + 1)(random);
+    const Outcome keyedReference = run(Path::Reference, framed.rest, info, piece, laterKey);
+    expectSameAs(keyedReference, run(Path::Fast, framed.rest, info, piece, RunKeys{laterKey, 0, seed}),
+                 "quiet until the key");
+    expectSameAs(keyedReference, run(Path::Fast, framed.rest, info, piece, RunKeys{laterKey, 300, seed}),
+                 "quiet stretches, then the key");
   }
 }
 
@@ -828,7 +882,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomBytes) {
     SCOPED_TRACE("round " + std::to_string(round));
     const Outcome reference = run(Path::Reference, rest, info, 1, 0);
     expectSameAs(reference, run(Path::Fast, rest, info, 97, 0), "polling");
-    expectSameAs(reference, run(Path::FastNoKeys, rest, info, 97, 0), "no polls");
+    expectSameAs(reference, run(Path::FastNoKeys, rest, info, 97, 0), "no polls", false);
+    expectSameAs(reference, run(Path::Fast, rest, info, 97, RunKeys{0, 40, static_cast<std::uint32_t>(round)}),
+                 "quiet polls");
   }
 }
 
@@ -854,7 +910,57 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnDamagedGiflibPictures) {
     SCOPED_TRACE("round " + std::to_string(round));
     const Outcome reference = run(Path::Reference, framed.rest, info, 4096, 0);
     expectSameAs(reference, run(Path::Fast, framed.rest, info, 4096, 0), "polling");
-    expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, 4096, 0), "no polls");
+    expectSameAs(reference, run(Path::FastNoKeys, framed.rest, info, 4096, 0), "no polls", false);
+    expectSameAs(reference,
+                 run(Path::Fast, framed.rest, info, 4096, RunKeys{0, 256, static_cast<std::uint32_t>(round)}),
+                 "quiet polls");
+  }
+}
+
+// A key source that knows most of its polls find nothing: the fast path
+// decodes the codes of those polls in its loop, and still stops after the
+// very code whose poll finds the key, as the step-by-step path polling after
+// every code does.
+TEST(LzwDecoder, QuietPollsEndDecodingAfterTheSameCodeAsPollingEveryCode) {
+  struct Case {
+    const char* name;
+    testing::Picture picture;
+  };
+  const Case cases[] = {
+      {"photo-like 640 x 480, 16 colours", testing::photoLikePicture(640, 480, 4, 1)},
+      {"dithered 300 x 200, 2 colours", testing::ditheredPicture(300, 200, 1, 2)},
+      {"photo-like 320 x 200, 256 colours", testing::photoLikePicture(320, 200, 8, 3)},
+      {"flat 1200 x 900, 8 colours", testing::flatPicture(1200, 900, 3, 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ByteVector file = testing::encodeWithGiflib(c.picture);
+    std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+    ASSERT_TRUE(walked);
+    const ByteVector rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
+    const std::int64_t width = c.picture.width;
+    const std::int64_t height = c.picture.height + 1;  // the end code comes before the row below
+    // Without a key: one poll per code, the end code's included.
+    const Outcome whole = run(Path::Reference, rest, walked->info, 4096, RunKeys{}, width, height);
+    ASSERT_EQ(whole.end, DecodeEnd::EndCode);
+    const long codes = whole.polls;
+    ASSERT_GT(codes, 1000);
+    for (long keyAt : {1L, 2L, 255L, 256L, 257L, 301L, 1000L, codes / 2, codes - 1, codes}) {
+      SCOPED_TRACE("key at poll " + std::to_string(keyAt));
+      const Outcome reference = run(Path::Reference, rest, walked->info, 4096, RunKeys{keyAt}, width, height);
+      EXPECT_EQ(reference.end, DecodeEnd::KeyPressed);
+      EXPECT_EQ(reference.polls, keyAt);
+      for (long stretch : {0L, 7L, 256L}) {
+        SCOPED_TRACE("quiet stretches below " + std::to_string(stretch));
+        const Outcome fast = run(Path::Fast, rest, walked->info, 4096,
+                                 RunKeys{keyAt, stretch, static_cast<std::uint32_t>(keyAt)}, width, height);
+        expectSameAs(reference, fast, "quiet polls");
+        // Quiet all the way to the key: most codes go without a poll.
+        if (stretch == 0 && keyAt >= 1000) {
+          EXPECT_GT(fast.skippedPolls, keyAt / 2);
+        }
+      }
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // framed into sub-blocks, a minimal walk over a GIF file's fixed layout, and
 // targets and key pollers that record what the decoder does.
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -169,6 +171,59 @@ class CountingKeys : public KeyPoller {
  private:
   long keyAt_;
   long polls_ = 0;
+};
+
+// Polls that find a key at poll number `keyAt` (from 1), never when 0, from a
+// key source that looks for keys only now and then: the polls before its next
+// look, and before the key, are quiet (certain to find nothing), and the
+// decoder may count them as made without making them. With `longestStretch`
+// 0 every poll before the key is quiet; otherwise each stretch of quiet polls
+// after a look has a length from 0 to longestStretch - 1, in an order fixed
+// by `seed`.
+class QuietKeys : public KeyPoller {
+ public:
+  explicit QuietKeys(long keyAt, long longestStretch = 0, std::uint32_t seed = 1)
+      : keyAt_(keyAt), longestStretch_(longestStretch), seed_(seed) {
+    nextLook_ = 1 + stretch();
+  }
+  bool keyPressed() override {
+    ++polls_;
+    ++madePolls_;
+    if (polls_ >= nextLook_) nextLook_ = polls_ + 1 + stretch();
+    return polls_ == keyAt_;
+  }
+  std::uint64_t quietPolls() override {
+    long until = nextLook_;
+    if (keyAt_ > polls_) until = std::min(until, keyAt_);
+    return until > polls_ + 1 ? static_cast<std::uint64_t>(until - polls_ - 1) : 0;
+  }
+  void skipQuietPolls(std::uint64_t count) override {
+    if (count > quietPolls()) overSkipped_ = true;
+    polls_ += static_cast<long>(count);
+    skippedPolls_ += static_cast<long>(count);
+  }
+  // Every poll, made or counted as made.
+  long polls() const { return polls_; }
+  long madePolls() const { return madePolls_; }
+  long skippedPolls() const { return skippedPolls_; }
+  // True once more polls were skipped than were quiet.
+  bool overSkipped() const { return overSkipped_; }
+
+ private:
+  long stretch() {
+    if (longestStretch_ == 0) return LONG_MAX / 2;
+    seed_ = seed_ * 1664525u + 1013904223u;
+    return static_cast<long>((seed_ >> 8) % static_cast<std::uint32_t>(longestStretch_));
+  }
+
+  long keyAt_;
+  long longestStretch_;
+  std::uint32_t seed_;
+  long nextLook_ = 0;
+  long polls_ = 0;
+  long madePolls_ = 0;
+  long skippedPolls_ = 0;
+  bool overSkipped_ = false;
 };
 
 // A GifInfo for image data alone: a picture `width` wide at (left, top).
