@@ -402,6 +402,10 @@ inline void copyPixels(std::uint8_t* to, const std::uint8_t* from, std::size_t l
   } while (done < length);
 }
 
+// While keys can come, rows go to the target in batches of about this many
+// pixels.
+constexpr std::size_t kDrawSoonPixels = 8192;
+
 // The history of decoded pixels and the rows not yet drawn.
 class History {
  public:
@@ -426,13 +430,19 @@ class History {
 
   std::uint8_t* pixels() const { return pixels_; }
   // Decoding can go on until the history reaches this, then rows must be
-  // drawn or the history compacted. `rowByRow`: every row is drawn as soon
-  // as it is complete; otherwise rows are drawn once the history is full or
-  // the next row would start below the target's last one.
-  std::size_t limit(bool rowByRow) const {
+  // drawn or the history compacted. `soon`: rows are drawn a few thousand
+  // pixels at a time, as they are completed (a picture shown as it grows
+  // keeps up with the decoding); otherwise once the history is full or the
+  // next row would start below the target's last one. Either way the limit
+  // never lies past that row, so decoding stops at the code that reaches it.
+  std::size_t limit(bool soon) const {
     const std::size_t room = compactAt_ - drawn_;
     const auto rowsLeft = static_cast<std::uint64_t>(bottom_ - plotY_);  // at least 1
-    if (rowByRow) return drawn_ + std::min(rowLength_, room);
+    if (soon) {
+      const std::uint64_t rows =
+          std::min<std::uint64_t>(rowsLeft, std::max<std::size_t>(1, kDrawSoonPixels / rowLength_));
+      return drawn_ + static_cast<std::size_t>(std::min<std::uint64_t>(rows * rowLength_, room));
+    }
     if (rowsLeft > room / rowLength_) return compactAt_;
     return drawn_ + static_cast<std::size_t>(rowsLeft) * rowLength_;
   }
