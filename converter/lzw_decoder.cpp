@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "converter/bit_reader.h"
 #include "converter/error_handlers.h"
@@ -820,17 +821,45 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
     return false;
   };
 
+  // The polls the key source knows to find nothing: each code's poll is
+  // counted as made out of these while any are left (`unreported` of them
+  // not yet passed on to the key source), and made only once they are used
+  // up, so a poll is made at the very code where the source would look.
+  std::uint64_t quietLeft = 0;
+  std::uint64_t unreported = 0;
+  auto reportQuiet = [&] {
+    if (unreported != 0) keys.skipQuietPolls(std::exchange(unreported, 0));
+  };
+  // The poll after a code; true when it finds a key.
+  auto poll = [&] {
+    if (quietLeft != 0) {
+      --quietLeft;
+      ++unreported;
+      return false;
+    }
+    reportQuiet();
+    if (keys.keyPressed()) return true;
+    polling = keys.keyCanCome();
+    return false;
+  };
+
   try {
     while (true) {
       // Without polls as long as no poll could find a key: when none can
-      // come, or for the polls the key source knows to be empty. The poll
-      // after each code decoded here is counted as made.
-      const std::uint64_t quiet = polling ? keys.quietPolls() : UINT64_MAX;
-      if (quiet > 0) {
+      // come, or for the polls the key source knows to be quiet.
+      if (polling && quietLeft == 0) {
+        reportQuiet();
+        quietLeft = keys.quietPolls();
+      }
+      if (!polling || quietLeft != 0) {
         if (moreData && s.b.end - s.b.next < kRefillBelow) moreData = refill(s.b, unframer, unframed);
-        const std::int64_t most = static_cast<std::int64_t>(std::min<std::uint64_t>(quiet, INT64_MAX));
-        const std::int64_t done = fastRun(s, t, pixels, history.limit(polling), p.pixelMask, most);
-        if (polling && done > 0) keys.skipQuietPolls(static_cast<std::uint64_t>(done));
+        const std::int64_t most =
+            polling ? static_cast<std::int64_t>(std::min<std::uint64_t>(quietLeft, INT64_MAX)) : INT64_MAX;
+        const auto done = static_cast<std::uint64_t>(fastRun(s, t, pixels, history.limit(polling), p.pixelMask, most));
+        if (polling) {
+          quietLeft -= done;
+          unreported += done;
+        }
         if (s.fill >= history.limit(polling) && drawAndMakeRoom()) {
           result = DecodeEnd::BelowTarget;
           break;
@@ -872,12 +901,9 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
         pixels[s.fill++] = static_cast<std::uint8_t>(s.firstPixel);
       }
 
-      if (polling) {
-        if (keys.keyPressed()) {
-          result = DecodeEnd::KeyPressed;
-          break;
-        }
-        polling = keys.keyCanCome();
+      if (polling && poll()) {
+        result = DecodeEnd::KeyPressed;
+        break;
       }
       if (code == p.endCode) {
         result = DecodeEnd::EndCode;
@@ -890,9 +916,11 @@ DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info,
     }
   } catch (...) {
     history.drawAll(s.fill);
+    reportQuiet();
     throw;
   }
   history.drawAll(s.fill);
+  reportQuiet();
   return result;
 }
 
