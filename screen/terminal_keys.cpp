@@ -22,9 +22,6 @@ struct SavedTerminal {
 };
 SavedTerminal gSaved;
 
-constexpr auto kLookInterval = std::chrono::milliseconds(2);
-constexpr unsigned kPollsPerLook = 256;
-
 void onSignal(int signal) {
   restoreTerminalOutput();
   restoreTerminal();
@@ -104,12 +101,7 @@ std::string TerminalKeys::takeKey() {
 
 std::string TerminalKeys::pollKey() {
   if (buffer_.empty()) {
-    // Only every so many empty polls even read the clock: a poll per
-    // decoded code must cost next to nothing.
-    if (emptyPolls_++ % kPollsPerLook != 0) return "";
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastLook_ < kLookInterval) return "";
-    lastLook_ = now;
+    if (!looks_.lookNow()) return "";
     fill(0);
   }
   return takeKey();
@@ -117,13 +109,11 @@ std::string TerminalKeys::pollKey() {
 
 std::uint64_t TerminalKeys::quietPolls() const {
   if (!buffer_.empty()) return 0;
-  // The polls before the next one that reads the clock.
-  const unsigned sinceLook = emptyPolls_ % kPollsPerLook;
-  return sinceLook == 0 ? 0 : kPollsPerLook - sinceLook;
+  return looks_.quietPolls();
 }
 
 void TerminalKeys::skipQuietPolls(std::uint64_t count) {
-  if (buffer_.empty()) emptyPolls_ += static_cast<unsigned>(count);
+  if (buffer_.empty()) looks_.skip(count);
 }
 
 void TerminalKeys::waitForKey() {

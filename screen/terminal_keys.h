@@ -6,11 +6,11 @@
 
 #include <termios.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "screen/key_source.h"
+#include "screen/look_limiter.h"
 
 namespace tesselor {
 
@@ -37,8 +37,7 @@ class TerminalKeys : public KeySource {
   int fd_;
   std::string buffer_;
   bool ended_ = false;
-  std::chrono::steady_clock::time_point lastLook_{};
-  unsigned emptyPolls_ = 0;
+  LookLimiter looks_;
 };
 
 // Restores the terminal's saved state (safe inside a signal handler).

@@ -12,8 +12,6 @@ namespace {
 
 // How often a poll with nothing buffered looks at the descriptor: polling
 // once per decoded code must not cost a system call per code.
-constexpr auto kLookInterval = std::chrono::milliseconds(2);
-constexpr unsigned kPollsPerLook = 256;
 
 }  // namespace
 
@@ -27,12 +25,7 @@ TypedAheadKeys TypedAheadKeys::fromText(std::string_view keys) {
 bool TypedAheadKeys::fill(bool wait) {
   if (ended_) return false;
   if (!wait) {
-    // Only every so many empty polls even read the clock: a poll per
-    // decoded code must cost next to nothing.
-    if (emptyPolls_++ % kPollsPerLook != 0) return false;
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastLook_ < kLookInterval) return false;
-    lastLook_ = now;
+    if (!looks_.lookNow()) return false;
     pollfd descriptor{fd_, POLLIN, 0};
     int ready = ::poll(&descriptor, 1, 0);
     if (ready <= 0) return false;
@@ -76,14 +69,12 @@ std::string TypedAheadKeys::pollKey() {
 std::uint64_t TypedAheadKeys::quietPolls() const {
   if (position_ < buffer_.size()) return 0;
   if (ended_) return UINT64_MAX;
-  // The polls before the next one that reads the clock.
-  const unsigned sinceLook = emptyPolls_ % kPollsPerLook;
-  return sinceLook == 0 ? 0 : kPollsPerLook - sinceLook;
+  return looks_.quietPolls();
 }
 
 void TypedAheadKeys::skipQuietPolls(std::uint64_t count) {
   if (position_ < buffer_.size() || ended_) return;
-  emptyPolls_ += static_cast<unsigned>(count);
+  looks_.skip(count);
 }
 
 void TypedAheadKeys::waitForKey() {

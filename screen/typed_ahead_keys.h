@@ -8,12 +8,12 @@
 // line end still counts. When the bytes are used up a poll finds no key, and
 // a read that would wait for ever raises error 62.
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "screen/key_source.h"
+#include "screen/look_limiter.h"
 
 namespace tesselor {
 
@@ -44,8 +44,7 @@ class TypedAheadKeys : public KeySource {
   bool skipLineFeed_ = false;  // a 13 was taken; a 10 right after it belongs to it
   std::string buffer_;
   std::size_t position_ = 0;
-  std::chrono::steady_clock::time_point lastLook_{};
-  unsigned emptyPolls_ = 0;
+  LookLimiter looks_;
 };
 
 }  // namespace tesselor

@@ -171,6 +171,26 @@ int enterSmallDisk(const fs::path& mountPoint, unsigned long mountFlags, uid_t u
                    << ")";                                                                                            \
   } while (false)
 
+// A scratch directory with a mount point for the small disk and a place
+// where the child leaves copies of what it wrote.
+struct SmallDisk {
+  SmallDisk() {
+    fs::create_directories(disk);
+    fs::create_directories(keep);
+  }
+  // Runs `body` in a child on the 64 KB tmpfs, mounted with `mountFlags`.
+  ChildOutcome run(unsigned long mountFlags, const std::function<void()>& body) const {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    return runInChild(
+        keep, [&] { return enterSmallDisk(disk, mountFlags, uid, gid); }, body);
+  }
+
+  testing::ScratchDirectory scratch;
+  const fs::path disk = scratch.path() / "disk";
+  const fs::path keep = scratch.path() / "kept";
+};
+
 IconBytes readFile(const fs::path& path) {
   IconBytes bytes;
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -189,14 +209,9 @@ std::vector<std::string> listNames(const fs::path& directory) {
 }
 
 TEST(DiskFull, AFullDiskRaises61AndKeepsTheFilesWrittenSoFar) {
-  testing::ScratchDirectory scratch;
-  const fs::path disk = scratch.path() / "disk", keep = scratch.path() / "kept";
-  fs::create_directories(disk);
-  fs::create_directories(keep);
-  const uid_t uid = ::getuid();
-  const gid_t gid = ::getgid();
-  const ChildOutcome outcome = runInChild(
-      keep, [&] { return enterSmallDisk(disk, 0, uid, gid); }, writeMode12Icons);
+  const SmallDisk small;
+  const fs::path& keep = small.keep;
+  const ChildOutcome outcome = small.run(0, writeMode12Icons);
   SKIP_WHEN_REFUSED(outcome);
 
   // The first file (54900 bytes) fits in the 64 KB; the second one does not.
@@ -212,17 +227,11 @@ TEST(DiskFull, AFullDiskRaises61AndKeepsTheFilesWrittenSoFar) {
 }
 
 TEST(DiskFull, AReadOnlyFileSystemRaises70) {
-  testing::ScratchDirectory scratch;
-  const fs::path disk = scratch.path() / "disk", keep = scratch.path() / "kept";
-  fs::create_directories(disk);
-  fs::create_directories(keep);
-  const uid_t uid = ::getuid();
-  const gid_t gid = ::getgid();
-  const ChildOutcome outcome = runInChild(
-      keep, [&] { return enterSmallDisk(disk, MS_RDONLY, uid, gid); }, writeMode12Icons);
+  const SmallDisk small;
+  const ChildOutcome outcome = small.run(MS_RDONLY, writeMode12Icons);
   SKIP_WHEN_REFUSED(outcome);
   EXPECT_EQ(outcome.status, errorcode::PermissionDenied);
-  EXPECT_TRUE(listNames(keep).empty());
+  EXPECT_TRUE(listNames(small.keep).empty());
 }
 
 TEST(DiskFull, ADirectoryWithoutWritePermissionRaises70) {
@@ -237,7 +246,8 @@ TEST(DiskFull, ADirectoryWithoutWritePermissionRaises70) {
         if (::chdir(locked.c_str()) != 0) return kSetupFailed;
         // Root's writes are not stopped by permission bits: a child running
         // as root gives up to the unprivileged user "nobody" first.
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSetupFailed;
+        if (::geteuid() == 0 && (::setgid(testing::kNobody) != 0 || ::setuid(testing::kNobody) != 0))
+          return kSetupFailed;
         return kNoError;
       },
       writeMode12Icons);
@@ -248,33 +258,21 @@ TEST(DiskFull, ADirectoryWithoutWritePermissionRaises70) {
   EXPECT_EQ(outcome.status, errorcode::PermissionDenied);
 }
 
-}  // namespace
-}  // namespace tesselor
-
-namespace tesselor {
-namespace {
-
 TEST(DiskFull, TheWholeRunSaysDiskFullAndKeepsWhatItWrote) {
-  testing::ScratchDirectory scratch;
-  const fs::path disk = scratch.path() / "disk", keep = scratch.path() / "kept";
-  fs::create_directories(disk);
-  fs::create_directories(keep);
+  const SmallDisk small;
+  const fs::path& keep = small.keep;
   // A flat 640 x 480 picture of a few hundred bytes: its first icon file
   // fits on the 64 KB disk, the second does not.
   const testing::Bytes gif = testing::encodeWithGiflib(testing::flatPicture(640, 480, 4, 7));
-  const uid_t uid = ::getuid();
-  const gid_t gid = ::getgid();
-  const ChildOutcome outcome = runInChild(
-      keep, [&] { return enterSmallDisk(disk, 0, uid, gid); },
-      [&] {
-        FILE* picture = std::fopen("PIC.GIF", "wb");
-        std::fwrite(gif.data(), 1, gif.size(), picture);
-        std::fclose(picture);
-        const testing::ProcessResult run = testing::runProgram(TESSELOR_BINARY, {"PIC", "1G"}, fs::current_path());
-        FILE* transcript = std::fopen((keep / "transcript").c_str(), "wb");
-        std::fprintf(transcript, "%d\n%s", run.status, run.output.c_str());
-        std::fclose(transcript);
-      });
+  const ChildOutcome outcome = small.run(0, [&] {
+    FILE* picture = std::fopen("PIC.GIF", "wb");
+    std::fwrite(gif.data(), 1, gif.size(), picture);
+    std::fclose(picture);
+    const testing::ProcessResult run = testing::runProgram(TESSELOR_BINARY, {"PIC", "1G"}, fs::current_path());
+    FILE* transcript = std::fopen((keep / "transcript").c_str(), "wb");
+    std::fprintf(transcript, "%d\n%s", run.status, run.output.c_str());
+    std::fclose(transcript);
+  });
   SKIP_WHEN_REFUSED(outcome);
   ASSERT_EQ(outcome.status, kNoError);
   const IconBytes transcript = readFile(keep / "transcript");
