@@ -90,6 +90,7 @@ struct ReaderBench {
 };
 
 struct NameCase {
+  const char* name;
   const char* commandLine;
   int nameLength;
   const char* fileName;
@@ -113,17 +114,20 @@ TEST_P(DeriveNames, GivesFileNameWithPathAndBaseNameWithout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeriveNames,
-    ::testing::Values(NameCase{"PIC", 3, "PIC.GIF", "PIC"},                //
-                      NameCase{"PICS\\PIC 0", 9, "PICS\\PIC.GIF", "PIC"},  // options after a blank
-                      NameCase{"PIC.GIF", 7, "PIC.GIF", "PIC.GIF"},        // extension kept in both
-                      NameCase{"..\\PIC", 6, "..\\PIC", "PIC"},            // a "." in the path: nothing added
-                      NameCase{"C:PIC", 5, "C:PIC.GIF", "C:PIC"},          // drive prefix stays
-                      NameCase{"PICS/PIC 0", 9, "PICS/PIC.GIF", "PIC"},    // "/" separates too
-                      NameCase{"../PIC", 6, "../PIC", "PIC"},              //
-                      NameCase{"A\\B/C 1", 6, "A\\B/C.GIF", "C"},          // mixed separators, the last one counts
-                      NameCase{"DIR.X\\PIC 1", 10, "DIR.X\\PIC", "PIC"},   // "." only in the directory
-                      NameCase{"PIC 1 B", 6, "PIC.GIF", "PIC"},            // name part ends at the last blank
-                      NameCase{"PIC.GIF 1", 8, "PIC.GIF", "PIC.GIF"}));
+    ::testing::Values(
+        NameCase{"PlainName", "PIC", 3, "PIC.GIF", "PIC"},                         //
+        NameCase{"OptionsAfterABlank", "PICS\\PIC 0", 9, "PICS\\PIC.GIF", "PIC"},  // options after a blank
+        NameCase{"ExtensionKeptInBoth", "PIC.GIF", 7, "PIC.GIF", "PIC.GIF"},       // extension kept in both
+        NameCase{"DotInThePathAddsNothing", "..\\PIC", 6, "..\\PIC", "PIC"},       // a "." in the path: nothing added
+        NameCase{"DrivePrefixStays", "C:PIC", 5, "C:PIC.GIF", "C:PIC"},            // drive prefix stays
+        NameCase{"SlashSeparatesToo", "PICS/PIC 0", 9, "PICS/PIC.GIF", "PIC"},     // "/" separates too
+        NameCase{"DotDotSlashPath", "../PIC", 6, "../PIC", "PIC"},                 //
+        NameCase{"MixedSeparatorsLastCounts", "A\\B/C 1", 6, "A\\B/C.GIF",
+                 "C"},  // mixed separators, the last one counts
+        NameCase{"DotOnlyInTheDirectory", "DIR.X\\PIC 1", 10, "DIR.X\\PIC", "PIC"},  // "." only in the directory
+        NameCase{"NamePartEndsAtTheLastBlank", "PIC 1 B", 6, "PIC.GIF", "PIC"},      // name part ends at the last blank
+        NameCase{"ExtensionAndOption", "PIC.GIF 1", 8, "PIC.GIF", "PIC.GIF"}),
+    [](const ::testing::TestParamInfo<NameCase>& param) { return std::string(param.param.name); });
 
 TEST(GifReader, ReadByteAndReadWordGiveZeroPastTheEnd) {
   ReaderBench bench({0x34, 0x12, 0x00, 0x80, 0xFF, 0xFF, 0x7F});

@@ -153,6 +153,7 @@ TEST(PaletteConverter, TwoEntriesGiveTheHeadingAndTwoDots) {
 // ---- the interactive matcher ----
 
 struct KeyCase {
+  const char* name;
   const char* keys;        // typed ahead
   std::vector<int> remap;  // entries 0.. of the table afterwards
 };
@@ -170,23 +171,26 @@ TEST_P(MatcherKeys, GiveTheChosenReferenceEntryMinusOne) {
   EXPECT_EQ(bench.remap[c.remap.size()], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MatcherKeys,
-                         ::testing::Values(KeyCase{"\r", {1}},                 // ENTER at once: entry 2
-                                           KeyCase{"\n", {1}},                 // a line feed is ENTER too
-                                           KeyCase{"<\r", {0}},                // entry 1
-                                           KeyCase{"<<\r", {15}},              // below 1 wraps to 16
-                                           KeyCase{",\r", {0}},                // "," is "<"
-                                           KeyCase{">\r", {2}},                //
-                                           KeyCase{".\r", {2}},                // "." is ">"
-                                           KeyCase{">>>>>>>>>>>>>>\r", {15}},  // 14 steps up: entry 16
-                                           KeyCase{">>>>>>>>>>>>>>>\r", {0}},  // 15 steps: 16 wraps to 1
-                                           KeyCase{"<>\r", {1}},               //
-                                           KeyCase{"x \t<\x1B"
-                                                   "a\r",
-                                                   {0}},                // other keys are passed over
-                                           KeyCase{"\r\r", {1, 1}},     // two colours, two screens
-                                           KeyCase{"<\r>>\r", {0, 3}},  // each colour starts at entry 2
-                                           KeyCase{"<<\r\r.\r<\r", {15, 1, 2, 0}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatcherKeys,
+    ::testing::Values(KeyCase{"EnterAtOnceTakesEntryTwo", "\r", {1}},                   // ENTER at once: entry 2
+                      KeyCase{"LineFeedIsEnter", "\n", {1}},                            // a line feed is ENTER too
+                      KeyCase{"LeftTakesEntryOne", "<\r", {0}},                         // entry 1
+                      KeyCase{"BelowOneWrapsToSixteen", "<<\r", {15}},                  // below 1 wraps to 16
+                      KeyCase{"CommaIsLeft", ",\r", {0}},                               // "," is "<"
+                      KeyCase{"RightTakesEntryThree", ">\r", {2}},                      //
+                      KeyCase{"DotIsRight", ".\r", {2}},                                // "." is ">"
+                      KeyCase{"FourteenStepsUpTakeSixteen", ">>>>>>>>>>>>>>\r", {15}},  // 14 steps up: entry 16
+                      KeyCase{"FifteenStepsUpWrapToOne", ">>>>>>>>>>>>>>>\r", {0}},     // 15 steps: 16 wraps to 1
+                      KeyCase{"LeftThenRightComesBack", "<>\r", {1}},                   //
+                      KeyCase{"OtherKeysArePassedOver",
+                              "x \t<\x1B"
+                              "a\r",
+                              {0}},                                              // other keys are passed over
+                      KeyCase{"TwoColoursTwoScreens", "\r\r", {1, 1}},           // two colours, two screens
+                      KeyCase{"EachColourStartsAtEntryTwo", "<\r>>\r", {0, 3}},  // each colour starts at entry 2
+                      KeyCase{"FourColours", "<<\r\r.\r<\r", {15, 1, 2, 0}}),
+    [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
 
 TEST(Matcher, ExtendedKeysMatchNothing) {
   using namespace std::string_literals;
