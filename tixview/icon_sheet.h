@@ -35,7 +35,4 @@ std::uint32_t colourOfPixelByte(int value, int x, int y);
 // no such file") or one too short for an icon it should hold.
 IconSheet buildIconSheet(const std::vector<IconRecord>& records, FileSystem& files);
 
-// Writes the picture as an RGB PNG file; ViewError on failure.
-void writePng(const RgbImage& image, const std::string& path);
-
 }  // namespace tesselor::tixview

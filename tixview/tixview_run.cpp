@@ -7,6 +7,7 @@
 #include "platform/numbered_error.h"
 #include "screen/chafa_library.h"
 #include "screen/chafa_picture.h"
+#include "screen/png_writer.h"
 #include "tixview/icon_index.h"
 #include "tixview/icon_sheet.h"
 
@@ -65,7 +66,11 @@ int runTixview(const std::vector<std::string>& arguments, FileSystem& files, con
                    sheet.outOfRangeBytes);
     }
     if (arguments.size() == 2) {
-      writePng(sheet.image, arguments[1]);
+      try {
+        writePng(sheet.image, arguments[1]);
+      } catch (const PngWriteError& error) {
+        throw ViewError(std::string("tixview: ") + error.what());
+      }
       std::fprintf(output.out, "tixview: wrote %s\n", arguments[1].c_str());
     } else {
       std::fflush(output.out);

@@ -2,7 +2,6 @@
 // conversion), drawn to a PNG that libpng reads back.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cstdint>
@@ -11,6 +10,7 @@
 
 #include "converter/reference_palette.h"
 #include "support/gif_fixtures.h"
+#include "support/png_file.h"
 #include "support/process_runner.h"
 
 namespace tesselor {
@@ -58,35 +58,11 @@ Bytes iconFile(const std::vector<Bytes>& icons) {
   return file;
 }
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::array<int, 3> at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
-
-Png readPng(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Png png;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
-  image.format = PNG_FORMAT_RGB;
-  png.width = static_cast<int>(image.width);
-  png.height = static_cast<int>(image.height);
-  png.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) png.width = png.height = 0;
-  return png;
-}
-
 // The reference colour of a pixel value, each 6-bit component widened to
-// 8 bits as the VGA's digital-to-analogue converter does, its top bits
-// repeated below (63 gives 255, 32 gives 130).
+// 8 bits as the VGA shows it.
 std::array<int, 3> referenceRgb(int value) {
   const ReferenceColour& c = kReferencePalette[static_cast<std::size_t>(value)];
-  const auto widen = [](int six) { return six * 4 + six / 16; };
-  return {widen(c.red), widen(c.green), widen(c.blue)};
+  return {testing::widenSixBits(c.red), testing::widenSixBits(c.green), testing::widenSixBits(c.blue)};
 }
 
 constexpr std::array<int, 3> kMagenta{255, 0, 255};
@@ -115,7 +91,7 @@ class TixviewFiles : public ::testing::Test {
 TEST_F(TixviewFiles, PngShowsEveryIconAtItsIndexPositionInTheReferenceColours) {
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());
   ASSERT_EQ(result.status, 0) << result.errors;
-  const Png png = readPng(scratch.path() / "icons.png");
+  const testing::PngPicture png = testing::readPng(scratch.path() / "icons.png");
   ASSERT_EQ(png.width, 60);
   ASSERT_EQ(png.height, 60);
   for (int c = 0; c < 30; ++c) {
@@ -185,7 +161,7 @@ TEST(Tixview, ANameOfThirteenCharactersMakesA37ByteRecord) {
   scratch.write("X.TIX", index);
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"X.TIX", "x.png"}, scratch.path());
   ASSERT_EQ(result.status, 0) << result.errors;
-  const Png png = readPng(scratch.path() / "x.png");
+  const testing::PngPicture png = testing::readPng(scratch.path() / "x.png");
   ASSERT_EQ(png.width, 60);
   EXPECT_EQ(png.at(10, 10), referenceRgb(5));
   EXPECT_EQ(png.at(40, 10), referenceRgb(11));
@@ -220,7 +196,7 @@ TEST(Tixview, ShowsTheIconsOfARealConversion) {
   ASSERT_EQ(records.size(), 70u) << "10 icons a row, 7 rows";
   EXPECT_NE(result.output.find("70 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos)
       << result.output;
-  const Png png = readPng(scratch.path() / "icons.png");
+  const testing::PngPicture png = testing::readPng(scratch.path() / "icons.png");
   ASSERT_EQ(png.width, 300);
   ASSERT_EQ(png.height, 210);
   for (const Record& record : records) {
