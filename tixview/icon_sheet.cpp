@@ -1,6 +1,7 @@
 #include "tixview/icon_sheet.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "converter/reference_palette.h"
@@ -45,15 +46,30 @@ std::uint32_t colourOfPixelByte(int value, int x, int y) {
 
 int drawIcon(RgbImage& sheet, const SheetLayout& layout, const IconRecord& record,
              std::span<const std::uint8_t, iconformat::kIconBytes> icon) {
+  static const std::array<std::uint32_t, 16> kReferenceRgb = [] {
+    std::array<std::uint32_t, 16> colours{};
+    for (int value = 0; value < 16; ++value) colours[static_cast<std::size_t>(value)] = colourOfPixelByte(value, 0, 0);
+    return colours;
+  }();
   int outOfRange = 0;
-  for (int column = 0; column < kIconSide; ++column) {
-    for (int row = 0; row < kIconSide; ++row) {
-      const int value = icon[static_cast<std::size_t>(kIconSide * column + row)];
-      if (value > 15) ++outOfRange;
-      // The checker follows the index positions, so it does not depend on
-      // where the sheet starts.
-      const int x = record.x + column, y = record.y + row;
-      sheet.set(x - layout.left, y - layout.top, colourOfPixelByte(value, x, y));
+  // Row after row of the sheet; the icon's bytes go column after column.
+  for (int row = 0; row < kIconSide; ++row) {
+    const int y = record.y + row;
+    std::uint8_t* to = sheet.at(record.x - layout.left, y - layout.top);
+    for (int column = 0; column < kIconSide; ++column, to += 3) {
+      const std::uint8_t value = icon[static_cast<std::size_t>(kIconSide * column + row)];
+      std::uint32_t rgb;
+      if (value < 16) {
+        rgb = kReferenceRgb[value];
+      } else {
+        ++outOfRange;
+        // The checker follows the index positions, so it does not depend on
+        // where the sheet starts.
+        rgb = colourOfPixelByte(value, record.x + column, y);
+      }
+      to[0] = static_cast<std::uint8_t>(rgb >> 16);
+      to[1] = static_cast<std::uint8_t>(rgb >> 8);
+      to[2] = static_cast<std::uint8_t>(rgb);
     }
   }
   return outOfRange;
