@@ -205,10 +205,11 @@ TEST(Tixview, ShowsTheIconsOfARealConversion) {
   ASSERT_EQ(png.height, 210);
   for (const Record& record : records) {
     const Bytes file = scratch.read(record.name == "PIC.ico" ? "PIC.ico" : "PI1.ico");
-    ASSERT_GE(file.size(), 900u * (record.number + 1)) << record.name;
+    const auto number = static_cast<std::size_t>(record.number);
+    ASSERT_GE(file.size(), 900u * (number + 1)) << record.name;
     for (int c = 0; c < 30; c += 7) {
       for (int r = 0; r < 30; r += 5) {
-        const int value = file[900u * record.number + 30u * c + r];
+        const int value = file[900u * number + 30u * static_cast<std::size_t>(c) + static_cast<std::size_t>(r)];
         ASSERT_LE(value, 15);
         EXPECT_EQ(png.at(record.x + c, record.y + r), referenceRgb(value))
             << record.name << " icon " << record.number << " column " << c << " row " << r;
