@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "converter/icon_format.h"
 #include "converter/options.h"
 #include "converter/scan_area.h"
 #include "platform/file_system.h"
@@ -13,9 +14,9 @@
 namespace tesselor {
 namespace {
 
-constexpr int kIconSide = 30;                   // pixels of an icon cell's side
-constexpr std::int32_t kPixelsPerFile = 54000;  // 60 icons of 900 pixel bytes
-constexpr std::size_t kLeadingZeroBytes = 900;
+using iconformat::kIconSide;
+using iconformat::kLeadingZeroBytes;
+constexpr std::int32_t kPixelsPerFile = iconformat::kPixelBytesPerFile;
 
 }  // namespace
 

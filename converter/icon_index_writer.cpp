@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "converter/icon_file_writer.h"
+#include "converter/icon_format.h"
 #include "converter/options.h"
 #include "converter/scan_area.h"
 #include "platform/file_system.h"
@@ -14,15 +15,15 @@
 namespace tesselor {
 namespace {
 
-constexpr std::int32_t kIconSide = 30;
-constexpr std::int16_t kIconsPerFile = 60;
-constexpr std::size_t kNameField = 12;  // name bytes padded up to this many
-constexpr std::size_t kTrailingZeroBytes = 10;
-constexpr std::array<std::uint8_t, 8> kFixedBytes{0, 0, 0, 15, 0, 0, 8, 1};
+constexpr std::int32_t kIconSide = iconformat::kIconSide;
+constexpr std::int16_t kIconsPerFile = iconformat::kIconsPerFile;
+using iconformat::kIndexFixedBytes;
+using iconformat::kIndexNameField;
+using iconformat::kIndexTrailingZeroBytes;
 
 void appendRecord(std::vector<std::uint8_t>& record, std::int32_t iconX, std::int32_t iconY, std::int16_t iconNumber,
                   const std::string& imageFileName) {
-  if (imageFileName.size() > 255) throw NumberedError(errorcode::BadFileName);
+  if (imageFileName.size() > iconformat::kIndexLongestName) throw NumberedError(errorcode::BadFileName);
   record.clear();
   const auto lowWord = [&record](std::int32_t value) {
     record.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -31,11 +32,11 @@ void appendRecord(std::vector<std::uint8_t>& record, std::int32_t iconX, std::in
   lowWord(iconX);
   lowWord(iconY);
   record.push_back(static_cast<std::uint8_t>(iconNumber));
-  record.insert(record.end(), kFixedBytes.begin(), kFixedBytes.end());
+  record.insert(record.end(), kIndexFixedBytes.begin(), kIndexFixedBytes.end());
   record.push_back(static_cast<std::uint8_t>(imageFileName.size()));
   record.insert(record.end(), imageFileName.begin(), imageFileName.end());
-  if (imageFileName.size() < kNameField) record.insert(record.end(), kNameField - imageFileName.size(), 0);
-  record.insert(record.end(), kTrailingZeroBytes, 0);
+  if (imageFileName.size() < kIndexNameField) record.insert(record.end(), kIndexNameField - imageFileName.size(), 0);
+  record.insert(record.end(), kIndexTrailingZeroBytes, 0);
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
   Console console;
   DiskFileSystem files;
   ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
-  if (const char* screenshot = std::getenv("TESSELOR_SCREENSHOT"); screenshot != nullptr && *screenshot != '\0') {
-    screen.setScreenshotPath(screenshot);
-  }
-  return runConverter(commandLine, screen, files);
+  // Where TESSELOR_SCREENSHOT asks for a picture of the screen.
+  const char* screenshot = std::getenv("TESSELOR_SCREENSHOT");
+  return runConverter(commandLine, screen, files, screenshot != nullptr ? screenshot : "");
 }

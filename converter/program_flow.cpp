@@ -1,6 +1,7 @@
 #include "converter/program_flow.h"
 
 #include <cstdio>
+#include <new>
 
 #include "converter/converter_state.h"
 #include "converter/converter_texts.h"
@@ -14,7 +15,9 @@
 #include "converter/scan_area.h"
 #include "platform/numbered_error.h"
 #include "platform/program_end.h"
+#include "screen/png_writer.h"
 #include "screen/screen_services.h"
+#include "screen/screenshot.h"
 
 namespace tesselor {
 namespace {
@@ -36,9 +39,22 @@ void closingSequence(ScreenServices& screen) {
   screen.printText("", LineEnd::Yes);
 }
 
+// A screenshot is an extra: one that cannot be written is told in one line on
+// standard error, never a reason to lose the user's icons.
+void takeScreenshot(const ScreenServices& screen, const std::string& path) {
+  if (path.empty()) return;
+  try {
+    writeScreenshot(screen, path);
+  } catch (const PngWriteError& error) {
+    std::fprintf(stderr, "tesselor: screenshot not written: %s\n", error.what());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tesselor: screenshot not written: %s: out of memory\n", path.c_str());
+  }
+}
+
 // The stages, in their fixed order; each returns only when it has finished.
 void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files, ErrorHandlers& handlers,
-               LzwDecoder& decoder) {
+               LzwDecoder& decoder, const std::string& screenshotPath) {
   state.scanArea = determineScanArea(state.options, files, screen);
 
   GifReader reader(files, screen, state.gifInfo);
@@ -52,6 +68,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   reader.readImageStart();
 
   decoder.decodeImage(reader, state.gifInfo, state.options, state.picturePalette, screen, handlers);
+  takeScreenshot(screen, screenshotPath);
 
   IconFileWriter iconFiles(files, screen);
   iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap, state.pixelCount,
@@ -68,7 +85,8 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
 
 }  // namespace
 
-int runConverter(std::string_view commandLineText, ScreenServices& screen, FileSystem& files) {
+int runConverter(std::string_view commandLineText, ScreenServices& screen, FileSystem& files,
+                 const std::string& screenshotPath) {
   ErrorHandlers handlers(screen);
   try {
     // Start-up, in its order.
@@ -84,7 +102,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
       throw ProgramEnd{};
     }
     state.options = walkCommandLine(state.commandLine);
-    runStages(state, screen, files, handlers, decoder);
+    runStages(state, screen, files, handlers, decoder, screenshotPath);
   } catch (const ProgramEnd&) {
   } catch (const NumberedError& error) {
     if (handlers.state() == HandlerState::None) {

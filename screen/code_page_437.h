@@ -7,8 +7,9 @@
 
 namespace tesselor {
 
-// The UTF-8 form of one code page 437 character (219 gives "\u2588").
-std::string_view codePage437ToUtf8(std::uint8_t character);
+// The Unicode form of one code page 437 character (219 gives U+2588); the
+// control characters 1 to 31 and 127 are the PC's glyphs for them, 0 a space.
+char16_t codePage437ToUnicode(std::uint8_t character);
 
 // Appends the UTF-8 form of code page 437 text.
 void appendUtf8(std::string& out, std::string_view text);

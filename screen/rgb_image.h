@@ -13,14 +13,20 @@ struct RgbImage {
   std::vector<std::uint8_t> samples;  // width x height x 3, row-major
 
   RgbImage() = default;
-  RgbImage(int w, int h) : width(w), height(h), samples(static_cast<std::size_t>(w) * h * 3, 0) {}
-  std::uint8_t* at(int x, int y) { return samples.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
-  const std::uint8_t* at(int x, int y) const { return samples.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
+  RgbImage(int w, int h)
+      : width(w), height(h), samples(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 0) {}
+  std::uint8_t* at(int x, int y) { return samples.data() + offsetOf(x, y); }
+  const std::uint8_t* at(int x, int y) const { return samples.data() + offsetOf(x, y); }
   void set(int x, int y, std::uint32_t rgb) {
     std::uint8_t* p = at(x, y);
     p[0] = static_cast<std::uint8_t>(rgb >> 16);
     p[1] = static_cast<std::uint8_t>(rgb >> 8);
     p[2] = static_cast<std::uint8_t>(rgb);
+  }
+
+ private:
+  std::size_t offsetOf(int x, int y) const {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
   }
 };
 

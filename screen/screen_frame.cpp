@@ -21,14 +21,6 @@ std::uint32_t rgbOf(std::int32_t paletteValue) {
   return packRgb(colour.red8(), colour.green8(), colour.blue8());
 }
 
-char32_t codePointOf(std::uint8_t character) {
-  const std::string_view utf8 = codePage437ToUtf8(character);
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[i])); };
-  if (utf8.size() == 1) return byte(0);
-  if (utf8.size() == 2) return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-  return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-}
-
 bool isBlank(std::uint8_t character) { return character == ' ' || character == 0; }
 
 // The first of `count` equal parts of `length` that part `index` starts at.
@@ -222,7 +214,8 @@ void ScreenFrameComposer::overlayText(const ScreenServices& screen, const FrameA
       for (int k = column; k < end; ++k) {
         const TextCell& character = screen.cell(row + 1, k + 1);
         put(left + (k - column), top,
-            FrameCell{codePointOf(character.character), rgbOf(screen.paletteEntry(character.colour)), background});
+            FrameCell{codePage437ToUnicode(character.character), rgbOf(screen.paletteEntry(character.colour)),
+                      background});
       }
       column = end;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/numbered_error.h"
-#include "screen/screenshot.h"
 #include "screen/standard_palettes.h"
 
 namespace tesselor {
@@ -197,11 +196,6 @@ void ScreenServices::setPixelRun(int x, int y, std::span<const std::uint8_t> col
     std::copy(from, from + count, to);
   }
   pixelsChanged_ = true;
-}
-
-void ScreenServices::pictureComplete() {
-  presenter_.flush(*this);
-  if (!screenshotPath_.empty()) writeScreenshot(*this, screenshotPath_);
 }
 
 void ScreenServices::notifyChanged() { presenter_.contentChanged(*this); }

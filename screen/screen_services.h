@@ -92,11 +92,6 @@ class ScreenServices {
     return pixels_[static_cast<std::size_t>(y) * mode_.width + x];
   }
 
-  // Where TESSELOR_SCREENSHOT asks for a picture of the screen.
-  void setScreenshotPath(std::string path) { screenshotPath_ = std::move(path); }
-  // Decoding has ended: writes the screenshot when one was asked for.
-  void pictureComplete();
-
   // Reads of the model, for presenters and tests.
   const DisplayMode& mode() const { return mode_; }
   int textColour() const { return textColour_; }
@@ -140,7 +135,6 @@ class ScreenServices {
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   mutable bool pixelsChanged_ = false;
-  std::string screenshotPath_;
 };
 
 }  // namespace tesselor

@@ -3,12 +3,18 @@
 
 #include <string>
 
+#include "screen/rgb_image.h"
+
 namespace tesselor {
 
 class ScreenServices;
 
+// The graphics screen's pixels in their palette entries' colours, each 6-bit
+// component widened to 8 bits as the VGA shows it.
+RgbImage screenPicture(const ScreenServices& screen);
+
 // Writes the graphics screen (or, in text mode, nothing) to `path`. A file
-// that cannot be written raises its numbered error.
+// that cannot be written raises PngWriteError (screen/png_writer.h).
 void writeScreenshot(const ScreenServices& screen, const std::string& path);
 
 }  // namespace tesselor

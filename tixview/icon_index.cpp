@@ -1,45 +1,63 @@
 #include "tixview/icon_index.h"
 
 #include <algorithm>
-#include <array>
+#include <unordered_map>
+
+#include "converter/icon_format.h"
+#include "screen/code_page_437.h"
 
 namespace tesselor::tixview {
-namespace {
 
-constexpr std::array<std::uint8_t, 8> kFixedBytes{0, 0, 0, 15, 0, 0, 8, 1};
-constexpr std::size_t kNameOffset = 14;
+using namespace iconformat;
 
-}  // namespace
-
-std::vector<IconRecord> readIconIndex(std::span<const std::uint8_t> bytes, const std::string& indexName) {
-  std::vector<IconRecord> records;
+IconIndex readIconIndex(std::span<const std::uint8_t> bytes, const std::string& shownIndexName) {
+  IconIndex index;
+  std::unordered_map<std::string, std::size_t> ids;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::size_t left = bytes.size() - at;
-    const std::string where = indexName + ": record " + std::to_string(records.size() + 1);
-    if (left < kNameOffset) {
+    const std::string where = shownIndexName + ": record " + std::to_string(index.records.size() + 1);
+    if (left < kIndexNameOffset) {
       throw ViewError(where + " is cut short (" + std::to_string(left) + " bytes left, at least " +
-                      std::to_string(kNameOffset) + " needed)");
+                      std::to_string(kIndexNameOffset) + " needed)");
     }
     const std::uint8_t* record = bytes.data() + at;
-    if (!std::equal(kFixedBytes.begin(), kFixedBytes.end(), record + 5)) {
+    if (!std::equal(kIndexFixedBytes.begin(), kIndexFixedBytes.end(), record + kIndexFixedBytesOffset)) {
       throw ViewError(where + " (at byte " + std::to_string(at) + ") is not an icon index record");
     }
-    const std::size_t nameLength = record[13];
-    const std::size_t length = 24 + std::max<std::size_t>(nameLength, 12);
+    const std::size_t nameLength = record[kIndexNameOffset - 1];
+    const std::size_t length = indexRecordLength(nameLength);
     if (left < length) {
       throw ViewError(where + " is cut short (" + std::to_string(left) + " bytes left, " + std::to_string(length) +
                       " needed)");
     }
-    IconRecord icon;
-    icon.x = record[0] | (record[1] << 8);
-    icon.y = record[2] | (record[3] << 8);
-    icon.iconNumber = record[4];
-    icon.fileName.assign(reinterpret_cast<const char*>(record + kNameOffset), nameLength);
-    records.push_back(std::move(icon));
+    std::string name(reinterpret_cast<const char*>(record + kIndexNameOffset), nameLength);
+    const auto [found, added] = ids.try_emplace(std::move(name), index.names.size());
+    if (added) index.names.push_back(found->first);
+    index.records.push_back(
+        IconRecord{record[0] | (record[1] << 8), record[2] | (record[3] << 8), record[4], found->second});
     at += length;
   }
-  return records;
+  return index;
+}
+
+std::string shownIndexName(std::string_view name) {
+  std::string shown;
+  appendUtf8(shown, name);
+  return shown;
+}
+
+std::string shownTypedName(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      appendUtf8(shown, std::string_view(&c, 1));
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 }  // namespace tesselor::tixview

@@ -17,11 +17,12 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesselor::tixview {
 
-// What tixview cannot go on with; the message is printed as it is.
+// What tixview cannot go on with; the message is printed as it is, one line.
 class ViewError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -31,12 +32,26 @@ struct IconRecord {
   int x = 0;
   int y = 0;
   int iconNumber = 0;
-  std::string fileName;
+  std::size_t nameId = 0;  // the record's name is IconIndex::names[nameId]
 };
 
-// The records of the index file's bytes; `indexName` names the file in the
-// messages. Raises ViewError for a record cut short or one whose fixed bytes
-// are not those of an icon index record.
-std::vector<IconRecord> readIconIndex(std::span<const std::uint8_t> bytes, const std::string& indexName);
+struct IconIndex {
+  std::vector<IconRecord> records;
+  std::vector<std::string> names;  // each distinct name once, in the order first met
+};
+
+// The records of the index file's bytes; `shownIndexName` names the file in
+// the messages. Raises ViewError for a record cut short or one whose fixed
+// bytes are not those of an icon index record.
+IconIndex readIconIndex(std::span<const std::uint8_t> bytes, const std::string& shownIndexName);
+
+// A name from an index as the converter's screen shows it: each byte a code
+// page 437 character in UTF-8, so that control bytes are glyphs ("\x1b" is
+// "←") and reach no terminal.
+std::string shownIndexName(std::string_view name);
+
+// A name typed on the command line, its control bytes (0 to 31, 127) shown
+// as those glyphs; every other byte as typed.
+std::string shownTypedName(std::string_view name);
 
 }  // namespace tesselor::tixview

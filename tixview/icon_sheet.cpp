@@ -1,41 +1,41 @@
 #include "tixview/icon_sheet.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <map>
+#include <array>
+#include <limits>
 
 #include "converter/reference_palette.h"
-#include "platform/numbered_error.h"
 #include "screen/display_modes.h"
 
 namespace tesselor::tixview {
 namespace {
+
+using iconformat::kIconSide;
 
 constexpr std::uint32_t kMagenta = 0xFF00FF;
 constexpr std::uint32_t kBlack = 0x000000;
 
 }  // namespace
 
-std::vector<std::uint8_t> readWholeFile(FileSystem& files, const std::string& name) {
-  std::unique_ptr<ByteSource> source;
-  try {
-    source = files.openForReading(name);
-  } catch (const NumberedError& error) {
-    if (error.code() == errorcode::FileNotFound) throw ViewError("tixview: " + name + ": no such file");
-    throw ViewError("tixview: " + name + ": " + error.what());
+SheetLayout layoutSheet(const std::vector<IconRecord>& records, const std::string& shownIndexName) {
+  int left = std::numeric_limits<int>::max(), top = std::numeric_limits<int>::max();
+  int right = 0, bottom = 0;
+  for (const IconRecord& record : records) {
+    left = std::min(left, record.x);
+    top = std::min(top, record.y);
+    right = std::max(right, record.x + kIconSide);
+    bottom = std::max(bottom, record.y + kIconSide);
   }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  while (true) {
-    const std::size_t got = source->read(buffer, sizeof buffer);
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
+  if (records.empty()) left = top = 0;
+  const SheetLayout layout{left, top, right - left, bottom - top};
+  if (layout.width > kLargestSheetSide || layout.height > kLargestSheetSide ||
+      std::int64_t{layout.width} * layout.height > kLargestSheetPixels) {
+    throw ViewError("tixview: " + shownIndexName + ": the icons span " + std::to_string(layout.width) + " x " +
+                    std::to_string(layout.height) + " pixels, more than tixview draws (at most " +
+                    std::to_string(kLargestSheetSide) + " on a side and " + std::to_string(kLargestSheetPixels) +
+                    " pixels in all)");
   }
-  return bytes;
+  return layout;
 }
 
 std::uint32_t colourOfPixelByte(int value, int x, int y) {
@@ -44,61 +44,35 @@ std::uint32_t colourOfPixelByte(int value, int x, int y) {
   return packRgb(Rgb666::widen(colour.red), Rgb666::widen(colour.green), Rgb666::widen(colour.blue));
 }
 
-IconSheet buildIconSheet(const std::vector<IconRecord>& records, FileSystem& files) {
-  IconSheet sheet;
-  int width = 0, height = 0;
-  for (const IconRecord& record : records) {
-    width = std::max(width, record.x + kIconSide);
-    height = std::max(height, record.y + kIconSide);
-  }
-  sheet.image = RgbImage(width, height);
-  // The index names the first file in small letters and the others in
-  // capitals; each is read once, under the name it has on disk.
-  std::map<std::string, std::vector<std::uint8_t>> contents;
-  for (const IconRecord& record : records) {
-    const std::string onDisk = files.findExisting(record.fileName).value_or(record.fileName);
-    auto found = contents.find(onDisk);
-    if (found == contents.end()) {
-      found = contents.emplace(onDisk, readWholeFile(files, record.fileName)).first;
-      sheet.files.push_back(record.fileName);
-    }
-    const std::vector<std::uint8_t>& bytes = found->second;
-    const std::size_t needed = static_cast<std::size_t>(kIconBytes) * (record.iconNumber + 1);
-    if (bytes.size() < needed) {
-      throw ViewError("tixview: " + record.fileName + " holds " + std::to_string(bytes.size()) + " bytes, icon " +
-                      std::to_string(record.iconNumber) + " needs up to " + std::to_string(needed));
-    }
-    const std::uint8_t* icon = bytes.data() + static_cast<std::size_t>(kIconBytes) * record.iconNumber;
-    for (int column = 0; column < kIconSide; ++column) {
-      for (int row = 0; row < kIconSide; ++row) {
-        const int value = icon[kIconSide * column + row];
-        if (value > 15) ++sheet.outOfRangeBytes;
-        const int x = record.x + column, y = record.y + row;
-        sheet.image.set(x, y, colourOfPixelByte(value, x, y));
+int drawIcon(RgbImage& sheet, const SheetLayout& layout, const IconRecord& record,
+             std::span<const std::uint8_t, iconformat::kIconBytes> icon) {
+  static const std::array<std::uint32_t, 16> kReferenceRgb = [] {
+    std::array<std::uint32_t, 16> colours{};
+    for (int value = 0; value < 16; ++value) colours[static_cast<std::size_t>(value)] = colourOfPixelByte(value, 0, 0);
+    return colours;
+  }();
+  int outOfRange = 0;
+  // Row after row of the sheet; the icon's bytes go column after column.
+  for (int row = 0; row < kIconSide; ++row) {
+    const int y = record.y + row;
+    std::uint8_t* to = sheet.at(record.x - layout.left, y - layout.top);
+    for (int column = 0; column < kIconSide; ++column, to += 3) {
+      const std::uint8_t value = icon[static_cast<std::size_t>(kIconSide * column + row)];
+      std::uint32_t rgb;
+      if (value < 16) {
+        rgb = kReferenceRgb[value];
+      } else {
+        ++outOfRange;
+        // The checker follows the index positions, so it does not depend on
+        // where the sheet starts.
+        rgb = colourOfPixelByte(value, record.x + column, y);
       }
+      to[0] = static_cast<std::uint8_t>(rgb >> 16);
+      to[1] = static_cast<std::uint8_t>(rgb >> 8);
+      to[2] = static_cast<std::uint8_t>(rgb);
     }
   }
-  return sheet;
-}
-
-void writePng(const RgbImage& image, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw ViewError("tixview: " + path + ": " + std::strerror(errno));
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    throw ViewError("tixview: " + path + ": the PNG file could not be written");
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) png_write_row(png, const_cast<png_bytep>(image.at(0, y)));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) throw ViewError("tixview: " + path + ": " + std::strerror(errno));
+  return outOfRange;
 }
 
 }  // namespace tesselor::tixview

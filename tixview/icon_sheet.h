@@ -1,41 +1,45 @@
 #pragma once
 // The icons an index lists, laid out at their index positions and drawn in
-// the reference palette's colours.
+// the reference palette's colours on a sheet that just covers them.
 
-#include <string>
+#include <cstdint>
+#include <span>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "converter/icon_format.h"
 #include "screen/rgb_image.h"
 #include "tixview/icon_index.h"
 
 namespace tesselor::tixview {
 
-inline constexpr int kIconSide = 30;
-inline constexpr int kIconBytes = kIconSide * kIconSide;
+// The largest sheet drawn: 16384 pixels on a side and 16 M pixels in all
+// (48 MB of samples); a real index spans at most the 640 x 480 screen.
+inline constexpr int kLargestSheetSide = 16384;
+inline constexpr std::int64_t kLargestSheetPixels = std::int64_t{4096} * 4096;
 
-struct IconSheet {
-  RgbImage image;                  // covers every icon; black between them
-  std::vector<std::string> files;  // the icon image files read, as the index first names them
-  long outOfRangeBytes = 0;        // pixel bytes outside 0 to 15
+// The bounding box of the icons: the sheet's top left corner in index
+// positions, and its size.
+struct SheetLayout {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
 };
 
-// The whole of a file found whatever its case on disk; ViewError when it is
-// missing ("tixview: PI1.ico: no such file") or cannot be read.
-std::vector<std::uint8_t> readWholeFile(FileSystem& files, const std::string& name);
+// The box that covers every record's icon; at least one record. Raises
+// ViewError (naming the index as `shownIndexName`) when it is larger than
+// kLargestSheetSide on a side or kLargestSheetPixels in all.
+SheetLayout layoutSheet(const std::vector<IconRecord>& records, const std::string& shownIndexName);
 
 // The colour a pixel byte is drawn in: the reference colour of a value 0 to
 // 15; any other value (16 from option N in mode 13) as a magenta and black
 // checker, by the pixel's place, so that it stands out.
 std::uint32_t colourOfPixelByte(int value, int x, int y);
 
-// Reads every icon the records name, each file found whatever its case on
-// disk, icon k of a file at byte 900 x k (byte 30 x c + r of an icon is its
-// column c, row r). Raises ViewError for a missing file ("tixview: PI1.ico:
-// no such file") or one too short for an icon it should hold.
-IconSheet buildIconSheet(const std::vector<IconRecord>& records, FileSystem& files);
-
-// Writes the picture as an RGB PNG file; ViewError on failure.
-void writePng(const RgbImage& image, const std::string& path);
+// Draws one icon (byte 30 c + r is its column c, row r) at the record's
+// place on a sheet of `layout`'s size; returns how many of its bytes lie
+// outside 0 to 15.
+int drawIcon(RgbImage& sheet, const SheetLayout& layout, const IconRecord& record,
+             std::span<const std::uint8_t, iconformat::kIconBytes> icon);
 
 }  // namespace tesselor::tixview

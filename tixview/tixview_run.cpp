@@ -1,12 +1,23 @@
 #include "tixview/tixview_run.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/numbered_error.h"
 #include "screen/chafa_library.h"
 #include "screen/chafa_picture.h"
+#include "screen/png_writer.h"
+#include "tixview/icon_directory.h"
 #include "tixview/icon_index.h"
 #include "tixview/icon_sheet.h"
 
@@ -14,6 +25,123 @@ namespace tesselor::tixview {
 namespace {
 
 constexpr const char* kUsage = "usage: tixview INDEX.TIX [OUT.png]";
+
+// A real index is at most a few kilobytes (a record per icon of a 640 x 480
+// screen); a file far larger is not one, and is not read.
+constexpr std::uint64_t kLargestIndexBytes = std::uint64_t{16} << 20;
+
+// Icon image files kept open at once; beyond that they are closed and opened
+// again when next needed, so that no index runs out of file descriptors.
+constexpr std::size_t kOpenFilesKept = 64;
+
+// The whole index file: a regular file, opened without waiting, of at most
+// kLargestIndexBytes.
+std::vector<std::uint8_t> readIndexFile(const std::string& path, const std::string& shownName) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    throw ViewError("tixview: " + shownName + ": " + (errno == ENOENT ? "no such file" : std::strerror(errno)));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw ViewError("tixview: " + shownName + ": no such file (not a regular file)");
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > kLargestIndexBytes) {
+    throw ViewError("tixview: " + shownName + ": " + std::to_string(size) +
+                    " bytes, more than an icon index holds (at most " + std::to_string(kLargestIndexBytes) + ")");
+  }
+  // Read to the end, which may come before or after the size seen above;
+  // never past the limit.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
+  std::size_t got = 0;
+  while (true) {
+    if (got == bytes.size()) {
+      if (bytes.size() > kLargestIndexBytes) {
+        throw ViewError("tixview: " + shownName + ": more than an icon index holds (at most " +
+                        std::to_string(kLargestIndexBytes) + " bytes)");
+      }
+      bytes.resize(std::min<std::size_t>(bytes.size() * 2, kLargestIndexBytes + 1));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ViewError("tixview: " + shownName + ": " + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+// An icon image file the sheet reads, as the index first names it.
+struct SheetFile {
+  std::string onDisk;
+  std::string shown;
+  std::optional<IconFile> file;
+};
+
+struct IconSheet {
+  RgbImage image;
+  SheetLayout layout;
+  std::vector<std::string> files;  // the icon image files read, shown as the index first names them
+  long outOfRangeBytes = 0;        // pixel bytes outside 0 to 15
+};
+
+// Reads every icon the records name from the directory and draws it on a
+// sheet that covers them all, in the records' order (a later icon covers an
+// earlier one where they overlap).
+IconSheet buildIconSheet(const IconIndex& index, IconDirectory& directory, const std::string& shownIndex) {
+  IconSheet sheet;
+  sheet.layout = layoutSheet(index.records, shownIndex);
+  sheet.image = RgbImage(sheet.layout.width, sheet.layout.height);
+  std::vector<SheetFile> files;
+  std::unordered_map<std::string, std::size_t> fileOnDisk;
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> fileOfName(index.names.size(), kNone);
+  std::size_t openFiles = 0;
+  std::array<std::uint8_t, iconformat::kIconBytes> icon{};
+  for (const IconRecord& record : index.records) {
+    std::size_t& which = fileOfName[record.nameId];
+    if (which == kNone) {
+      // Each name is looked up once; names that find the same file on disk
+      // read it as one.
+      const std::string& name = index.names[record.nameId];
+      std::string shown = shownIndexName(name);
+      if (!isPlainName(name)) {
+        throw ViewError("tixview: " + shown +
+                        ": not a plain file name; icon image files are read only from the "
+                        "index's own directory");
+      }
+      const std::optional<std::string> onDisk = directory.find(name);
+      if (!onDisk) throw ViewError("tixview: " + shown + ": no such file");
+      const auto [found, added] = fileOnDisk.try_emplace(*onDisk, files.size());
+      if (added) {
+        sheet.files.push_back(shown);
+        files.push_back(SheetFile{*onDisk, std::move(shown), std::nullopt});
+      }
+      which = found->second;
+    }
+    SheetFile& file = files[which];
+    if (!file.file) {
+      if (openFiles == kOpenFilesKept) {
+        for (SheetFile& other : files) other.file.reset();
+        openFiles = 0;
+      }
+      file.file.emplace(directory.open(file.onDisk, file.shown));
+      ++openFiles;
+    }
+    if (!file.file->readIcon(record.iconNumber, icon, file.shown)) {
+      const std::size_t needed = iconformat::kIconBytes * static_cast<std::size_t>(record.iconNumber + 1);
+      throw ViewError("tixview: " + file.shown + " holds " + std::to_string(file.file->size()) + " bytes, icon " +
+                      std::to_string(record.iconNumber) + " needs up to " + std::to_string(needed));
+    }
+    sheet.outOfRangeBytes += drawIcon(sheet.image, sheet.layout, record, icon);
+  }
+  return sheet;
+}
 
 void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
   const ChafaLibrary* chafa = chafaLibrary();
@@ -49,34 +177,60 @@ int runTixview(const std::vector<std::string>& arguments, FileSystem& files, con
     std::fprintf(arguments.size() == 1 ? output.out : output.errors, "%s\n", kUsage);
     return arguments.size() == 1 ? 0 : 2;
   }
+  // Every failure ends the run with one line on standard error and status 1.
+  std::string failure;
   try {
     const std::string& indexName = arguments[0];
-    const std::vector<IconRecord> records = readIconIndex(readWholeFile(files, indexName), indexName);
-    if (records.empty()) throw ViewError("tixview: " + indexName + " holds no icon index records");
-    const IconSheet sheet = buildIconSheet(records, files);
+    const std::string shownIndex = shownTypedName(indexName);
+    // The index is found by the lookup rule every program uses; its icon
+    // image files are read from the directory it lies in.
+    const std::optional<std::string> indexPath = files.findExisting(indexName);
+    if (!indexPath) throw ViewError("tixview: " + shownIndex + ": no such file");
+    const std::size_t slash = indexPath->rfind('/');
+    const std::string directoryPath = slash == std::string::npos ? std::string()
+                                      : slash == 0               ? std::string("/")
+                                                                 : indexPath->substr(0, slash);
+    const IconIndex index = readIconIndex(readIndexFile(*indexPath, shownIndex), shownIndex);
+    if (index.records.empty()) throw ViewError("tixview: " + shownIndex + " holds no icon index records");
+    IconDirectory directory(directoryPath);
+    const IconSheet sheet = buildIconSheet(index, directory, shownIndex);
     std::string fileList;
     for (const std::string& name : sheet.files) fileList += (fileList.empty() ? "" : ", ") + name;
-    std::fprintf(output.out, "tixview: %s: %zu icons in %zu icon image file%s (%s), %d x %d pixels\n",
-                 indexName.c_str(), records.size(), sheet.files.size(), sheet.files.size() == 1 ? "" : "s",
-                 fileList.c_str(), sheet.image.width, sheet.image.height);
+    std::string origin;
+    if (sheet.layout.left != 0 || sheet.layout.top != 0) {
+      origin = " from (" + std::to_string(sheet.layout.left) + ", " + std::to_string(sheet.layout.top) + ")";
+    }
+    std::fprintf(output.out, "tixview: %s: %zu icons in %zu icon image file%s (%s), %d x %d pixels%s\n",
+                 shownIndex.c_str(), index.records.size(), sheet.files.size(), sheet.files.size() == 1 ? "" : "s",
+                 fileList.c_str(), sheet.image.width, sheet.image.height, origin.c_str());
     if (sheet.outOfRangeBytes > 0) {
       std::fprintf(output.out,
                    "tixview: %ld pixel bytes lie outside 0 to 15; they show as a magenta and black checker\n",
                    sheet.outOfRangeBytes);
     }
     if (arguments.size() == 2) {
-      writePng(sheet.image, arguments[1]);
-      std::fprintf(output.out, "tixview: wrote %s\n", arguments[1].c_str());
+      try {
+        writePng(sheet.image, arguments[1]);
+      } catch (const PngWriteError& error) {
+        throw ViewError("tixview: " + shownTypedName(error.what()));
+      }
+      std::fprintf(output.out, "tixview: wrote %s\n", shownTypedName(arguments[1]).c_str());
     } else {
       std::fflush(output.out);
       drawOnTerminal(sheet.image, output);
     }
   } catch (const ViewError& error) {
-    std::fflush(output.out);
-    std::fprintf(output.errors, "%s\n", error.what());
-    return 1;
+    failure = error.what();
+  } catch (const std::bad_alloc&) {
+    failure = "tixview: out of memory";
+  } catch (const std::exception& error) {
+    failure = "tixview: " + shownTypedName(error.what());
   }
   std::fflush(output.out);
+  if (!failure.empty()) {
+    std::fprintf(output.errors, "%s\n", failure.c_str());
+    return 1;
+  }
   return 0;
 }
 

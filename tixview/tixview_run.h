@@ -1,10 +1,12 @@
 #pragma once
 // TIXVIEW: `tixview INDEX.TIX [OUT.png]` reads an icon index file and the
-// icon image files it names, lays the icons out at their index positions in
-// the reference palette's colours, and writes them to OUT.png, or without
-// an output name draws them on the terminal. It says what it read; a missing
-// or short file ends it with a message and exit status 1 (2 for a wrong
-// command line).
+// icon image files it names (plain names in the index's own directory),
+// lays the icons out at their index positions in the reference palette's
+// colours on a sheet that just covers them, and writes them to OUT.png, or
+// without an output name draws them on the terminal. It says what it read;
+// every failure (a missing, short or unreadable file, a name that is not
+// plain, a sheet too large, memory running out) ends it with one line on
+// standard error and exit status 1 (2 for a wrong command line).
 
 #include <cstdio>
 #include <string>

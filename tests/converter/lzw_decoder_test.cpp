@@ -662,26 +662,6 @@ TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
   EXPECT_LT(matching, 200 * 100);
 }
 
-TEST(LzwDecoder, ScreenshotIsWrittenWhenDecodingEnds) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("lzw_screenshot_" + std::to_string(::getpid()) + ".png");
-  std::filesystem::remove(path);
-  ScreenRun run;
-  run.screen.setScreenshotPath(path.string());
-  Options options;
-  FramedData framed = testing::frame(sixCodes(), 255);
-  LzwDecoder decoder;
-  MemoryDataSource source(framed.rest);
-  decoder.decodeOntoScreen(source, testing::streamInfo(2, 2, framed.firstBlockLength), options, PicturePalette{},
-                           run.screen, run.handlers);
-  std::ifstream png(path, std::ios::binary);
-  ByteVector start(8);
-  png.read(reinterpret_cast<char*>(start.data()), 8);
-  EXPECT_EQ(start, (ByteVector{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
-  png.close();
-  std::filesystem::remove(path);
-}
-
 TEST(LzwDecoder, NoGraphicsAdapterEndsWithTheDisplayModeMessage) {
   ScreenRun run("", false);
   Options options;

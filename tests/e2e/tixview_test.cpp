@@ -2,15 +2,19 @@
 // conversion), drawn to a PNG that libpng reads back.
 
 #include <gtest/gtest.h>
-#include <png.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "converter/reference_palette.h"
 #include "support/gif_fixtures.h"
+#include "support/png_file.h"
 #include "support/process_runner.h"
 
 namespace tesselor {
@@ -58,35 +62,11 @@ Bytes iconFile(const std::vector<Bytes>& icons) {
   return file;
 }
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::array<int, 3> at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
-
-Png readPng(const std::filesystem::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Png png;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
-  image.format = PNG_FORMAT_RGB;
-  png.width = static_cast<int>(image.width);
-  png.height = static_cast<int>(image.height);
-  png.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr)) png.width = png.height = 0;
-  return png;
-}
-
 // The reference colour of a pixel value, each 6-bit component widened to
-// 8 bits as the VGA's digital-to-analogue converter does, its top bits
-// repeated below (63 gives 255, 32 gives 130).
+// 8 bits as the VGA shows it.
 std::array<int, 3> referenceRgb(int value) {
   const ReferenceColour& c = kReferencePalette[static_cast<std::size_t>(value)];
-  const auto widen = [](int six) { return six * 4 + six / 16; };
-  return {widen(c.red), widen(c.green), widen(c.blue)};
+  return {testing::widenSixBits(c.red), testing::widenSixBits(c.green), testing::widenSixBits(c.blue)};
 }
 
 constexpr std::array<int, 3> kMagenta{255, 0, 255};
@@ -115,7 +95,7 @@ class TixviewFiles : public ::testing::Test {
 TEST_F(TixviewFiles, PngShowsEveryIconAtItsIndexPositionInTheReferenceColours) {
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());
   ASSERT_EQ(result.status, 0) << result.errors;
-  const Png png = readPng(scratch.path() / "icons.png");
+  const testing::PngPicture png = testing::readPng(scratch.path() / "icons.png");
   ASSERT_EQ(png.width, 60);
   ASSERT_EQ(png.height, 60);
   for (int c = 0; c < 30; ++c) {
@@ -185,7 +165,7 @@ TEST(Tixview, ANameOfThirteenCharactersMakesA37ByteRecord) {
   scratch.write("X.TIX", index);
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"X.TIX", "x.png"}, scratch.path());
   ASSERT_EQ(result.status, 0) << result.errors;
-  const Png png = readPng(scratch.path() / "x.png");
+  const testing::PngPicture png = testing::readPng(scratch.path() / "x.png");
   ASSERT_EQ(png.width, 60);
   EXPECT_EQ(png.at(10, 10), referenceRgb(5));
   EXPECT_EQ(png.at(40, 10), referenceRgb(11));
@@ -220,21 +200,219 @@ TEST(Tixview, ShowsTheIconsOfARealConversion) {
   ASSERT_EQ(records.size(), 70u) << "10 icons a row, 7 rows";
   EXPECT_NE(result.output.find("70 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos)
       << result.output;
-  const Png png = readPng(scratch.path() / "icons.png");
+  const testing::PngPicture png = testing::readPng(scratch.path() / "icons.png");
   ASSERT_EQ(png.width, 300);
   ASSERT_EQ(png.height, 210);
   for (const Record& record : records) {
     const Bytes file = scratch.read(record.name == "PIC.ico" ? "PIC.ico" : "PI1.ico");
-    ASSERT_GE(file.size(), 900u * (record.number + 1)) << record.name;
+    const auto number = static_cast<std::size_t>(record.number);
+    ASSERT_GE(file.size(), 900u * (number + 1)) << record.name;
     for (int c = 0; c < 30; c += 7) {
       for (int r = 0; r < 30; r += 5) {
-        const int value = file[900u * record.number + 30u * c + r];
+        const int value = file[900u * number + 30u * static_cast<std::size_t>(c) + static_cast<std::size_t>(r)];
         ASSERT_LE(value, 15);
         EXPECT_EQ(png.at(record.x + c, record.y + r), referenceRgb(value))
             << record.name << " icon " << record.number << " column " << c << " row " << r;
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Indexes made to do harm, and files that are not what they seem: each is
+// refused in one line with status 1, or drawn, and nothing outside the
+// index's directory is read.
+
+Bytes indexOf(const std::vector<Bytes>& records) {
+  Bytes index;
+  for (const Bytes& r : records) index.insert(index.end(), r.begin(), r.end());
+  return index;
+}
+
+// An icon of one colour.
+Bytes flat(int value) {
+  return icon([value](int, int) { return value; });
+}
+
+struct HostileCase {
+  const char* name;
+  // Prepares the directory: PIC.ico (icon 1 in colour 5, icon 2 in colour 9)
+  // is there already; X.TIX is the index unless the case says otherwise.
+  std::function<void(const std::filesystem::path&)> setup;
+  int status;
+  std::string errors;         // exactly, for status 1
+  int width = 0, height = 0;  // the sheet drawn, for status 0
+  int colourAtCorner = -1;    // reference colour at the sheet's (0, 0)
+  std::vector<std::string> arguments{"X.TIX", "x.png"};
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::function<void(const std::filesystem::path&)> indexNaming(const std::string& name, int x = 0, int y = 0) {
+  return [=](const std::filesystem::path& directory) {
+    writeFile(directory / "X.TIX", indexOf({indexRecord(x, y, 1, name)}));
+  };
+}
+
+const std::string kOnlyPlainNames =
+    ": not a plain file name; icon image files are read only from the index's own directory\n";
+const std::string kLinkOut = ": no such file (a symbolic link out of the index's directory is not followed)\n";
+
+const HostileCase kHostileCases[] = {
+    {"ARecordNamingEtcServicesIsRefused", indexNaming("/etc/services"), 1, "tixview: /etc/services" + kOnlyPlainNames},
+    {"ARecordNamingTheParentDirectoryIsRefused",
+     [](const std::filesystem::path& directory) {
+       std::filesystem::create_directory(directory / "in");
+       writeFile(directory / "PIC.ico", iconFile({flat(3)}));  // there, but outside the index's directory
+       writeFile(directory / "in" / "X.TIX", indexOf({indexRecord(0, 0, 1, "../PIC.ico")}));
+     },
+     1,
+     "tixview: ../PIC.ico" + kOnlyPlainNames,
+     0,
+     0,
+     -1,
+     {"in/X.TIX", "x.png"}},
+    {"ARecordNamingDevZeroIsRefused", indexNaming("/dev/zero"), 1, "tixview: /dev/zero" + kOnlyPlainNames},
+    {"ABackslashSeparatesDirectoriesToo", indexNaming("..\\PIC.ico"), 1, "tixview: ..\\PIC.ico" + kOnlyPlainNames},
+    {"EscapeBytesInANameAreShownAsGlyphs", indexNaming("\x1b]0;owned\x07\x1b[2J.ico"), 1,
+     "tixview: \u2190]0;owned\u2022\u2190[2J.ico: no such file\n"},
+    {"AnIconAtTheFarCornerAloneMakesASmallSheet", indexNaming("PIC.ico", 65535, 65535), 0, "", 30, 30, 5},
+    {"IconsAtOppositeCornersAreRefusedAsTooLarge",
+     [](const std::filesystem::path& directory) {
+       writeFile(directory / "X.TIX",
+                 indexOf({indexRecord(0, 0, 1, "PIC.ico"), indexRecord(65535, 65535, 2, "PIC.ico")}));
+     },
+     1,
+     "tixview: X.TIX: the icons span 65565 x 65565 pixels, more than tixview draws (at most 16384 on a side and "
+     "16777216 pixels in all)\n"},
+    {"AHugeIconFileIsReadOnlyWhereItsIconLies",
+     [](const std::filesystem::path& directory) {
+       // 64 GB, all but its icon a hole: read whole it would never fit.
+       writeFile(directory / "BIG.ico", iconFile({flat(7)}));
+       std::filesystem::resize_file(directory / "BIG.ico", std::uintmax_t{64} << 30);
+       writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "BIG.ico")}));
+     },
+     0, "", 30, 30, 7},
+    {"ANameDifferingInCaseFindsTheFirstInByteOrder",
+     [](const std::filesystem::path& directory) {
+       // PIC.ico (colour 5) comes first in byte order: "C" < "c", "I" < "i".
+       writeFile(directory / "pic.ico", iconFile({flat(11)}));
+       writeFile(directory / "Pic.ico", iconFile({flat(12)}));
+       writeFile(directory / "PiC.ico", iconFile({flat(13)}));
+       writeFile(directory / "pIC.ico", iconFile({flat(14)}));
+       writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "PIC.ICO")}));
+     },
+     0, "", 30, 30, 5},
+    {"ANameSpelledExactlyAsOnDiskIsThatFile",
+     [](const std::filesystem::path& directory) {
+       writeFile(directory / "pic.ico", iconFile({flat(11)}));
+       writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "pic.ico")}));
+     },
+     0, "", 30, 30, 11},
+    {"ASymbolicLinkOutOfTheDirectoryIsNotFollowed",
+     [](const std::filesystem::path& directory) {
+       std::filesystem::create_directory(directory / "in");
+       std::filesystem::create_symlink("../PIC.ico", directory / "in" / "L.ico");
+       writeFile(directory / "in" / "X.TIX", indexOf({indexRecord(0, 0, 1, "L.ico")}));
+     },
+     1,
+     "tixview: L.ico" + kLinkOut,
+     0,
+     0,
+     -1,
+     {"in/X.TIX", "x.png"}},
+    {"ASymbolicLinkToDevZeroIsNotFollowed",
+     [](const std::filesystem::path& directory) {
+       std::filesystem::create_symlink("/dev/zero", directory / "Z.ico");
+       writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "Z.ico")}));
+     },
+     1, "tixview: Z.ico" + kLinkOut},
+    {"ASymbolicLinkWithinTheDirectoryIsFollowed",
+     [](const std::filesystem::path& directory) {
+       std::filesystem::create_symlink("PIC.ico", directory / "L.ico");
+       writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 2, "L.ico")}));
+     },
+     0, "", 30, 30, 9},
+    {"AFifoIconFileIsTheMissingFile",
+     [](const std::filesystem::path& directory) {
+       ASSERT_EQ(::mkfifo((directory / "F.ico").c_str(), 0600), 0);
+       writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "F.ico")}));
+     },
+     1, "tixview: F.ico: no such file (not a regular file)\n"},
+    {"ADirectoryIconFileIsTheMissingFile",
+     [](const std::filesystem::path& directory) {
+       std::filesystem::create_directory(directory / "D.ico");
+       writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "D.ico")}));
+     },
+     1, "tixview: D.ico: no such file (not a regular file)\n"},
+    {"AFifoIndexIsTheMissingFile",
+     [](const std::filesystem::path& directory) { ASSERT_EQ(::mkfifo((directory / "X.TIX").c_str(), 0600), 0); }, 1,
+     "tixview: X.TIX: no such file (not a regular file)\n"},
+    {"AnIndexFarLargerThanAnyIndexIsNotRead",
+     [](const std::filesystem::path& directory) {
+       writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "PIC.ico")}));
+       std::filesystem::resize_file(directory / "X.TIX", std::uintmax_t{1} << 30);
+     },
+     1, "tixview: X.TIX: 1073741824 bytes, more than an icon index holds (at most 16777216)\n"},
+    {"IconFilesComeFromTheIndexsDirectory",
+     [](const std::filesystem::path& directory) {
+       std::filesystem::create_directory(directory / "in");
+       writeFile(directory / "in" / "PIC.ico", iconFile({flat(2)}));
+       writeFile(directory / "in" / "X.TIX", indexOf({indexRecord(0, 0, 1, "PIC.ico")}));
+     },
+     0,
+     "",
+     30,
+     30,
+     2,
+     {"in/X.TIX", "x.png"}},
+};
+
+class HostileIndex : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileIndex, IsRefusedInOneLineOrDrawnFromTheIndexsDirectoryOnly) {
+  const HostileCase& c = GetParam();
+  testing::ScratchDirectory scratch;
+  scratch.write("PIC.ico", iconFile({flat(5), flat(9)}));
+  c.setup(scratch.path());
+  const auto result = testing::runProgram(TIXVIEW_BINARY, c.arguments, scratch.path(), "", {}, 30);
+  EXPECT_EQ(result.status, c.status) << result.errors;
+  if (c.status != 0) {
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "x.png"));
+    return;
+  }
+  EXPECT_EQ(result.errors, "");
+  const testing::PngPicture png = testing::readPng(scratch.path() / "x.png");
+  EXPECT_EQ(png.width, c.width);
+  EXPECT_EQ(png.height, c.height);
+  if (png.width > 0) {
+    EXPECT_EQ(png.at(0, 0), referenceRgb(c.colourAtCorner));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileIndex, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(Tixview, SaysWhereASheetThatDoesNotStartAtTheCornerLies) {
+  testing::ScratchDirectory scratch;
+  scratch.write("PIC.ico", iconFile({flat(5), flat(9)}));
+  scratch.write("X.TIX", indexOf({indexRecord(100, 40, 1, "PIC.ico"), indexRecord(160, 40, 2, "PIC.ico")}));
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"X.TIX", "x.png"}, scratch.path());
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_NE(result.output.find("2 icons in 1 icon image file (PIC.ico), 90 x 30 pixels from (100, 40)"),
+            std::string::npos)
+      << result.output;
+  const testing::PngPicture png = testing::readPng(scratch.path() / "x.png");
+  ASSERT_EQ(png.width, 90);
+  EXPECT_EQ(png.at(0, 0), referenceRgb(5));
+  EXPECT_EQ(png.at(45, 15), kBlack) << "between the icons";
+  EXPECT_EQ(png.at(60, 0), referenceRgb(9));
 }
 
 }  // namespace

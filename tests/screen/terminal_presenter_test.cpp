@@ -497,7 +497,7 @@ TEST(TerminalPresenter, DecodingShowsThePictureGrowingInPacedFrames) {
     }
   }
   const auto elapsed = std::chrono::steady_clock::now() - started;
-  rig.screen.pictureComplete();
+  rig.screen.presenter().flush(rig.screen);
   rig.update();
   const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   // One frame at once, then at most one per 33 ms; the last at the end.

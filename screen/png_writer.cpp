@@ -1,0 +1,154 @@
+#include "screen/png_writer.h"
+
+#include <dlfcn.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "screen/shared_library.h"
+
+namespace tesselor {
+namespace {
+
+constexpr const char* kLibraryName = "libpng16.so.16";
+
+struct PngLibrary {
+  decltype(&png_create_write_struct) createWriteStruct;
+  decltype(&png_create_info_struct) createInfoStruct;
+  decltype(&png_destroy_write_struct) destroyWriteStruct;
+  decltype(&png_get_io_ptr) getIoPtr;
+  decltype(&png_get_error_ptr) getErrorPtr;
+  decltype(&png_set_write_fn) setWriteFn;
+  decltype(&png_set_IHDR) setIhdr;
+  decltype(&png_write_info) writeInfo;
+  decltype(&png_write_row) writeRow;
+  decltype(&png_write_end) writeEnd;
+};
+
+bool load(PngLibrary& library) {
+  void* handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return false;
+  return resolveSymbol(handle, "png_create_write_struct", library.createWriteStruct) &&
+         resolveSymbol(handle, "png_create_info_struct", library.createInfoStruct) &&
+         resolveSymbol(handle, "png_destroy_write_struct", library.destroyWriteStruct) &&
+         resolveSymbol(handle, "png_get_io_ptr", library.getIoPtr) &&
+         resolveSymbol(handle, "png_get_error_ptr", library.getErrorPtr) &&
+         resolveSymbol(handle, "png_set_write_fn", library.setWriteFn) &&
+         resolveSymbol(handle, "png_set_IHDR", library.setIhdr) &&
+         resolveSymbol(handle, "png_write_info", library.writeInfo) &&
+         resolveSymbol(handle, "png_write_row", library.writeRow) &&
+         resolveSymbol(handle, "png_write_end", library.writeEnd);
+}
+
+const PngLibrary* pngLibrary() {
+  static PngLibrary library{};
+  static const bool loaded = load(library);
+  return loaded ? &library : nullptr;
+}
+
+// What libpng's callbacks share with the writer. Plain data only: libpng
+// reports a failure by a longjmp back into writeRows, which must not skip a
+// destructor.
+struct PngContext {
+  const PngLibrary* library;
+  std::FILE* file;
+  int systemError;    // errno of a failed write, else 0
+  char message[200];  // libpng's own reason, when it gave one
+  std::jmp_buf failed;
+};
+
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+  PngContext& context = *static_cast<PngContext*>(pngLibrary()->getErrorPtr(png));
+  std::snprintf(context.message, sizeof context.message, "%s", message != nullptr ? message : "libpng failed");
+  std::longjmp(context.failed, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}  // nothing libpng warns of stops the picture
+
+void onWrite(png_structp png, png_bytep data, std::size_t length) {
+  PngContext& context = *static_cast<PngContext*>(pngLibrary()->getIoPtr(png));
+  if (std::fwrite(data, 1, length, context.file) != length) {
+    context.systemError = errno;
+    onError(png, "write failed");
+  }
+}
+
+void onFlush(png_structp png) {
+  PngContext& context = *static_cast<PngContext*>(pngLibrary()->getIoPtr(png));
+  if (std::fflush(context.file) != 0) {
+    context.systemError = errno;
+    onError(png, "write failed");
+  }
+}
+
+// The PNG stream of `image` into context.file; false on failure, with the
+// reason in the context. Nothing here has a destructor, so a longjmp from
+// libpng back to the setjmp skips none; png and info are set before the
+// setjmp and never changed after it, so they hold their values there.
+[[gnu::noinline]] bool writeRows(PngContext& context, const RgbImage& image) {
+  const PngLibrary& lib = *context.library;
+  png_structp png = lib.createWriteStruct(PNG_LIBPNG_VER_STRING, &context, onError, onWarning);
+  if (png == nullptr) return false;
+  png_infop info = lib.createInfoStruct(png);
+  if (info == nullptr) {
+    lib.destroyWriteStruct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(context.failed) != 0) {
+    lib.destroyWriteStruct(&png, &info);
+    return false;
+  }
+  lib.setWriteFn(png, &context, onWrite, onFlush);
+  lib.setIhdr(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+              PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  lib.writeInfo(png, info);
+  for (int y = 0; y < image.height; ++y) lib.writeRow(png, image.at(0, y));
+  lib.writeEnd(png, nullptr);
+  lib.destroyWriteStruct(&png, &info);
+  return true;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string reasonOf(const PngContext& context) {
+  if (context.systemError != 0) return std::strerror(context.systemError);
+  if (context.message[0] != '\0') return std::string("libpng: ") + context.message;
+  return "libpng cannot start (out of memory)";
+}
+
+}  // namespace
+
+void writePng(const RgbImage& image, const std::string& path) {
+  PngContext context{};
+  context.library = pngLibrary();
+  if (context.library == nullptr) throw PngWriteError(path + ": " + kLibraryName + " cannot be loaded");
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (file == nullptr) throw PngWriteError(path + ": " + std::strerror(errno));
+  context.file = file.get();
+  bool written = writeRows(context, image);
+  if (written && std::fflush(file.get()) != 0) {
+    context.systemError = errno;
+    written = false;
+  }
+  struct stat info {};
+  const bool regular = ::fstat(::fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode);
+  if (std::fclose(file.release()) != 0 && written) {
+    context.systemError = errno;
+    written = false;
+  }
+  if (!written) {
+    // A broken picture is no use to anyone; a device such as /dev/full stays.
+    if (regular) ::unlink(path.c_str());
+    throw PngWriteError(path + ": " + reasonOf(context));
+  }
+}
+
+}  // namespace tesselor

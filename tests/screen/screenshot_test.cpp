@@ -1,0 +1,145 @@
+// The screenshot and the PNG writer: the picture libpng reads back is the
+// screen in its palette's colours, and a file that cannot be written is a
+// PngWriteError that names it and says why.
+
+#include "screen/screenshot.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+
+#include "screen/png_writer.h"
+#include "screen/screen_services.h"
+#include "screen/typed_ahead_keys.h"
+#include "support/png_file.h"
+#include "support/process_runner.h"
+#include "support/recording_presenter.h"
+
+namespace tesselor {
+namespace {
+
+struct ModeCase {
+  const char* name;
+  int mode;
+};
+
+class ScreenshotOfMode : public ::testing::TestWithParam<ModeCase> {
+ protected:
+  testing::RecordingPresenter presenter;
+  TypedAheadKeys keys = TypedAheadKeys::fromText("");
+  ScreenServices screen{presenter, keys};
+  testing::ScratchDirectory scratch;
+};
+
+// A palette entry for each colour whose three components all differ and run
+// over the whole 6-bit range.
+std::int32_t entryOf(int colour) {
+  const int red = colour % 64, green = (colour * 7 + 11) % 64, blue = 63 - colour % 64;
+  return red + 256 * green + 65536 * blue;
+}
+
+TEST_P(ScreenshotOfMode, EveryPixelHasItsPaletteEntrysColour) {
+  screen.setDisplayMode(GetParam().mode);
+  std::vector<std::int32_t> palette(256);
+  for (int colour = 0; colour < 256; ++colour) palette[static_cast<std::size_t>(colour)] = entryOf(colour);
+  screen.loadPalette(palette);
+  const int width = screen.mode().width, height = screen.mode().height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) screen.setPixel(x, y, (x * 5 + y * 3) % 256);
+  }
+  const std::string path = (scratch.path() / "shot.png").string();
+  writeScreenshot(screen, path);
+
+  const testing::PngPicture png = testing::readPng(path);
+  ASSERT_EQ(png.width, width);
+  ASSERT_EQ(png.height, height);
+  int differing = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // What the mode keeps of the colour number, as the screen draws it.
+      const int drawn = screen.getPixel(x, y);
+      const std::int32_t entry = entryOf(drawn);
+      const std::array<int, 3> expected{testing::widenSixBits(entry & 0xFF), testing::widenSixBits((entry >> 8) & 0xFF),
+                                        testing::widenSixBits((entry >> 16) & 0xFF)};
+      if (png.at(x, y) != expected && ++differing <= 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScreenshotOfMode,
+                         ::testing::Values(ModeCase{"Mode13", 13}, ModeCase{"Mode12", 12}, ModeCase{"Mode11", 11}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(Screenshot, TextModeWritesNoFile) {
+  testing::RecordingPresenter presenter;
+  TypedAheadKeys keys = TypedAheadKeys::fromText("");
+  ScreenServices screen{presenter, keys};
+  testing::ScratchDirectory scratch;
+  writeScreenshot(screen, (scratch.path() / "shot.png").string());
+  EXPECT_TRUE(scratch.list().empty());
+}
+
+// 64 x 64 pixels that do not compress: about 12 KB of PNG.
+RgbImage noise() {
+  RgbImage image(64, 64);
+  for (std::uint32_t i = 0; i < 64 * 64; ++i)
+    image.set(static_cast<int>(i % 64), static_cast<int>(i / 64), i * 2654435761u);
+  return image;
+}
+
+struct FailureCase {
+  const char* name;
+  std::string path;  // relative to the scratch directory unless absolute
+  std::string reason;
+};
+
+class PngWriterFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PngWriterFailure, NamesTheFileAndWhy) {
+  testing::ScratchDirectory scratch;
+  const std::string path =
+      GetParam().path.front() == '/' ? GetParam().path : (scratch.path() / GetParam().path).string();
+  const RgbImage image = noise();
+  try {
+    writePng(image, path);
+    ADD_FAILURE() << "no error";
+  } catch (const PngWriteError& error) {
+    EXPECT_EQ(std::string(error.what()), path + ": " + GetParam().reason);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngWriterFailure,
+                         ::testing::Values(FailureCase{"DiskFull", "/dev/full", "No space left on device"},
+                                           FailureCase{"MissingDirectory", "missing/x.png",
+                                                       "No such file or directory"},
+                                           FailureCase{"ADirectory", ".", "Is a directory"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A write that fails half-way (the process may not write files over 1000
+// bytes) leaves no broken picture behind.
+TEST(PngWriter, AFileThatFailsHalfWayIsRemoved) {
+  testing::ScratchDirectory scratch;
+  const std::string path = (scratch.path() / "shot.png").string();
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  try {
+    writePng(noise(), path);
+  } catch (const PngWriteError& error) {
+    message = error.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(message, path + ": File too large");
+  EXPECT_TRUE(scratch.list().empty());
+}
+
+}  // namespace
+}  // namespace tesselor
