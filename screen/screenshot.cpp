@@ -1,15 +1,30 @@
 #include "screen/screenshot.h"
 
+#include <cstdio>
+
+#include "screen/screen_services.h"
+
+#if !TESSELOR_HAVE_PNG
+
+namespace tesselor {
+
+void writeScreenshot(const ScreenServices& screen, const std::string&) {
+  if (!screen.mode().graphics) return;
+  std::fputs("tesselor: no screenshot is written: this tesselor was built without libpng\n", stderr);
+}
+
+}  // namespace tesselor
+
+#else
+
 #include <dlfcn.h>
 #include <png.h>
 
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <vector>
 
 #include "platform/numbered_error.h"
-#include "screen/screen_services.h"
 #include "screen/shared_library.h"
 
 namespace tesselor {
@@ -54,13 +69,14 @@ const PngLibrary* pngLibrary() {
 void writeScreenshot(const ScreenServices& screen, const std::string& path) {
   const DisplayMode& mode = screen.mode();
   if (!mode.graphics) return;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) raiseSystemError(errno);
+  // The screenshot is an extra: without libpng the conversion goes on.
   const PngLibrary* lib = pngLibrary();
   if (lib == nullptr) {
-    std::fclose(file);
-    throw NumberedError(errorcode::DeviceIoError);
+    std::fputs("tesselor: no screenshot is written: libpng16.so.16 cannot be loaded\n", stderr);
+    return;
   }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) raiseSystemError(errno);
   png_structp png = lib->createWriteStruct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? lib->createInfoStruct(png) : nullptr;
   if (png == nullptr || info == nullptr || setjmp(*lib->setLongjmpFn(png, std::longjmp, sizeof(std::jmp_buf)))) {
@@ -90,3 +106,5 @@ void writeScreenshot(const ScreenServices& screen, const std::string& path) {
 }
 
 }  // namespace tesselor
+
+#endif

@@ -1,6 +1,8 @@
 #include "tixview/icon_sheet.h"
 
+#if TESSELOR_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -82,6 +84,10 @@ IconSheet buildIconSheet(const std::vector<IconRecord>& records, FileSystem& fil
 }
 
 void writePng(const RgbImage& image, const std::string& path) {
+#if !TESSELOR_HAVE_PNG
+  static_cast<void>(image);
+  throw ViewError("tixview: " + path + ": PNG output is not available: tixview was built without libpng");
+#else
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw ViewError("tixview: " + path + ": " + std::strerror(errno));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -99,6 +105,7 @@ void writePng(const RgbImage& image, const std::string& path) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(file) != 0) throw ViewError("tixview: " + path + ": " + std::strerror(errno));
+#endif
 }
 
 }  // namespace tesselor::tixview
