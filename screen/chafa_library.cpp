@@ -5,6 +5,8 @@
 #include "screen/shared_library.h"
 
 namespace tesselor {
+
+#if TESSELOR_HAVE_CHAFA
 namespace {
 
 bool load(ChafaLibrary& library) {
@@ -46,5 +48,8 @@ const ChafaLibrary* chafaLibrary() {
   static const bool loaded = load(library);
   return loaded ? &library : nullptr;
 }
+#else
+const ChafaLibrary* chafaLibrary() { return nullptr; }
+#endif
 
 }  // namespace tesselor

@@ -2,11 +2,21 @@
 // libchafa, loaded the first time a picture is drawn through it (a pixel
 // protocol on the terminal, or TIXVIEW's terminal drawing), so that the
 // programs start without it and without the glib it brings. Include only
-// where libchafa is called: the types come from <chafa.h>.
+// where libchafa is called: the types come from <chafa.h>. Built without
+// libchafa's headers (TESSELOR_HAVE_CHAFA 0), the library is never there and
+// the callers take their way without it.
 
+#ifndef TESSELOR_HAVE_CHAFA
+#error "link the chafa_headers target: it says whether libchafa's headers were found"
+#endif
+
+#if TESSELOR_HAVE_CHAFA
 #include <chafa.h>
+#endif
 
 namespace tesselor {
+
+#if TESSELOR_HAVE_CHAFA
 
 // The libchafa (and glib) functions the programs call.
 struct ChafaLibrary {
@@ -34,6 +44,9 @@ struct ChafaLibrary {
   decltype(&chafa_canvas_unref) canvasUnref;
   decltype(&g_string_free) stringFree;
 };
+#else
+struct ChafaLibrary;
+#endif
 
 // The library's functions, loaded on the first call; nullptr when libchafa
 // cannot be loaded or lacks one of them (the callers then draw without it).

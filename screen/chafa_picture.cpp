@@ -10,6 +10,9 @@ bool chafaPicturesAvailable() { return chafaLibrary() != nullptr; }
 
 std::string chafaPicture(const RgbImage& image, const ChafaTarget& target) {
   if (image.width <= 0 || image.height <= 0 || target.columns <= 0 || target.rows <= 0) return {};
+#if !TESSELOR_HAVE_CHAFA
+  return {};
+#else
   const ChafaLibrary* chafa = chafaLibrary();
   if (chafa == nullptr) return {};
   ChafaCanvasConfig* config = chafa->canvasConfigNew();
@@ -60,6 +63,7 @@ std::string chafaPicture(const RgbImage& image, const ChafaTarget& target) {
   chafa->termInfoUnref(info);
   chafa->canvasConfigUnref(config);
   return out;
+#endif
 }
 
 }  // namespace tesselor

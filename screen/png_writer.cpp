@@ -1,5 +1,19 @@
 #include "screen/png_writer.h"
 
+#if !TESSELOR_HAVE_PNG
+
+namespace tesselor {
+
+// Built without libpng's headers: no PNG can be written, and nothing else
+// of the run depends on one.
+void writePng(const RgbImage&, const std::string& path) {
+  throw PngWriteError(path + ": PNG output is not available: built without libpng");
+}
+
+}  // namespace tesselor
+
+#else
+
 #include <dlfcn.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -152,3 +166,5 @@ void writePng(const RgbImage& image, const std::string& path) {
 }
 
 }  // namespace tesselor
+
+#endif  // TESSELOR_HAVE_PNG

@@ -27,6 +27,10 @@ int squared(int value) { return value * value; }
 PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(const std::string&)>& lookup) {
   // libchafa's database knows which terminals speak sixel or kitty; it reads
   // the terminal's variables only. Without libchafa nothing draws pixels.
+#if !TESSELOR_HAVE_CHAFA
+  static_cast<void>(lookup);
+  return PixelProtocol::None;
+#else
   const ChafaLibrary* chafa = chafaLibrary();
   if (chafa == nullptr) return PixelProtocol::None;
   std::vector<std::string> settings;
@@ -46,6 +50,7 @@ PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(c
   }
   chafa->termInfoUnref(info);
   return protocol;
+#endif
 }
 
 }  // namespace

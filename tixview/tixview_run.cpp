@@ -144,6 +144,14 @@ IconSheet buildIconSheet(const IconIndex& index, IconDirectory& directory, const
 }
 
 void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
+#if !TESSELOR_HAVE_CHAFA
+  static_cast<void>(image);
+  static_cast<void>(output);
+  throw ViewError(
+      TESSELOR_HAVE_PNG
+          ? "tixview: built without libchafa, it cannot draw on the terminal; give OUT.png to write a PNG file"
+          : "tixview: built without libchafa and libpng, it can neither draw on the terminal nor write a PNG file");
+#else
   const ChafaLibrary* chafa = chafaLibrary();
   if (chafa == nullptr) {
     throw ViewError("tixview: libchafa cannot be loaded to draw on the terminal; give OUT.png to write a PNG file");
@@ -168,6 +176,7 @@ void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
   const std::string picture = chafaPicture(image, target);
   std::fwrite(picture.data(), 1, picture.size(), output.out);
   std::fputs(output.capabilities.colours == ColourDepth::None ? "\n" : "\x1b[0m\n", output.out);
+#endif
 }
 
 }  // namespace
