@@ -31,6 +31,52 @@ std::int16_t roundToInt16(double value) {
   return checked16(roundHalfEven(value));
 }
 
+void ExactDecimal::addSignificant(int digit) {
+  if (kept_ < kKeptDigits) {
+    digits_[kept_++] = static_cast<std::uint8_t>(digit);
+  } else if (digit != 0) {
+    laterNonZero_ = true;
+  }
+}
+
+void ExactDecimal::addIntegerDigit(int digit) {
+  // Zeros before the first significant digit change nothing.
+  if (digit != 0) seenNonZero_ = true;
+  if (!seenNonZero_) return;
+  ++pointShift_;
+  addSignificant(digit);
+}
+
+void ExactDecimal::addFractionDigit(int digit) {
+  if (!seenNonZero_ && digit == 0) {
+    --pointShift_;  // 0.05 is 0.5 times ten to the power -1
+    return;
+  }
+  seenNonZero_ = true;
+  addSignificant(digit);
+}
+
+void ExactDecimal::addExponentDigit(int digit) {
+  exponent_ = exponent_ > (kExponentLimit - digit) / 10 ? kExponentLimit : exponent_ * 10 + digit;
+}
+
+std::int16_t ExactDecimal::roundToInt16() const {
+  if (!seenNonZero_) return 0;
+  // Both terms are far below 2^62: the sum cannot overflow.
+  const std::int64_t power = pointShift_ + (exponentNegative_ ? -exponent_ : exponent_);
+  if (power > 5) throw NumberedError(errorcode::Overflow);  // at least 100000
+  if (power < 0) return 0;                                  // below 0.1
+  const std::size_t integerDigits = static_cast<std::size_t>(power);
+  std::int64_t magnitude = 0;
+  for (std::size_t i = 0; i < integerDigits; ++i) magnitude = magnitude * 10 + (i < kept_ ? digits_[i] : 0);
+  const int firstFraction = integerDigits < kept_ ? digits_[integerDigits] : 0;
+  bool restNonZero = laterNonZero_;
+  for (std::size_t i = integerDigits + 1; i < kept_; ++i) restNonZero = restNonZero || digits_[i] != 0;
+  const bool halfway = firstFraction == 5 && !restNonZero;
+  if (firstFraction > 5 || (firstFraction == 5 && restNonZero) || (halfway && magnitude % 2 == 1)) ++magnitude;
+  return checked16(negative_ ? -magnitude : magnitude);
+}
+
 std::int64_t remainderOf(std::int64_t dividend, std::int64_t divisor) {
   if (divisor == 0) throw NumberedError(errorcode::IllegalFunctionCall);
   if (divisor == -1) return 0;  // avoids the one overflowing case of %

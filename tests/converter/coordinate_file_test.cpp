@@ -20,10 +20,20 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The error code readCoordinateFields raises, or 0 with the fields.
+CoordinateTexts textsOf(const CoordinateFields& fields) {
+  CoordinateTexts texts;
+  for (std::size_t i = 0; i < fields.size(); ++i) texts[i] = fields[i].text;
+  return texts;
+}
+
+// The error code readCoordinateFields raises, or 0 with the fields' texts.
 int readFields(const std::string& contents, CoordinateTexts& fields) {
   try {
-    fields = readCoordinateFields(bytesOf(contents));
+    const CoordinateFields read = readCoordinateFields(bytesOf(contents));
+    fields = textsOf(read);
+    for (const CoordinateField& field : read) {
+      if (field.length != field.text.size()) return -1;  // a short field is shown whole
+    }
     return 0;
   } catch (const NumberedError& error) {
     return error.code();
@@ -88,26 +98,68 @@ TEST(CoordinateFields, ReadAsTheFieldReaderDoes) {
   }
 }
 
-TEST(CoordinateFields, AFieldLongerThanTheKeptLengthIsCutButReadPast) {
-  const std::string contents = std::string(kMaxCoordinateFieldLength + 100, '7') + "\r\n2\r\n3\r\n4\r\n";
-  CoordinateTexts fields;
-  ASSERT_EQ(readFields(contents, fields), 0);
-  EXPECT_EQ(fields[0], std::string(kMaxCoordinateFieldLength, '7'));
-  EXPECT_EQ(fields[1], "2");
-  EXPECT_EQ(fields[3], "4");
+std::string repeated(std::size_t count, char character) { return std::string(count, character); }
+
+// The number of a field, or the negated error code.
+int fieldNumber(const CoordinateField& field) {
+  try {
+    return field.value();
+  } catch (const NumberedError& error) {
+    return -1000 - error.code();
+  }
 }
 
-TEST(CoordinateFields, LongLeadingBlanksDoNotHideTheValue) {
-  const std::string contents = std::string(kMaxCoordinateFieldLength + 10, '\t') + "45\r\n2\r\n3\r\n4\r\n";
-  CoordinateTexts fields;
-  ASSERT_EQ(readFields(contents, fields), 0);
-  EXPECT_EQ(fields[0], "45");
+struct LongFieldCase {
+  const char* behaviour;
+  std::string firstField;  // followed by "\r\n2\r\n3\r\n4\r\n"
+  int number;              // of the first field, or kOverflowCode
+};
+constexpr int kOverflowCode = -1000 - errorcode::Overflow;
+
+// However long a field is, all of it counts toward its number, and the
+// fields after it are found where they are. Expected numbers are worked out
+// by hand from the digits.
+TEST(CoordinateFields, TheWholeOfALongFieldCounts) {
+  const std::vector<LongFieldCase> cases = {
+      {"32767 zeros then 90 is 90", repeated(32767, '0') + "90", 90},
+      {"a million zeros then 90 is 90", repeated(1'000'000, '0') + "90", 90},
+      {"a million zeros then 90.5 is 90, the even neighbour", repeated(1'000'000, '0') + "90.5", 90},
+      {"60.5, a million zeros, then 1 is above the half: 61", "60.5" + repeated(1'000'000, '0') + "1", 61},
+      {"60.5 then a million zeros is the half: 60", "60.5" + repeated(1'000'000, '0'), 60},
+      {"a million sevens overflow", repeated(1'000'000, '7'), kOverflowCode},
+      {"1, a million zeros, E-1000000 is 1", "1" + repeated(1'000'000, '0') + "E-1000000", 1},
+      {"1, a million zeros, E-999999 is 10", "1" + repeated(1'000'000, '0') + "E-999999", 10},
+      {"0., a million zeros, 3, E1000001 is 3", "0." + repeated(1'000'000, '0') + "3E1000001", 3},
+      {"0., a million zeros, 3, E1000000 is 0.3: 0", "0." + repeated(1'000'000, '0') + "3E1000000", 0},
+      {"an exponent of a million digits", "1E" + repeated(1'000'000, '9'), kOverflowCode},
+      {"a negative exponent of a million digits", "1E-" + repeated(1'000'000, '9'), 0},
+      {"a million tabs, then 45", repeated(1'000'000, '\t') + "45", 45},
+      {"45, a million spaces, then 7 is 45", "45" + repeated(1'000'000, ' ') + "7", 45},
+      {"a million zero bytes, then 45", repeated(1'000'000, '\0') + "45", 45},
+      {"&H, a million zeros, 1E is 30", "&H" + repeated(1'000'000, '0') + "1E", 30},
+      {"a quoted million zeros then 90", "\"" + repeated(1'000'000, '0') + "90\"", 90},
+  };
+  for (const LongFieldCase& c : cases) {
+    const std::string contents = c.firstField + "\r\n2\r\n3\r\n4\r\n";
+    const CoordinateFields fields = readCoordinateFields(bytesOf(contents));
+    EXPECT_EQ(fieldNumber(fields[0]), c.number) << c.behaviour;
+    EXPECT_LE(fields[0].text.size(), kShownFieldLength) << c.behaviour;
+    EXPECT_EQ(textsOf(fields)[1], "2") << c.behaviour;
+    EXPECT_EQ(fields[3].value(), 4) << c.behaviour;
+  }
+}
+
+TEST(CoordinateFields, ALongFieldShowsItsStartAndCountsItsLength) {
+  const std::string contents = "  " + repeated(100'000, '7') + "   \r\n2\r\n3\r\n4\r\n";
+  const CoordinateFields fields = readCoordinateFields(bytesOf(contents));
+  EXPECT_EQ(fields[0].length, 100'000u);  // without the blanks around it
+  EXPECT_EQ(fields[0].text, repeated(kShownFieldLength, '7'));
 }
 
 TEST(CoordinateFile, IsFoundWhateverTheCaseOfItsName) {
   MemoryFileSystem files;
   files.addFile("CORDINAT.TSF", std::string_view("5\r\n6\r\n7\r\n8\r\n"));
-  EXPECT_EQ(readCoordinateFile(files), (CoordinateTexts{"5", "6", "7", "8"}));
+  EXPECT_EQ(textsOf(readCoordinateFile(files)), (CoordinateTexts{"5", "6", "7", "8"}));
   EXPECT_EQ(files.files().size(), 1u);  // only read, never changed
   EXPECT_EQ(files.contents("CORDINAT.TSF").size(), 12u);
 }
@@ -149,7 +201,7 @@ class EndlessFileSystem : public FileSystem {
 
 TEST(CoordinateFile, IsReadOnlyAsFarAsItsFourthField) {
   EndlessFileSystem files;
-  EXPECT_EQ(readCoordinateFile(files), (CoordinateTexts{"1", "2", "3", "4"}));
+  EXPECT_EQ(textsOf(readCoordinateFile(files)), (CoordinateTexts{"1", "2", "3", "4"}));
   EXPECT_LE(files.handedOut, 64u * 1024u);
 }
 
@@ -230,6 +282,32 @@ TEST(TextToNumber, FollowsTheNumberRule) {
       {"40000", kOverflow},
       {"-40000", kOverflow},
       {"99999999999999999999", kOverflow},
+      // rounded from the digits themselves, not through a double
+      {"60.50000000000000000001", 61},
+      {"60.49999999999999999999", 60},
+      {"1.4999999999999999999999", 1},  // a double would hold 1.5 and give 2
+      {"2.5000000000000000000001", 3},  // a double would hold 2.5 and give 2
+      {"0.5000000000000000000001", 1},
+      {"-0.5000000000000000000001", -1},
+      {"32767.4999999999999999999", 32767},
+      {"32767.5000000000000000000", kOverflow},
+      {"-32768.500000000000000001", kOverflow},
+      {"-32768.499999999999999999", -32768},
+      {"5e-1", 0},
+      {"15e-1", 2},
+      {"25e-1", 2},
+      {"35E-1", 4},
+      {"0.0000000000000000000000000000000000000000000000000000000000000015e63", 2},  // 1.5,
+      {"1" + std::string(500, '0') + "e-450", kOverflow},                            // 1e50
+      {"1" + std::string(500, '0') + "e-500", 1},
+      {"25" + std::string(498, '0') + "e-499", 2},  // 2.5
+      {"1e99999999999999999999999999999", kOverflow},
+      {"1e-99999999999999999999999999999", 0},
+      {"0e99999999999999999999999999999", 0},
+      {"3.2767e4", 32767},
+      {"3.27675e4", kOverflow},
+      {"-3.27685e4", -32768},
+      {"0.00001e5", 1},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(numberOf(text), expected) << '"' << text << '"';
 }
