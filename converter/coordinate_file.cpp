@@ -275,7 +275,7 @@ CoordinateFields readCoordinateFields(std::span<const std::uint8_t> bytes) {
 
 CoordinateFields readCoordinateFile(FileSystem& files) {
   // Read in blocks of 64 KB, and only as far as the fourth field.
-  InputFile file(files.openForReading(kConverterCoordinateFileName), 64 * 1024);
+  InputFile file(files.openForReading(kCoordinateFileLookupName), 64 * 1024);
   FileBlocks blocks(file);
   return FieldScanner<FileBlocks>(blocks).readFields();
 }

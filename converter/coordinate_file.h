@@ -20,6 +20,12 @@ class FileSystem;
 // file layer finds the one file whatever the case on disk.
 inline constexpr std::string_view kConverterCoordinateFileName = "cordinat.TSF";
 inline constexpr std::string_view kUtilityCoordinateFileName = "cordinat.tsf";
+// Both programs look the file up under this one spelling: a lookup takes the
+// exact spelling, else the first in byte order of the names differing only
+// in case, so with both cordinat.tsf and CORDINAT.TSF on the disk the two
+// programs still take the same file (CORDINAT.TSF). The utility creates a
+// missing file under its own spelling.
+inline constexpr std::string_view kCoordinateFileLookupName = kConverterCoordinateFileName;
 
 // What the text-to-number rule needs of a text, taken a character at a
 // time, so that a field of any length counts whole in a few hundred bytes:

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "platform/memory_file_system.h"
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
+#include "platform/standard_descriptors.h"
 #include "support/error_code.h"
 #include "support/process_runner.h"
 
@@ -237,6 +239,41 @@ TEST_F(DiskFiles, AReadOnlyDirectoryRefusesNewFiles) {
   const int code = testing::errorCodeOf([&] { files_.createForWriting("PIC.ico"); });
   ::chmod(".", 0755);
   EXPECT_EQ(code, errorcode::PermissionDenied);
+}
+
+// In a child with descriptor `closed` shut: after the start-up call, is it
+// /dev/null, and are the others as they were?
+TEST(StandardDescriptors, AClosedOneIsOpenedOnDevNull) {
+  struct stat devNull {};
+  ASSERT_EQ(::stat("/dev/null", &devNull), 0);
+  for (const int closed : {0, 1, 2}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      struct stat before[3]{};
+      for (int fd = 0; fd <= 2; ++fd) ::fstat(fd, &before[fd]);
+      ::close(closed);
+      openMissingStandardDescriptors();
+      // The next file opened must not take a standard descriptor.
+      const int next = ::open("/dev/null", O_RDONLY);
+      int failures = next > 2 ? 0 : 1;
+      for (int fd = 0; fd <= 2; ++fd) {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) {
+          failures |= 2;
+          continue;
+        }
+        const struct stat& expected = fd == closed ? devNull : before[fd];
+        if (now.st_rdev != expected.st_rdev || now.st_ino != expected.st_ino) failures |= 4;
+      }
+      ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "descriptor " << closed
+                                      << " (1: a later file took a standard descriptor, 2: still closed, "
+                                         "4: not /dev/null or another one changed)";
+  }
 }
 
 TEST(MemoryFiles, AFullDiskKeepsWhatFitAndRaisesDiskFull) {
