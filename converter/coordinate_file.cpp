@@ -1,6 +1,9 @@
 #include "converter/coordinate_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/file_system.h"
@@ -39,6 +42,16 @@ class FileBlocks {
   InputFile& file_;
 };
 
+constexpr std::array<bool, 256> ordinaryExcept(std::string_view special) {
+  std::array<bool, 256> ordinary{};
+  ordinary.fill(true);
+  for (const char byte : special) ordinary[static_cast<unsigned char>(byte)] = false;
+  return ordinary;
+}
+// Bytes that go into a field's value as they are, with nothing to decide.
+constexpr std::array<bool, 256> kPlainOrdinary = ordinaryExcept(std::string_view("\0\t\n\r\x1a ,", 7));
+constexpr std::array<bool, 256> kQuotedOrdinary = ordinaryExcept("\"\x1a");
+
 // Reads the four fields from blocks of bytes (an empty block at the end),
 // byte 26 taken as the end. Each byte costs a few comparisons; a run of
 // zero bytes (a sparse file) is passed over eight at a time.
@@ -66,7 +79,14 @@ class FieldScanner {
   }
 
   void readQuotedField(CoordinateField& field) {
-    for (int byte = take(); byte >= 0 && byte != '"'; byte = take()) keep(field, static_cast<char>(byte));
+    while (true) {
+      if (next_ == end_ && !refill()) break;
+      const std::uint8_t* start = passRun(kQuotedOrdinary);
+      if (next_ != start) keepRun(field, start, static_cast<std::size_t>(next_ - start));
+      if (next_ == end_) continue;
+      const int byte = take();
+      if (byte < 0 || byte == '"') break;
+    }
     while (peek() == ' ') ++next_;
     if (peek() == ',') {
       ++next_;
@@ -84,6 +104,13 @@ class FieldScanner {
     std::uint64_t heldSpaces = 0;
     while (true) {
       if (next_ == end_ && !refill()) break;
+      // Most bytes of a long field need no decision: taken as a run.
+      if (const std::uint8_t* start = passRun(kPlainOrdinary); next_ != start) {
+        keepSpaces(field, std::exchange(heldSpaces, 0));
+        keepRun(field, start, static_cast<std::size_t>(next_ - start));
+        afterStrayLineFeed = false;
+        continue;
+      }
       const std::uint8_t byte = *next_;
       if (byte == kEndOfFileMark) {
         ended_ = true;
@@ -112,7 +139,7 @@ class FieldScanner {
         if (field.length > 0) ++heldSpaces;
         continue;
       }
-      for (; heldSpaces > 0; --heldSpaces) keep(field, ' ');
+      keepSpaces(field, std::exchange(heldSpaces, 0));
       keep(field, static_cast<char>(byte));
     }
   }
@@ -121,6 +148,28 @@ class FieldScanner {
     if (field.text.size() < kShownFieldLength) field.text += character;
     ++field.length;
     field.number.add(character);
+  }
+  static void keepRun(CoordinateField& field, const std::uint8_t* bytes, std::size_t count) {
+    const std::string_view run(reinterpret_cast<const char*>(bytes), count);
+    if (field.text.size() < kShownFieldLength) field.text += run.substr(0, kShownFieldLength - field.text.size());
+    field.length += count;
+    field.number.add(run);
+  }
+  static void keepSpaces(CoordinateField& field, std::uint64_t count) {
+    if (count == 0) return;
+    const std::size_t shown =
+        std::min<std::uint64_t>(count, kShownFieldLength - std::min(kShownFieldLength, field.text.size()));
+    field.text.append(shown, ' ');
+    field.length += count;
+    // One space does to the number what any run of them does.
+    field.number.add(' ');
+  }
+  // Moves past the bytes that `ordinary` marks, up to the end of the block;
+  // returns where the run began.
+  const std::uint8_t* passRun(const std::array<bool, 256>& ordinary) {
+    const std::uint8_t* start = next_;
+    while (next_ != end_ && ordinary[*next_]) ++next_;
+    return start;
   }
 
   void skipZeros() {
@@ -175,6 +224,22 @@ int digitValue(char character, int base) {
 }
 
 bool isDigit(char character) { return character >= '0' && character <= '9'; }
+
+// How many of the characters at the start are digits, eight at a time: a
+// byte is a digit when it is below 128, at least '0' and at most '9'.
+std::size_t digitRun(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    // Below '0' borrows into the high bit, above '9' carries into it; the
+    // lowest such byte is always caught, as no borrow or carry reaches it.
+    if (((word | (word - 0x3030303030303030) | (word + 0x4646464646464646)) & kHighBits) != 0) break;
+  }
+  while (i < text.size() && isDigit(text[i])) ++i;
+  return i;
+}
 bool isExponentLetter(char character) {
   return character == 'E' || character == 'e' || character == 'D' || character == 'd';
 }
@@ -191,7 +256,7 @@ void NumberReader::step(char character) {
         if (character == '-') decimal_.setNegative();
         state_ = State::Sign;
       } else if (isDigit(character)) {
-        decimal_.addIntegerDigit(character - '0');
+        decimal_.addIntegerDigits(std::string_view(&character, 1));
         state_ = State::Integer;
       } else {
         state_ = character == '.' ? State::Fraction : State::Done;
@@ -200,7 +265,7 @@ void NumberReader::step(char character) {
     case State::Sign:
     case State::Integer:
       if (isDigit(character)) {
-        decimal_.addIntegerDigit(character - '0');
+        decimal_.addIntegerDigits(std::string_view(&character, 1));
         state_ = State::Integer;
       } else if (character == '.') {
         state_ = State::Fraction;
@@ -211,7 +276,7 @@ void NumberReader::step(char character) {
       return;
     case State::Fraction:
       if (isDigit(character)) {
-        decimal_.addFractionDigit(character - '0');
+        decimal_.addFractionDigits(std::string_view(&character, 1));
       } else {
         // "." or "-." without digits is 0 whatever follows.
         state_ = isExponentLetter(character) ? State::ExponentLetter : State::Done;
@@ -229,7 +294,7 @@ void NumberReader::step(char character) {
     case State::ExponentSign:
     case State::Exponent:
       if (isDigit(character)) {
-        decimal_.addExponentDigit(character - '0');
+        decimal_.addExponentDigits(std::string_view(&character, 1));
         state_ = State::Exponent;
       } else {
         state_ = State::Done;
@@ -258,6 +323,27 @@ void NumberReader::step(char character) {
       return;
     }
     case State::Done: return;
+  }
+}
+
+void NumberReader::add(std::string_view text) {
+  while (!text.empty() && state_ != State::Done) {
+    // A run of digits goes to the decimal at once.
+    std::size_t run = digitRun(text);
+    const std::string_view digits = text.substr(0, run);
+    if (run > 0 && state_ == State::Integer) {
+      decimal_.addIntegerDigits(digits);
+    } else if (run > 0 && state_ == State::Fraction) {
+      decimal_.addFractionDigits(digits);
+    } else if (run > 0 && state_ == State::Exponent) {
+      decimal_.addExponentDigits(digits);
+    } else if (state_ == State::RadixDigits && radixValue_ == 0 && text.front() == '0') {
+      run = std::min(text.find_first_not_of('0'), text.size());  // leading zeros change nothing
+    } else {
+      step(text.front());
+      run = 1;
+    }
+    text.remove_prefix(run);
   }
 }
 

@@ -43,9 +43,8 @@ class NumberReader {
   void add(char character) {
     if (state_ != State::Done) step(character);
   }
-  void add(std::string_view text) {
-    for (char character : text) add(character);
-  }
+  // A run of characters, digits taken many at a time.
+  void add(std::string_view text);
   // Whether later characters can still change the number.
   bool done() const { return state_ == State::Done; }
   // The number; raises 6 when it does not fit.

@@ -1,6 +1,8 @@
 #include "platform/numbers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/numbered_error.h"
@@ -31,33 +33,58 @@ std::int16_t roundToInt16(double value) {
   return checked16(roundHalfEven(value));
 }
 
-void ExactDecimal::addSignificant(int digit) {
-  if (kept_ < kKeptDigits) {
-    digits_[kept_++] = static_cast<std::uint8_t>(digit);
-  } else if (digit != 0) {
-    laterNonZero_ = true;
+namespace {
+
+// How many of the digits at the start are '0', eight at a time.
+std::size_t leadingZeros(std::string_view digits) {
+  constexpr std::uint64_t kZeros = 0x3030303030303030;
+  std::size_t i = 0;
+  for (; i + 8 <= digits.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, digits.data() + i, sizeof word);
+    if (word != kZeros) break;
   }
+  while (i < digits.size() && digits[i] == '0') ++i;
+  return i;
 }
 
-void ExactDecimal::addIntegerDigit(int digit) {
+}  // namespace
+
+void ExactDecimal::addSignificant(std::string_view digits) {
+  const std::size_t taken = std::min(kKeptDigits - kept_, digits.size());
+  for (std::size_t i = 0; i < taken; ++i) digits_[kept_++] = static_cast<std::uint8_t>(digits[i] - '0');
+  if (!laterNonZero_) laterNonZero_ = taken + leadingZeros(digits.substr(taken)) < digits.size();
+}
+
+void ExactDecimal::addIntegerDigits(std::string_view digits) {
   // Zeros before the first significant digit change nothing.
-  if (digit != 0) seenNonZero_ = true;
-  if (!seenNonZero_) return;
-  ++pointShift_;
-  addSignificant(digit);
-}
-
-void ExactDecimal::addFractionDigit(int digit) {
-  if (!seenNonZero_ && digit == 0) {
-    --pointShift_;  // 0.05 is 0.5 times ten to the power -1
-    return;
+  if (!seenNonZero_) {
+    digits.remove_prefix(leadingZeros(digits));
+    if (digits.empty()) return;
+    seenNonZero_ = true;
   }
-  seenNonZero_ = true;
-  addSignificant(digit);
+  pointShift_ += static_cast<std::int64_t>(digits.size());
+  addSignificant(digits);
 }
 
-void ExactDecimal::addExponentDigit(int digit) {
-  exponent_ = exponent_ > (kExponentLimit - digit) / 10 ? kExponentLimit : exponent_ * 10 + digit;
+void ExactDecimal::addFractionDigits(std::string_view digits) {
+  if (!seenNonZero_) {
+    // 0.05 is 0.5 times ten to the power -1.
+    const std::size_t first = leadingZeros(digits);
+    pointShift_ -= static_cast<std::int64_t>(first);
+    digits.remove_prefix(first);
+    if (digits.empty()) return;
+    seenNonZero_ = true;
+  }
+  addSignificant(digits);
+}
+
+void ExactDecimal::addExponentDigits(std::string_view digits) {
+  for (const char character : digits) {
+    if (exponent_ == kExponentLimit) return;
+    const int digit = character - '0';
+    exponent_ = exponent_ > (kExponentLimit - digit) / 10 ? kExponentLimit : exponent_ * 10 + digit;
+  }
 }
 
 std::int16_t ExactDecimal::roundToInt16() const {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace tesselor {
 
@@ -33,16 +34,19 @@ std::int16_t roundToInt16(double value);
 class ExactDecimal {
  public:
   void setNegative() { negative_ = true; }
-  void addIntegerDigit(int digit);
-  void addFractionDigit(int digit);
+  // Each takes a run of the characters '0' to '9', in the order written;
+  // a run costs about a cycle per digit.
+  void addIntegerDigits(std::string_view digits);
+  void addFractionDigits(std::string_view digits);
   void setExponentNegative() { exponentNegative_ = true; }
-  void addExponentDigit(int digit);
+  void addExponentDigits(std::string_view digits);
   // The nearest integer, a value exactly halfway going to the even
   // neighbour; error 6 when that is outside -32768..32767.
   std::int16_t roundToInt16() const;
 
  private:
-  void addSignificant(int digit);
+  // Digits from the first significant one on.
+  void addSignificant(std::string_view digits);
 
   // Five integer digits at most fit in 16 bits; the digit after them and
   // whether any later one is non-zero settle the rounding. More are kept

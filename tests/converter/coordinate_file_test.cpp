@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -308,8 +309,83 @@ TEST(TextToNumber, FollowsTheNumberRule) {
       {"3.27675e4", kOverflow},
       {"-3.27685e4", -32768},
       {"0.00001e5", 1},
+      // digits taken eight at a time stop at the first byte that is none
+      {"0000000000000012:5", 12},
+      {"0000000000000012/5", 12},
+      {"00000000000000012"
+       "\xB5"
+       "9",
+       12},
+      {"000000000000001"
+       "\xC0"
+       "3",
+       1},
+      {"1234.0000000000000000:9", 1234},
+      {"0.000000000000000000000000001"
+       "\xFF"
+       "9e27",
+       0},
+      {"0.00000000000000000000000000"
+       "9e27"
+       "\xFF",
+       9},
+      {"&H00000000000000001E", 30},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(numberOf(text), expected) << '"' << text << '"';
+}
+
+// An independent model of exact rounding: the decimal point is moved
+// through the digit string itself, then the fraction is compared with
+// "5" digit by digit.
+int modelNumber(bool negative, const std::string& integerDigits, const std::string& fractionDigits, int exponent) {
+  const std::string digits = integerDigits + fractionDigits;
+  const long point = static_cast<long>(integerDigits.size()) + exponent;
+  std::string whole, fraction;
+  if (point <= 0) {
+    fraction = std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= static_cast<long>(digits.size())) {
+    whole = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    whole = digits.substr(0, static_cast<std::size_t>(point));
+    fraction = digits.substr(static_cast<std::size_t>(point));
+  }
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+  if (whole.size() > 6) return kOverflow;
+  long value = whole.empty() ? 0 : std::stol(whole);
+  const char first = fraction.empty() ? '0' : fraction[0];
+  const bool restNonZero = fraction.size() > 1 && fraction.find_first_not_of('0', 1) != std::string::npos;
+  if (first > '5' || (first == '5' && (restNonZero || value % 2 == 1))) ++value;
+  if (negative) value = -value;
+  return value < -32768 || value > 32767 ? kOverflow : static_cast<int>(value);
+}
+
+TEST(TextToNumber, AgreesWithAnIndependentModelOnRandomDecimals) {
+  std::mt19937 random(20261221);
+  const auto digitsOf = [&random](int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
+    return digits;
+  };
+  for (int run = 0; run < 20000; ++run) {
+    const bool negative = random() % 2 == 0;
+    // Near halves often: a fraction of 5 followed by zeros, or by one digit.
+    std::string integerDigits = digitsOf(static_cast<int>(random() % 9));
+    std::string fractionDigits = digitsOf(static_cast<int>(random() % 30));
+    if (random() % 4 == 0) {
+      fractionDigits = std::string(1 + random() % 30, '0');
+      fractionDigits[0] = '5';
+      if (random() % 2 == 0) fractionDigits += '1';
+    }
+    const bool point = !fractionDigits.empty() || random() % 2 == 0;
+    const int exponent = random() % 3 == 0 ? static_cast<int>(random() % 81) - 40 : 0;
+    if (integerDigits.empty() && fractionDigits.empty()) integerDigits = "0";
+    std::string text = (negative ? "-" : "") + integerDigits + (point ? "." : "") + fractionDigits;
+    if (exponent != 0 || random() % 5 == 0) {
+      text += random() % 2 == 0 ? 'E' : 'd';
+      text += std::to_string(exponent);
+    }
+    ASSERT_EQ(numberOf(text), modelNumber(negative, integerDigits, fractionDigits, exponent)) << text;
+  }
 }
 
 TEST(CoordinateFileContents, EachAnswerEndsWithCrLf) {
