@@ -23,6 +23,7 @@ class SpanBlocks {
  public:
   explicit SpanBlocks(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::span<const std::uint8_t> next() { return std::exchange(bytes_, {}); }
+  std::uint64_t skipHole() { return 0; }
 
  private:
   std::span<const std::uint8_t> bytes_;
@@ -37,6 +38,8 @@ class FileBlocks {
     file_.take(block.size());
     return block;
   }
+  // Only between blocks: then every byte handed out has been taken.
+  std::uint64_t skipHole() { return file_.skipHole(); }
 
  private:
   InputFile& file_;
@@ -80,7 +83,11 @@ class FieldScanner {
 
   void readQuotedField(CoordinateField& field) {
     while (true) {
-      if (next_ == end_ && !refill()) break;
+      if (next_ == end_) {
+        // A hole in a sparse file is zero bytes, kept as any others.
+        if (const std::uint64_t hole = skipHole(); hole > 0) keepZeros(field, hole);
+        if (!refill()) break;
+      }
       const std::uint8_t* start = passRun(kQuotedOrdinary);
       if (next_ != start) keepRun(field, start, static_cast<std::size_t>(next_ - start));
       if (next_ == end_) continue;
@@ -155,6 +162,14 @@ class FieldScanner {
     field.length += count;
     field.number.add(run);
   }
+  static void keepZeros(CoordinateField& field, std::uint64_t count) {
+    const std::size_t shown =
+        std::min<std::uint64_t>(count, kShownFieldLength - std::min(kShownFieldLength, field.text.size()));
+    field.text.append(shown, '\0');
+    field.length += count;
+    field.number.add('\0');  // as any run of them
+  }
+  std::uint64_t skipHole() { return ended_ ? 0 : blocks_.skipHole(); }
   static void keepSpaces(CoordinateField& field, std::uint64_t count) {
     if (count == 0) return;
     const std::size_t shown =
@@ -181,7 +196,11 @@ class FieldScanner {
         next_ += 8;
       }
       while (next_ != end_ && *next_ == 0) ++next_;
-      if (next_ != end_ || !refill()) return;
+      if (next_ != end_) return;
+      // Zeros up to the end of the block: a hole may follow, skipped
+      // without reading it.
+      skipHole();
+      if (!refill()) return;
     }
   }
 

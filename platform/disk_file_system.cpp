@@ -77,6 +77,14 @@ class DiskSource : public ByteSource {
     }
   }
   std::uint64_t size() const override { return size_; }
+  std::uint64_t skipHole() override {
+    const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+    if (here < 0) return 0;
+    off_t data = ::lseek(fd_, here, SEEK_DATA);
+    // No data after here: the rest of the file is one hole.
+    if (data < 0 && errno == ENXIO) data = ::lseek(fd_, 0, SEEK_END);
+    return data > here ? static_cast<std::uint64_t>(data - here) : 0;
+  }
 
  private:
   int fd_;

@@ -22,6 +22,10 @@ class ByteSource {
   virtual std::size_t read(std::uint8_t* buffer, std::size_t capacity) = 0;
   // The file's length in bytes when it was opened.
   virtual std::uint64_t size() const = 0;
+  // Moves past a hole beginning at the read position (zero bytes a sparse
+  // file does not store, which reading would only make up in memory) and
+  // returns its length; 0 where none begins or nothing is known of holes.
+  virtual std::uint64_t skipHole() { return 0; }
 };
 
 class ByteSink {

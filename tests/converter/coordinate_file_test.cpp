@@ -1,16 +1,21 @@
 #include "converter/coordinate_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/disk_file_system.h"
 #include "platform/memory_file_system.h"
 #include "platform/numbered_error.h"
+#include "support/process_runner.h"
 
 namespace tesselor {
 namespace {
@@ -204,6 +209,44 @@ TEST(CoordinateFile, IsReadOnlyAsFarAsItsFourthField) {
   EndlessFileSystem files;
   EXPECT_EQ(textsOf(readCoordinateFile(files)), (CoordinateTexts{"1", "2", "3", "4"}));
   EXPECT_LE(files.handedOut, 64u * 1024u);
+}
+
+struct SparseCase {
+  const char* behaviour;
+  std::string before;  // at offset 0
+  std::string after;   // at offset 64 MiB; between them, zero bytes in a hole
+  int firstNumber;
+  std::uint64_t firstLength;
+};
+
+// A sparse file's holes are zero bytes like any others: dropped in a plain
+// field, kept in a quoted one (the number then stops at the first), whether
+// the reader passes over them without reading or not.
+TEST(CoordinateFile, AHoleInASparseFileReadsAsZeroBytes) {
+  constexpr std::uint64_t kHoleEnd = 64u << 20;
+  const std::vector<SparseCase> cases = {
+      {"a hole inside a plain field", "9", "0\r\n2\r\n3\r\n4\r\n", 90, 2},
+      {"a hole before a plain field", "", "45\r\n2\r\n3\r\n4\r\n", 45, 2},
+      {"a hole inside a quoted field", "\"", "90\"\r\n2\r\n3\r\n4\r\n", 0, kHoleEnd + 1},
+      {"a hole after the first line", "7\r\n", "2\r\n3\r\n4\r\n", 7, 1},
+  };
+  testing::ScratchDirectory scratch;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.path());
+  for (const SparseCase& c : cases) {
+    const int fd = ::open("cordinat.tsf", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, c.before.data(), c.before.size(), 0), static_cast<ssize_t>(c.before.size()));
+    ASSERT_EQ(::pwrite(fd, c.after.data(), c.after.size(), static_cast<off_t>(kHoleEnd)),
+              static_cast<ssize_t>(c.after.size()));
+    ::close(fd);
+    DiskFileSystem files;
+    const CoordinateFields fields = readCoordinateFile(files);
+    EXPECT_EQ(fieldNumber(fields[0]), c.firstNumber) << c.behaviour;
+    EXPECT_EQ(fields[0].length, c.firstLength) << c.behaviour;
+    EXPECT_EQ(fields[3].value(), 4) << c.behaviour;
+  }
+  std::filesystem::current_path(previous);
 }
 
 // The number, or the negated error code.
