@@ -1,6 +1,10 @@
 #include "converter/coordinate_file.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/input_file.h"
@@ -14,106 +18,219 @@ constexpr int kEndOfFileMark = 26;  // Ctrl-Z
 constexpr int kCarriageReturn = 13;
 constexpr int kLineFeed = 10;
 
-// The bytes of a span, read like a file: -1 past the end.
-class SpanSource {
+// The bytes of a span as one block.
+class SpanBlocks {
  public:
-  explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  int readByte() { return position_ < bytes_.size() ? bytes_[position_++] : -1; }
+  explicit SpanBlocks(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::span<const std::uint8_t> next() { return std::exchange(bytes_, {}); }
+  std::uint64_t skipHole() { return 0; }
 
  private:
   std::span<const std::uint8_t> bytes_;
-  std::size_t position_ = 0;
 };
 
-// Reads the four fields from any byte source with readByte() (-1 at the end),
-// one byte of look-ahead, byte 26 taken as the end.
-template <class Source>
+// A file's bytes block by block, as its buffer fills.
+class FileBlocks {
+ public:
+  explicit FileBlocks(InputFile& file) : file_(file) {}
+  std::span<const std::uint8_t> next() {
+    const std::span<const std::uint8_t> block = file_.peek();
+    file_.take(block.size());
+    return block;
+  }
+  // Only between blocks: then every byte handed out has been taken.
+  std::uint64_t skipHole() { return file_.skipHole(); }
+
+ private:
+  InputFile& file_;
+};
+
+constexpr std::array<bool, 256> ordinaryExcept(std::string_view special) {
+  std::array<bool, 256> ordinary{};
+  ordinary.fill(true);
+  for (const char byte : special) ordinary[static_cast<unsigned char>(byte)] = false;
+  return ordinary;
+}
+// Bytes that go into a field's value as they are, with nothing to decide.
+constexpr std::array<bool, 256> kPlainOrdinary = ordinaryExcept(std::string_view("\0\t\n\r\x1a ,", 7));
+constexpr std::array<bool, 256> kQuotedOrdinary = ordinaryExcept("\"\x1a");
+
+// Reads the four fields from blocks of bytes (an empty block at the end),
+// byte 26 taken as the end. Each byte costs a few comparisons; a run of
+// zero bytes (a sparse file) is passed over eight at a time.
+template <class Blocks>
 class FieldScanner {
  public:
-  explicit FieldScanner(Source& source) : source_(source) {}
+  explicit FieldScanner(Blocks& blocks) : blocks_(blocks) {}
 
-  CoordinateTexts readFields() {
-    CoordinateTexts fields;
-    for (std::string& field : fields) field = readField();
+  CoordinateFields readFields() {
+    CoordinateFields fields;
+    for (CoordinateField& field : fields) readField(field);
     return fields;
   }
 
  private:
-  std::string readField() {
-    while (peek() == ' ') take();
+  void readField(CoordinateField& field) {
+    while (peek() == ' ') ++next_;
     if (peek() < 0) throw NumberedError(errorcode::InputPastEndOfFile);
-    return peek() == '"' ? readQuotedField() : readPlainField();
+    if (peek() == '"') {
+      ++next_;
+      readQuotedField(field);
+    } else {
+      readPlainField(field);
+    }
   }
 
-  std::string readQuotedField() {
-    take();  // the opening quote
-    std::string value;
-    for (int byte = take(); byte >= 0 && byte != '"'; byte = take()) keep(value, byte);
-    while (peek() == ' ') take();
+  void readQuotedField(CoordinateField& field) {
+    while (true) {
+      if (next_ == end_) {
+        // A hole in a sparse file is zero bytes, kept as any others.
+        if (const std::uint64_t hole = skipHole(); hole > 0) keepZeros(field, hole);
+        if (!refill()) break;
+      }
+      const std::uint8_t* start = passRun(kQuotedOrdinary);
+      if (next_ != start) keepRun(field, start, static_cast<std::size_t>(next_ - start));
+      if (next_ == end_) continue;
+      const int byte = take();
+      if (byte < 0 || byte == '"') break;
+    }
+    while (peek() == ' ') ++next_;
     if (peek() == ',') {
-      take();
+      ++next_;
     } else if (peek() == kCarriageReturn) {
-      take();
-      if (peek() == kLineFeed) take();
+      ++next_;
+      if (peek() == kLineFeed) ++next_;
     }
     // Anything else after the closing quote is where the next field begins.
-    return value;
   }
 
-  std::string readPlainField() {
-    std::string value;
+  void readPlainField(CoordinateField& field) {
     bool afterStrayLineFeed = false;
+    // Spaces are held back until something follows them: those at the end
+    // are no part of the value.
+    std::uint64_t heldSpaces = 0;
     while (true) {
-      const int byte = take();
-      if (byte < 0 || byte == ',') break;
+      if (next_ == end_ && !refill()) break;
+      // Most bytes of a long field need no decision: taken as a run.
+      if (const std::uint8_t* start = passRun(kPlainOrdinary); next_ != start) {
+        keepSpaces(field, std::exchange(heldSpaces, 0));
+        keepRun(field, start, static_cast<std::size_t>(next_ - start));
+        afterStrayLineFeed = false;
+        continue;
+      }
+      const std::uint8_t byte = *next_;
+      if (byte == kEndOfFileMark) {
+        ended_ = true;
+        break;
+      }
+      ++next_;
+      if (byte == 0) {
+        skipZeros();
+        afterStrayLineFeed = false;
+        continue;
+      }
+      if (byte == ',') break;
       if (byte == kCarriageReturn) {
         if (afterStrayLineFeed) {
           afterStrayLineFeed = false;
           continue;
         }
-        if (peek() == kLineFeed) take();
+        if (peek() == kLineFeed) ++next_;
         break;
       }
       afterStrayLineFeed = byte == kLineFeed;
-      if (byte == kLineFeed || byte == 0) continue;
-      // Leading spaces and tabs are never stored, so a long run of them
-      // cannot fill the kept length.
-      if (value.empty() && (byte == ' ' || byte == '\t')) continue;
-      keep(value, byte);
+      if (byte == kLineFeed) continue;
+      // Leading spaces and tabs are no part of the value.
+      if (field.length == 0 && heldSpaces == 0 && byte == '\t') continue;
+      if (byte == ' ') {
+        if (field.length > 0) ++heldSpaces;
+        continue;
+      }
+      keepSpaces(field, std::exchange(heldSpaces, 0));
+      keep(field, static_cast<char>(byte));
     }
-    value.erase(value.find_last_not_of(' ') + 1);
-    return value;
   }
 
-  static void keep(std::string& value, int byte) {
-    if (value.size() < kMaxCoordinateFieldLength) value += static_cast<char>(byte);
+  static void keep(CoordinateField& field, char character) {
+    if (field.text.size() < kShownFieldLength) field.text += character;
+    ++field.length;
+    field.number.add(character);
+  }
+  static void keepRun(CoordinateField& field, const std::uint8_t* bytes, std::size_t count) {
+    const std::string_view run(reinterpret_cast<const char*>(bytes), count);
+    if (field.text.size() < kShownFieldLength) field.text += run.substr(0, kShownFieldLength - field.text.size());
+    field.length += count;
+    field.number.add(run);
+  }
+  static void keepZeros(CoordinateField& field, std::uint64_t count) {
+    const std::size_t shown =
+        std::min<std::uint64_t>(count, kShownFieldLength - std::min(kShownFieldLength, field.text.size()));
+    field.text.append(shown, '\0');
+    field.length += count;
+    field.number.add('\0');  // as any run of them
+  }
+  std::uint64_t skipHole() { return ended_ ? 0 : blocks_.skipHole(); }
+  static void keepSpaces(CoordinateField& field, std::uint64_t count) {
+    if (count == 0) return;
+    const std::size_t shown =
+        std::min<std::uint64_t>(count, kShownFieldLength - std::min(kShownFieldLength, field.text.size()));
+    field.text.append(shown, ' ');
+    field.length += count;
+    // One space does to the number what any run of them does.
+    field.number.add(' ');
+  }
+  // Moves past the bytes that `ordinary` marks, up to the end of the block;
+  // returns where the run began.
+  const std::uint8_t* passRun(const std::array<bool, 256>& ordinary) {
+    const std::uint8_t* start = next_;
+    while (next_ != end_ && ordinary[*next_]) ++next_;
+    return start;
   }
 
+  void skipZeros() {
+    while (true) {
+      while (end_ - next_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, next_, sizeof word);
+        if (word != 0) break;
+        next_ += 8;
+      }
+      while (next_ != end_ && *next_ == 0) ++next_;
+      if (next_ != end_) return;
+      // Zeros up to the end of the block: a hole may follow, skipped
+      // without reading it.
+      skipHole();
+      if (!refill()) return;
+    }
+  }
+
+  // The next byte without taking it, -1 at the end of the file.
   int peek() {
-    if (!peeked_) {
-      next_ = fetch();
-      peeked_ = true;
+    if (next_ == end_ && !refill()) return -1;
+    if (*next_ == kEndOfFileMark) {
+      ended_ = true;
+      next_ = end_;
+      return -1;
     }
-    return next_;
+    return *next_;
   }
   int take() {
     const int byte = peek();
-    peeked_ = false;
+    if (byte >= 0) ++next_;
     return byte;
   }
-  int fetch() {
-    if (ended_) return -1;
-    const int byte = source_.readByte();
-    if (byte < 0 || byte == kEndOfFileMark) {
-      ended_ = true;
-      return -1;
-    }
-    return byte;
+  bool refill() {
+    if (ended_) return false;
+    const std::span<const std::uint8_t> block = blocks_.next();
+    next_ = block.data();
+    end_ = next_ + block.size();
+    if (block.empty()) ended_ = true;
+    return !block.empty();
   }
 
-  Source& source_;
-  int next_ = -1;
-  bool peeked_ = false;
+  Blocks& blocks_;
+  const std::uint8_t* next_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
   bool ended_ = false;
 };
 
@@ -127,71 +244,151 @@ int digitValue(char character, int base) {
 
 bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
-// "&H..." or "&O..." / "&...", starting after the ampersand.
-std::int16_t radixNumber(std::string_view text) {
-  int base = 8;
+// How many of the characters at the start are digits, eight at a time: a
+// byte is a digit when it is below 128, at least '0' and at most '9'.
+std::size_t digitRun(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
   std::size_t i = 0;
-  if (i < text.size() && (text[i] == 'H' || text[i] == 'h')) {
-    base = 16;
-    ++i;
-  } else if (i < text.size() && (text[i] == 'O' || text[i] == 'o')) {
-    ++i;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    // Below '0' borrows into the high bit, above '9' carries into it; the
+    // lowest such byte is always caught, as no borrow or carry reaches it.
+    if (((word | (word - 0x3030303030303030) | (word + 0x4646464646464646)) & kHighBits) != 0) break;
   }
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const int digit = digitValue(text[i], base);
-    if (digit < 0) break;
-    value = value * base + digit;
-    if (value > 0xFFFF) throw NumberedError(errorcode::Overflow);
-  }
-  // A 16-bit pattern: &HFFFF is -1.
-  return static_cast<std::int16_t>(value > 0x7FFF ? value - 0x10000 : value);
+  while (i < text.size() && isDigit(text[i])) ++i;
+  return i;
 }
-
-std::int16_t decimalNumber(std::string_view text) {
-  std::string number;  // the characters that make up the number, for strtod
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
-  bool anyDigit = false;
-  for (; i < text.size() && isDigit(text[i]); ++i, anyDigit = true) number += text[i];
-  if (i < text.size() && text[i] == '.') {
-    number += text[i++];
-    for (; i < text.size() && isDigit(text[i]); ++i, anyDigit = true) number += text[i];
-  }
-  if (!anyDigit) return 0;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-    bool exponentDigit = false;
-    for (; j < text.size() && isDigit(text[j]); ++j, exponentDigit = true) exponent += text[j];
-    // A letter without digits after it cannot continue the number.
-    if (exponentDigit) number += exponent;
-  }
-  // The programs never change the locale, so strtod reads "." as the point;
-  // an exponent too large gives infinity, which overflows below.
-  return roundToInt16(std::strtod(number.c_str(), nullptr));
+bool isExponentLetter(char character) {
+  return character == 'E' || character == 'e' || character == 'D' || character == 'd';
 }
 
 }  // namespace
 
-CoordinateTexts readCoordinateFields(std::span<const std::uint8_t> bytes) {
-  SpanSource source(bytes);
-  return FieldScanner<SpanSource>(source).readFields();
+void NumberReader::step(char character) {
+  switch (state_) {
+    case State::Start:
+      if (character == ' ' || character == '\t' || character == '\n') return;
+      if (character == '&') {
+        state_ = State::Radix;
+      } else if (character == '+' || character == '-') {
+        if (character == '-') decimal_.setNegative();
+        state_ = State::Sign;
+      } else if (isDigit(character)) {
+        decimal_.addIntegerDigits(std::string_view(&character, 1));
+        state_ = State::Integer;
+      } else {
+        state_ = character == '.' ? State::Fraction : State::Done;
+      }
+      return;
+    case State::Sign:
+    case State::Integer:
+      if (isDigit(character)) {
+        decimal_.addIntegerDigits(std::string_view(&character, 1));
+        state_ = State::Integer;
+      } else if (character == '.') {
+        state_ = State::Fraction;
+      } else {
+        // A sign alone has no exponent; without digits the number is 0 anyway.
+        state_ = state_ == State::Integer && isExponentLetter(character) ? State::ExponentLetter : State::Done;
+      }
+      return;
+    case State::Fraction:
+      if (isDigit(character)) {
+        decimal_.addFractionDigits(std::string_view(&character, 1));
+      } else {
+        // "." or "-." without digits is 0 whatever follows.
+        state_ = isExponentLetter(character) ? State::ExponentLetter : State::Done;
+      }
+      return;
+    case State::ExponentLetter:
+      // A letter without digits after it cannot continue the number: it
+      // then counts for nothing.
+      if (character == '+' || character == '-') {
+        if (character == '-') decimal_.setExponentNegative();
+        state_ = State::ExponentSign;
+        return;
+      }
+      [[fallthrough]];
+    case State::ExponentSign:
+    case State::Exponent:
+      if (isDigit(character)) {
+        decimal_.addExponentDigits(std::string_view(&character, 1));
+        state_ = State::Exponent;
+      } else {
+        state_ = State::Done;
+      }
+      return;
+    case State::Radix:
+      base_ = 8;
+      state_ = State::RadixDigits;
+      if (character == 'H' || character == 'h') {
+        base_ = 16;
+        return;
+      }
+      if (character == 'O' || character == 'o') return;
+      [[fallthrough]];
+    case State::RadixDigits: {
+      const int digit = digitValue(character, base_);
+      if (digit < 0) {
+        state_ = State::Done;
+        return;
+      }
+      radixValue_ = radixValue_ * base_ + digit;
+      if (radixValue_ > 0xFFFF) {
+        radixOverflow_ = true;
+        state_ = State::Done;
+      }
+      return;
+    }
+    case State::Done: return;
+  }
 }
 
-CoordinateTexts readCoordinateFile(FileSystem& files) {
-  // Read through a small buffer and only as far as the fourth field.
-  InputFile file(files.openForReading(kConverterCoordinateFileName), 4096);
-  return FieldScanner<InputFile>(file).readFields();
+void NumberReader::add(std::string_view text) {
+  while (!text.empty() && state_ != State::Done) {
+    // A run of digits goes to the decimal at once.
+    std::size_t run = digitRun(text);
+    const std::string_view digits = text.substr(0, run);
+    if (run > 0 && state_ == State::Integer) {
+      decimal_.addIntegerDigits(digits);
+    } else if (run > 0 && state_ == State::Fraction) {
+      decimal_.addFractionDigits(digits);
+    } else if (run > 0 && state_ == State::Exponent) {
+      decimal_.addExponentDigits(digits);
+    } else if (state_ == State::RadixDigits && radixValue_ == 0 && text.front() == '0') {
+      run = std::min(text.find_first_not_of('0'), text.size());  // leading zeros change nothing
+    } else {
+      step(text.front());
+      run = 1;
+    }
+    text.remove_prefix(run);
+  }
+}
+
+std::int16_t NumberReader::value() const {
+  if (base_ == 0) return decimal_.roundToInt16();
+  if (radixOverflow_) throw NumberedError(errorcode::Overflow);
+  // A 16-bit pattern: &HFFFF is -1.
+  return static_cast<std::int16_t>(radixValue_ > 0x7FFF ? radixValue_ - 0x10000 : radixValue_);
+}
+
+CoordinateFields readCoordinateFields(std::span<const std::uint8_t> bytes) {
+  SpanBlocks blocks(bytes);
+  return FieldScanner<SpanBlocks>(blocks).readFields();
+}
+
+CoordinateFields readCoordinateFile(FileSystem& files) {
+  // Read in blocks of 64 KB, and only as far as the fourth field.
+  InputFile file(files.openForReading(kCoordinateFileLookupName), 64 * 1024);
+  FileBlocks blocks(file);
+  return FieldScanner<FileBlocks>(blocks).readFields();
 }
 
 std::int16_t textToNumber(std::string_view text) {
-  std::size_t start = text.find_first_not_of(" \t\n");
-  if (start == std::string_view::npos) return 0;
-  text.remove_prefix(start);
-  if (text.front() == '&') return radixNumber(text.substr(1));
-  return decimalNumber(text);
+  NumberReader reader;
+  reader.add(text);
+  return reader.value();
 }
 
 std::string coordinateFileContents(const CoordinateTexts& answers) {

@@ -1,6 +1,7 @@
 #include "converter/icon_file_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <span>
 
@@ -27,6 +28,16 @@ std::string numberedName(std::string_view baseName, int counter, std::string_vie
   name += std::to_string(counter);  // counters start at 0 and only grow: no sign
   name += extension;
   return name;
+}
+
+std::int16_t nextFileCounter(std::string_view baseName, std::int16_t counter) {
+  const std::int16_t next = add16(counter, 1);
+  const std::string numbered = numberedName(baseName, next, ".ico");
+  const std::string first = std::string(baseName) + ".ico";
+  const bool clash = std::equal(numbered.begin(), numbered.end(), first.begin(), first.end(), [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  });
+  return clash ? add16(next, 1) : next;
 }
 
 std::array<std::uint8_t, 256> pixelByteTable(int displayMode, bool noPaletteConversion,
@@ -70,7 +81,7 @@ void IconFileWriter::startNextFile(const std::string& baseName, std::int32_t& pi
   // zero bytes.
   close();
   pixelCount = 0;
-  fileCounter = add16(fileCounter, 1);
+  fileCounter = nextFileCounter(baseName, fileCounter);
   openIconFile(numberedName(baseName, fileCounter, ".ico"));
 }
 

@@ -31,6 +31,13 @@ struct ScanArea;
 // of one character gives digits only ("1.ico"); so does an empty one.
 std::string numberedName(std::string_view baseName, int counter, std::string_view extension);
 
+// The file counter after `counter`. A base name ending in a digit would give
+// one numbered name equal to the first file's own name ("PIC1" and counter 1
+// give "PIC1.ico"), which would overwrite icons 1-60 while the index still
+// lists them; that counter is skipped (letter case aside), by the icon files
+// and the index alike. Error 6 past 32767.
+std::int16_t nextFileCounter(std::string_view baseName, std::int16_t counter);
+
 // The byte written for each pixel value 0..255, by display mode and option N:
 // without N the colour remap table's entry (its low 8 bits); with N in mode
 // 13 the value / 16 rounded half to even (0..16), in modes 12 and 11 the

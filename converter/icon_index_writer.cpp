@@ -70,7 +70,9 @@ void IconIndexWriter::writeIconIndex(const Options& options, const ScanArea& are
     }
     iconNumber = add16(iconNumber, 1);
     if (iconNumber > kIconsPerFile) {
-      indexFileCounter = add16(indexFileCounter, 1);
+      // The same counters as the icon files: each record names the file
+      // that holds its icon.
+      indexFileCounter = nextFileCounter(baseName, indexFileCounter);
       imageFileName = numberedName(baseName, indexFileCounter, ".ICO");
       iconNumber = 1;
     }

@@ -9,11 +9,14 @@
 #include "converter/options.h"
 #include "converter/program_flow.h"
 #include "platform/disk_file_system.h"
+#include "platform/standard_descriptors.h"
 #include "screen/console.h"
 #include "screen/screen_services.h"
 
 int main(int argc, char** argv) {
   using namespace tesselor;
+  // Before anything is opened: no file may become standard input or output.
+  openMissingStandardDescriptors();
   // A reader that goes away (`tesselor PIC 1G | head -1`) must not stop the
   // conversion half-way: console writes then fail quietly instead.
   std::signal(SIGPIPE, SIG_IGN);

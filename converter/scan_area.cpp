@@ -55,15 +55,15 @@ void snapAxis(std::int16_t& low, std::int16_t& high, std::int16_t extent) {
 
 ScanArea determineScanArea(Options& options, FileSystem& files, ScreenServices& screen) {
   ScanArea area = defaultArea(options);
-  CoordinateTexts texts;
-  if (options.optionState == OptionState::UseCoordinateFile) texts = readCoordinateFile(files);
+  CoordinateFields fields;
+  if (options.optionState == OptionState::UseCoordinateFile) fields = readCoordinateFile(files);
   // An empty first field leaves the defaults, unchecked, and option S alone.
-  if (texts[0].empty()) return area;
+  if (fields[0].empty()) return area;
 
-  area.left = textToNumber(texts[0]);
-  area.top = textToNumber(texts[1]);
-  area.right = textToNumber(texts[2]);
-  area.bottom = textToNumber(texts[3]);
+  area.left = fields[0].value();
+  area.top = fields[1].value();
+  area.right = fields[2].value();
+  area.bottom = fields[3].value();
   if (outsideScreen(area, options) || belowMinimums(area)) optionError(screen);
 
   snapAxis(area.left, area.right, options.screenWidth);

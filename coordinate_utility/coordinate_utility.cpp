@@ -96,16 +96,17 @@ CoordinateTexts askCoordinates(ScreenServices& screen) {
 void writeCoordinateFile(FileSystem& files, const CoordinateTexts& answers) {
   // One file for both programs: an existing one, whatever the case of its
   // name, is replaced as a whole; otherwise it is created under this
-  // program's spelling.
+  // program's spelling. The new text is written beside it and renamed into
+  // place, so a full disk leaves the old file and a reader never sees half.
   const std::string name =
-      files.findExisting(kUtilityCoordinateFileName).value_or(std::string(kUtilityCoordinateFileName));
-  OutputFile file(files.createForWriting(name), 256);
+      files.findExisting(kCoordinateFileLookupName).value_or(std::string(kUtilityCoordinateFileName));
+  OutputFile file(files.createReplacing(name), 256);
   const std::string contents = coordinateFileContents(answers);
   file.write(std::span(reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()));
   file.close();
 }
 
-void removeCoordinateFile(FileSystem& files) { files.removeFile(kUtilityCoordinateFileName); }
+void removeCoordinateFile(FileSystem& files) { files.removeFile(kCoordinateFileLookupName); }
 
 int runCoordinateUtility(ScreenServices& screen, FileSystem& files) {
   // The single handler: every error ends the program at once, silently.

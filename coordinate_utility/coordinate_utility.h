@@ -27,7 +27,9 @@ CoordinateTexts askCoordinates(ScreenServices& screen);
 std::optional<std::string> answerFromLine(std::string_view line);
 
 // Creates the co-ordinate file, or replaces the one that exists whatever the
-// case of its name, holding the four answers as its four lines.
+// case of its name, holding the four answers as its four lines. The file is
+// replaced whole or not at all; one that is not a regular file (a FIFO, a
+// link) raises 75 and stays.
 void writeCoordinateFile(FileSystem& files, const CoordinateTexts& answers);
 // Deletes the co-ordinate file; error 53 when there is none.
 void removeCoordinateFile(FileSystem& files);

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/numbered_error.h"
@@ -25,21 +27,26 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether anything has this name (a link is not followed). A name longer
+// than the system takes raises 64, never "not found".
 bool pathExists(const std::string& path) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  if (::lstat(path.c_str(), &info) == 0) return true;
+  if (errno == ENAMETOOLONG) throw NumberedError(errorcode::BadFileName);
+  return false;
 }
 
-// The entry of `directory` whose name equals `part` but for case.
+// Of the entries of `directory` whose names equal `part` but for case, the
+// first in byte order: the same file whatever order the listing comes in, so
+// every program picks the same one.
 std::optional<std::string> findInDirectory(const std::string& directory, std::string_view part) {
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return std::nullopt;
   std::optional<std::string> found;
   while (dirent* entry = ::readdir(dir)) {
-    if (sameIgnoringCase(entry->d_name, part)) {
-      found = entry->d_name;
-      break;
-    }
+    const std::string_view candidate = entry->d_name;
+    // std::string compares as unsigned bytes.
+    if (sameIgnoringCase(candidate, part) && (!found || candidate < *found)) found = std::string(candidate);
   }
   ::closedir(dir);
   return found;
@@ -70,6 +77,14 @@ class DiskSource : public ByteSource {
     }
   }
   std::uint64_t size() const override { return size_; }
+  std::uint64_t skipHole() override {
+    const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+    if (here < 0) return 0;
+    off_t data = ::lseek(fd_, here, SEEK_DATA);
+    // No data after here: the rest of the file is one hole.
+    if (data < 0 && errno == ENXIO) data = ::lseek(fd_, 0, SEEK_END);
+    return data > here ? static_cast<std::uint64_t>(data - here) : 0;
+  }
 
  private:
   int fd_;
@@ -102,6 +117,72 @@ class DiskSink : public ByteSink {
 
  private:
   int fd_;
+};
+
+// Writes to a temporary file and renames it over the final name on close.
+class ReplacingSink : public ByteSink {
+ public:
+  ReplacingSink(int fd, std::string temporary, std::string final)
+      : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final)) {}
+  ~ReplacingSink() override { discard(); }
+  void write(const std::uint8_t* bytes, std::size_t count) override {
+    while (count > 0) {
+      ssize_t done = ::write(fd_, bytes, count);
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        // A file that lost bytes must never take the old one's place, even
+        // when close() is called after this failure.
+        failure_ = errno;
+        discard();
+        raiseSystemError(failure_);
+      }
+      bytes += done;
+      count -= static_cast<std::size_t>(done);
+    }
+  }
+  void close() override {
+    if (fd_ < 0) {
+      if (failure_ != 0) raiseSystemError(failure_);
+      return;
+    }
+    // On the disk before the rename: after a crash the name holds the old
+    // text or the new one, whole.
+    if (::fsync(fd_) != 0) fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) fail(errno);
+    if (::rename(temporary_.c_str(), final_.c_str()) != 0) fail(errno);
+    temporary_.clear();
+    syncDirectory();
+  }
+
+ private:
+  [[noreturn]] void fail(int error) {
+    failure_ = error;
+    discard();
+    raiseSystemError(error);
+  }
+  void discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+  // Makes the rename itself lasting; a directory that cannot be synced
+  // still holds the new file.
+  void syncDirectory() const {
+    const std::size_t slash = final_.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : final_.substr(0, slash + 1);
+    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+  }
+
+  int fd_;
+  std::string temporary_;
+  std::string final_;
+  int failure_ = 0;
 };
 
 }  // namespace
@@ -143,18 +224,26 @@ std::unique_ptr<ByteSource> DiskFileSystem::openForReading(std::string_view name
                         : directoryThere ? errorcode::FileNotFound
                                          : errorcode::PathNotFound);
   }
-  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) raiseSystemError(errno);
+  // Only a regular file is read; anything else (a directory, a FIFO, a
+  // device, a link to one) is no file at all. It is never opened, so nothing
+  // can block; the open itself does not wait either, should the name have
+  // been replaced by a FIFO in between, and what was opened is checked again.
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    int error = errno;
-    ::close(fd);
-    raiseSystemError(error);
+  if (::stat(path->c_str(), &info) != 0) {
+    if (errno != ENOENT) raiseSystemError(errno);
+    throw NumberedError(errorcode::FileNotFound);  // a dangling link
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (!S_ISREG(info.st_mode)) throw NumberedError(errorcode::FileNotFound);
+  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) raiseSystemError(errno);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw NumberedError(errorcode::PathFileAccessError);
+    throw NumberedError(errorcode::FileNotFound);
   }
+  // Reads of a regular file never wait; the flag is dropped all the same so
+  // that a read means what it says.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<DiskSource>(fd, static_cast<std::uint64_t>(info.st_size));
 }
 
@@ -166,6 +255,41 @@ std::unique_ptr<ByteSink> DiskFileSystem::createForWriting(std::string_view name
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) raiseSystemError(errno);
   return std::make_unique<DiskSink>(fd);
+}
+
+std::unique_ptr<ByteSink> DiskFileSystem::createReplacing(std::string_view name) {
+  const std::string path = withForwardSlashes(name);
+  if (path.empty()) throw NumberedError(errorcode::BadFileName);
+  // The new file gets the old one's permissions, or those a new file would
+  // get. Anything but a regular file in the place (a FIFO, a directory, a
+  // link) is refused and left as it is.
+  mode_t mode = 0;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) throw NumberedError(errorcode::PathFileAccessError);
+    mode = info.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  } else {
+    raiseSystemError(errno);
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  // A hidden name of its own in the same directory (so the rename cannot
+  // cross file systems), unique by mkostemp.
+  std::string temporary = directory + "." + base + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) raiseSystemError(errno);
+  if (::fchmod(fd, mode) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    raiseSystemError(error);
+  }
+  return std::make_unique<ReplacingSink>(fd, std::move(temporary), path);
 }
 
 void DiskFileSystem::removeFile(std::string_view name) {

@@ -11,6 +11,7 @@ class DiskFileSystem : public FileSystem {
   std::optional<std::string> findExisting(std::string_view name) override;
   std::unique_ptr<ByteSource> openForReading(std::string_view name) override;
   std::unique_ptr<ByteSink> createForWriting(std::string_view name) override;
+  std::unique_ptr<ByteSink> createReplacing(std::string_view name) override;
   void removeFile(std::string_view name) override;
 };
 

@@ -27,6 +27,9 @@ class InputFile {
   }
   void take(std::size_t count) { position_ += count; }
   bool atEnd() { return position_ == filled_ && !refill(); }
+  // With every buffered byte taken: moves past a hole in the file (zero
+  // bytes not stored) and returns its length, else 0 (ByteSource::skipHole).
+  std::uint64_t skipHole() { return position_ == filled_ && !ended_ ? source_->skipHole() : 0; }
   std::uint64_t size() const { return source_->size(); }
 
  private:

@@ -43,6 +43,39 @@ class MemorySink : public ByteSink {
   std::string name_;
 };
 
+class ReplacingMemorySink : public ByteSink {
+ public:
+  ReplacingMemorySink(MemoryFileSystem& files, std::string temporary, std::string final)
+      : files_(files), temporary_(std::move(temporary)), final_(std::move(final)) {}
+  ~ReplacingMemorySink() override {
+    if (!done_) files_.erase(temporary_);
+  }
+  void write(const std::uint8_t* bytes, std::size_t count) override {
+    try {
+      files_.append(temporary_, bytes, count);
+    } catch (const NumberedError& error) {
+      failure_ = error.code();
+      throw;
+    }
+  }
+  void close() override {
+    if (done_) return;
+    done_ = true;
+    if (failure_ != 0) {
+      files_.erase(temporary_);
+      throw NumberedError(failure_);
+    }
+    files_.rename(temporary_, final_);
+  }
+
+ private:
+  MemoryFileSystem& files_;
+  std::string temporary_;
+  std::string final_;
+  int failure_ = 0;
+  bool done_ = false;
+};
+
 }  // namespace
 
 void MemoryFileSystem::addFile(const std::string& name, Bytes contents) { files_[name] = std::move(contents); }
@@ -59,6 +92,8 @@ void MemoryFileSystem::failWritesAfter(std::uint64_t bytes, int code) {
 std::optional<std::string> MemoryFileSystem::findExisting(std::string_view name) {
   const std::string path = withForwardSlashes(name);
   if (files_.contains(path)) return path;
+  // The map is in byte order: the first match is the first in byte order, as
+  // on the disk.
   const std::string wanted = upper(path);
   for (const auto& [stored, bytes] : files_) {
     if (upper(stored) == wanted) return stored;
@@ -77,6 +112,19 @@ std::unique_ptr<ByteSink> MemoryFileSystem::createForWriting(std::string_view na
   const std::string path = withForwardSlashes(name);
   files_[path].clear();
   return std::make_unique<MemorySink>(*this, path);
+}
+
+std::unique_ptr<ByteSink> MemoryFileSystem::createReplacing(std::string_view name) {
+  if (createFailure_ != 0) throw NumberedError(createFailure_);
+  const std::string path = withForwardSlashes(name);
+  files_[path + ".part"].clear();
+  return std::make_unique<ReplacingMemorySink>(*this, path + ".part", path);
+}
+
+void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+  Bytes bytes = std::move(files_.at(from));
+  files_.erase(from);
+  files_[to] = std::move(bytes);
 }
 
 void MemoryFileSystem::removeFile(std::string_view name) {

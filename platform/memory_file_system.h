@@ -31,10 +31,15 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> findExisting(std::string_view name) override;
   std::unique_ptr<ByteSource> openForReading(std::string_view name) override;
   std::unique_ptr<ByteSink> createForWriting(std::string_view name) override;
+  // Writes under `name` + ".part" and moves that over `name` on close; a
+  // failure or a missing close removes it.
+  std::unique_ptr<ByteSink> createReplacing(std::string_view name) override;
   void removeFile(std::string_view name) override;
 
   // Used by the sinks this file system hands out.
   void append(const std::string& name, const std::uint8_t* bytes, std::size_t count);
+  void rename(const std::string& from, const std::string& to);
+  void erase(const std::string& name) { files_.erase(name); }
 
  private:
   std::map<std::string, Bytes> files_;

@@ -1,15 +1,21 @@
 #include "converter/coordinate_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/disk_file_system.h"
 #include "platform/memory_file_system.h"
 #include "platform/numbered_error.h"
+#include "support/process_runner.h"
 
 namespace tesselor {
 namespace {
@@ -20,10 +26,20 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The error code readCoordinateFields raises, or 0 with the fields.
+CoordinateTexts textsOf(const CoordinateFields& fields) {
+  CoordinateTexts texts;
+  for (std::size_t i = 0; i < fields.size(); ++i) texts[i] = fields[i].text;
+  return texts;
+}
+
+// The error code readCoordinateFields raises, or 0 with the fields' texts.
 int readFields(const std::string& contents, CoordinateTexts& fields) {
   try {
-    fields = readCoordinateFields(bytesOf(contents));
+    const CoordinateFields read = readCoordinateFields(bytesOf(contents));
+    fields = textsOf(read);
+    for (const CoordinateField& field : read) {
+      if (field.length != field.text.size()) return -1;  // a short field is shown whole
+    }
     return 0;
   } catch (const NumberedError& error) {
     return error.code();
@@ -88,26 +104,68 @@ TEST(CoordinateFields, ReadAsTheFieldReaderDoes) {
   }
 }
 
-TEST(CoordinateFields, AFieldLongerThanTheKeptLengthIsCutButReadPast) {
-  const std::string contents = std::string(kMaxCoordinateFieldLength + 100, '7') + "\r\n2\r\n3\r\n4\r\n";
-  CoordinateTexts fields;
-  ASSERT_EQ(readFields(contents, fields), 0);
-  EXPECT_EQ(fields[0], std::string(kMaxCoordinateFieldLength, '7'));
-  EXPECT_EQ(fields[1], "2");
-  EXPECT_EQ(fields[3], "4");
+std::string repeated(std::size_t count, char character) { return std::string(count, character); }
+
+// The number of a field, or the negated error code.
+int fieldNumber(const CoordinateField& field) {
+  try {
+    return field.value();
+  } catch (const NumberedError& error) {
+    return -1000 - error.code();
+  }
 }
 
-TEST(CoordinateFields, LongLeadingBlanksDoNotHideTheValue) {
-  const std::string contents = std::string(kMaxCoordinateFieldLength + 10, '\t') + "45\r\n2\r\n3\r\n4\r\n";
-  CoordinateTexts fields;
-  ASSERT_EQ(readFields(contents, fields), 0);
-  EXPECT_EQ(fields[0], "45");
+struct LongFieldCase {
+  const char* behaviour;
+  std::string firstField;  // followed by "\r\n2\r\n3\r\n4\r\n"
+  int number;              // of the first field, or kOverflowCode
+};
+constexpr int kOverflowCode = -1000 - errorcode::Overflow;
+
+// However long a field is, all of it counts toward its number, and the
+// fields after it are found where they are. Expected numbers are worked out
+// by hand from the digits.
+TEST(CoordinateFields, TheWholeOfALongFieldCounts) {
+  const std::vector<LongFieldCase> cases = {
+      {"32767 zeros then 90 is 90", repeated(32767, '0') + "90", 90},
+      {"a million zeros then 90 is 90", repeated(1'000'000, '0') + "90", 90},
+      {"a million zeros then 90.5 is 90, the even neighbour", repeated(1'000'000, '0') + "90.5", 90},
+      {"60.5, a million zeros, then 1 is above the half: 61", "60.5" + repeated(1'000'000, '0') + "1", 61},
+      {"60.5 then a million zeros is the half: 60", "60.5" + repeated(1'000'000, '0'), 60},
+      {"a million sevens overflow", repeated(1'000'000, '7'), kOverflowCode},
+      {"1, a million zeros, E-1000000 is 1", "1" + repeated(1'000'000, '0') + "E-1000000", 1},
+      {"1, a million zeros, E-999999 is 10", "1" + repeated(1'000'000, '0') + "E-999999", 10},
+      {"0., a million zeros, 3, E1000001 is 3", "0." + repeated(1'000'000, '0') + "3E1000001", 3},
+      {"0., a million zeros, 3, E1000000 is 0.3: 0", "0." + repeated(1'000'000, '0') + "3E1000000", 0},
+      {"an exponent of a million digits", "1E" + repeated(1'000'000, '9'), kOverflowCode},
+      {"a negative exponent of a million digits", "1E-" + repeated(1'000'000, '9'), 0},
+      {"a million tabs, then 45", repeated(1'000'000, '\t') + "45", 45},
+      {"45, a million spaces, then 7 is 45", "45" + repeated(1'000'000, ' ') + "7", 45},
+      {"a million zero bytes, then 45", repeated(1'000'000, '\0') + "45", 45},
+      {"&H, a million zeros, 1E is 30", "&H" + repeated(1'000'000, '0') + "1E", 30},
+      {"a quoted million zeros then 90", "\"" + repeated(1'000'000, '0') + "90\"", 90},
+  };
+  for (const LongFieldCase& c : cases) {
+    const std::string contents = c.firstField + "\r\n2\r\n3\r\n4\r\n";
+    const CoordinateFields fields = readCoordinateFields(bytesOf(contents));
+    EXPECT_EQ(fieldNumber(fields[0]), c.number) << c.behaviour;
+    EXPECT_LE(fields[0].text.size(), kShownFieldLength) << c.behaviour;
+    EXPECT_EQ(textsOf(fields)[1], "2") << c.behaviour;
+    EXPECT_EQ(fields[3].value(), 4) << c.behaviour;
+  }
+}
+
+TEST(CoordinateFields, ALongFieldShowsItsStartAndCountsItsLength) {
+  const std::string contents = "  " + repeated(100'000, '7') + "   \r\n2\r\n3\r\n4\r\n";
+  const CoordinateFields fields = readCoordinateFields(bytesOf(contents));
+  EXPECT_EQ(fields[0].length, 100'000u);  // without the blanks around it
+  EXPECT_EQ(fields[0].text, repeated(kShownFieldLength, '7'));
 }
 
 TEST(CoordinateFile, IsFoundWhateverTheCaseOfItsName) {
   MemoryFileSystem files;
   files.addFile("CORDINAT.TSF", std::string_view("5\r\n6\r\n7\r\n8\r\n"));
-  EXPECT_EQ(readCoordinateFile(files), (CoordinateTexts{"5", "6", "7", "8"}));
+  EXPECT_EQ(textsOf(readCoordinateFile(files)), (CoordinateTexts{"5", "6", "7", "8"}));
   EXPECT_EQ(files.files().size(), 1u);  // only read, never changed
   EXPECT_EQ(files.contents("CORDINAT.TSF").size(), 12u);
 }
@@ -149,8 +207,46 @@ class EndlessFileSystem : public FileSystem {
 
 TEST(CoordinateFile, IsReadOnlyAsFarAsItsFourthField) {
   EndlessFileSystem files;
-  EXPECT_EQ(readCoordinateFile(files), (CoordinateTexts{"1", "2", "3", "4"}));
+  EXPECT_EQ(textsOf(readCoordinateFile(files)), (CoordinateTexts{"1", "2", "3", "4"}));
   EXPECT_LE(files.handedOut, 64u * 1024u);
+}
+
+struct SparseCase {
+  const char* behaviour;
+  std::string before;  // at offset 0
+  std::string after;   // at offset 64 MiB; between them, zero bytes in a hole
+  int firstNumber;
+  std::uint64_t firstLength;
+};
+
+// A sparse file's holes are zero bytes like any others: dropped in a plain
+// field, kept in a quoted one (the number then stops at the first), whether
+// the reader passes over them without reading or not.
+TEST(CoordinateFile, AHoleInASparseFileReadsAsZeroBytes) {
+  constexpr std::uint64_t kHoleEnd = 64u << 20;
+  const std::vector<SparseCase> cases = {
+      {"a hole inside a plain field", "9", "0\r\n2\r\n3\r\n4\r\n", 90, 2},
+      {"a hole before a plain field", "", "45\r\n2\r\n3\r\n4\r\n", 45, 2},
+      {"a hole inside a quoted field", "\"", "90\"\r\n2\r\n3\r\n4\r\n", 0, kHoleEnd + 1},
+      {"a hole after the first line", "7\r\n", "2\r\n3\r\n4\r\n", 7, 1},
+  };
+  testing::ScratchDirectory scratch;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(scratch.path());
+  for (const SparseCase& c : cases) {
+    const int fd = ::open("cordinat.tsf", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, c.before.data(), c.before.size(), 0), static_cast<ssize_t>(c.before.size()));
+    ASSERT_EQ(::pwrite(fd, c.after.data(), c.after.size(), static_cast<off_t>(kHoleEnd)),
+              static_cast<ssize_t>(c.after.size()));
+    ::close(fd);
+    DiskFileSystem files;
+    const CoordinateFields fields = readCoordinateFile(files);
+    EXPECT_EQ(fieldNumber(fields[0]), c.firstNumber) << c.behaviour;
+    EXPECT_EQ(fields[0].length, c.firstLength) << c.behaviour;
+    EXPECT_EQ(fields[3].value(), 4) << c.behaviour;
+  }
+  std::filesystem::current_path(previous);
 }
 
 // The number, or the negated error code.
@@ -230,8 +326,109 @@ TEST(TextToNumber, FollowsTheNumberRule) {
       {"40000", kOverflow},
       {"-40000", kOverflow},
       {"99999999999999999999", kOverflow},
+      // rounded from the digits themselves, not through a double
+      {"60.50000000000000000001", 61},
+      {"60.49999999999999999999", 60},
+      {"1.4999999999999999999999", 1},  // a double would hold 1.5 and give 2
+      {"2.5000000000000000000001", 3},  // a double would hold 2.5 and give 2
+      {"0.5000000000000000000001", 1},
+      {"-0.5000000000000000000001", -1},
+      {"32767.4999999999999999999", 32767},
+      {"32767.5000000000000000000", kOverflow},
+      {"-32768.500000000000000001", kOverflow},
+      {"-32768.499999999999999999", -32768},
+      {"5e-1", 0},
+      {"15e-1", 2},
+      {"25e-1", 2},
+      {"35E-1", 4},
+      {"0.0000000000000000000000000000000000000000000000000000000000000015e63", 2},  // 1.5,
+      {"1" + std::string(500, '0') + "e-450", kOverflow},                            // 1e50
+      {"1" + std::string(500, '0') + "e-500", 1},
+      {"25" + std::string(498, '0') + "e-499", 2},  // 2.5
+      {"1e99999999999999999999999999999", kOverflow},
+      {"1e-99999999999999999999999999999", 0},
+      {"0e99999999999999999999999999999", 0},
+      {"3.2767e4", 32767},
+      {"3.27675e4", kOverflow},
+      {"-3.27685e4", -32768},
+      {"0.00001e5", 1},
+      // digits taken eight at a time stop at the first byte that is none
+      {"0000000000000012:5", 12},
+      {"0000000000000012/5", 12},
+      {"00000000000000012"
+       "\xB5"
+       "9",
+       12},
+      {"000000000000001"
+       "\xC0"
+       "3",
+       1},
+      {"1234.0000000000000000:9", 1234},
+      {"0.000000000000000000000000001"
+       "\xFF"
+       "9e27",
+       0},
+      {"0.00000000000000000000000000"
+       "9e27"
+       "\xFF",
+       9},
+      {"&H00000000000000001E", 30},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(numberOf(text), expected) << '"' << text << '"';
+}
+
+// An independent model of exact rounding: the decimal point is moved
+// through the digit string itself, then the fraction is compared with
+// "5" digit by digit.
+int modelNumber(bool negative, const std::string& integerDigits, const std::string& fractionDigits, int exponent) {
+  const std::string digits = integerDigits + fractionDigits;
+  const long point = static_cast<long>(integerDigits.size()) + exponent;
+  std::string whole, fraction;
+  if (point <= 0) {
+    fraction = std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= static_cast<long>(digits.size())) {
+    whole = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    whole = digits.substr(0, static_cast<std::size_t>(point));
+    fraction = digits.substr(static_cast<std::size_t>(point));
+  }
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+  if (whole.size() > 6) return kOverflow;
+  long value = whole.empty() ? 0 : std::stol(whole);
+  const char first = fraction.empty() ? '0' : fraction[0];
+  const bool restNonZero = fraction.size() > 1 && fraction.find_first_not_of('0', 1) != std::string::npos;
+  if (first > '5' || (first == '5' && (restNonZero || value % 2 == 1))) ++value;
+  if (negative) value = -value;
+  return value < -32768 || value > 32767 ? kOverflow : static_cast<int>(value);
+}
+
+TEST(TextToNumber, AgreesWithAnIndependentModelOnRandomDecimals) {
+  std::mt19937 random(20261221);
+  const auto digitsOf = [&random](int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + random() % 10);
+    return digits;
+  };
+  for (int run = 0; run < 20000; ++run) {
+    const bool negative = random() % 2 == 0;
+    // Near halves often: a fraction of 5 followed by zeros, or by one digit.
+    std::string integerDigits = digitsOf(static_cast<int>(random() % 9));
+    std::string fractionDigits = digitsOf(static_cast<int>(random() % 30));
+    if (random() % 4 == 0) {
+      fractionDigits = std::string(1 + random() % 30, '0');
+      fractionDigits[0] = '5';
+      if (random() % 2 == 0) fractionDigits += '1';
+    }
+    const bool point = !fractionDigits.empty() || random() % 2 == 0;
+    const int exponent = random() % 3 == 0 ? static_cast<int>(random() % 81) - 40 : 0;
+    if (integerDigits.empty() && fractionDigits.empty()) integerDigits = "0";
+    std::string text = (negative ? "-" : "") + integerDigits + (point ? "." : "") + fractionDigits;
+    if (exponent != 0 || random() % 5 == 0) {
+      text += random() % 2 == 0 ? 'E' : 'd';
+      text += std::to_string(exponent);
+    }
+    ASSERT_EQ(numberOf(text), modelNumber(negative, integerDigits, fractionDigits, exponent)) << text;
+  }
 }
 
 TEST(CoordinateFileContents, EachAnswerEndsWithCrLf) {

@@ -284,5 +284,40 @@ TEST(DiskFull, TheWholeRunSaysDiskFullAndKeepsWhatItWrote) {
   EXPECT_GT(readFile(keep / "PI1.ico").size(), 900u);
 }
 
+// The co-ordinate utility on a disk with no room left: the new text cannot
+// be written, so the old co-ordinate file stays whole (not emptied), no
+// temporary file is left behind, and the end is silent as ever.
+TEST(DiskFull, TheCoordinateUtilityLeavesTheOldFileWhole) {
+  const SmallDisk small;
+  const fs::path& keep = small.keep;
+  const std::string old = "1\r\n2\r\n3\r\n4\r\n";
+  const ChildOutcome outcome = small.run(0, [&] {
+    FILE* file = std::fopen("cordinat.tsf", "wb");
+    std::fwrite(old.data(), 1, old.size(), file);
+    std::fclose(file);
+    // Everything else the disk holds goes to a filler file.
+    const int filler = ::open("filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string block(4096, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    while (::write(filler, block.data(), 1) > 0) {
+    }
+    ::close(filler);
+    const testing::ProcessResult run = testing::runProgram(TSCOR_BINARY, {}, fs::current_path(), "10\n20\n300\n190\n");
+    FILE* transcript = std::fopen((keep / "transcript").c_str(), "wb");
+    std::fprintf(transcript, "%d\n%s%s", run.status, run.output.c_str(), run.errors.c_str());
+    std::fclose(transcript);
+  });
+  SKIP_WHEN_REFUSED(outcome);
+  ASSERT_EQ(outcome.status, kNoError);
+  const IconBytes transcript = readFile(keep / "transcript");
+  const std::string text(transcript.begin(), transcript.end());
+  EXPECT_TRUE(text.starts_with("0\n")) << text;
+  EXPECT_TRUE(text.ends_with("Processing...\n")) << text;
+  EXPECT_EQ(listNames(keep), (std::vector<std::string>{"cordinat.tsf", "filler", "transcript"}));
+  const IconBytes kept = readFile(keep / "cordinat.tsf");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
+}
+
 }  // namespace
 }  // namespace tesselor

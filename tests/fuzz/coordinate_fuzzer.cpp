@@ -12,13 +12,24 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tesselor;
   try {
-    const CoordinateTexts fields = readCoordinateFields(std::span<const std::uint8_t>(data, size));
-    for (const std::string& field : fields) {
+    const CoordinateFields fields = readCoordinateFields(std::span<const std::uint8_t>(data, size));
+    for (const CoordinateField& field : fields) {
+      // The number read on the way equals the rule applied to the text.
+      int streamed = 0, whole = 0;
       try {
-        textToNumber(field);
+        streamed = field.value();
       } catch (const NumberedError& error) {
         if (error.code() != errorcode::Overflow) __builtin_trap();
+        streamed = -100000;
       }
+      try {
+        whole = textToNumber(field.text);
+      } catch (const NumberedError& error) {
+        if (error.code() != errorcode::Overflow) __builtin_trap();
+        whole = -100000;
+      }
+      if (field.length == field.text.size() && streamed != whole) __builtin_trap();
+      if (field.text.size() > kShownFieldLength) __builtin_trap();
     }
   } catch (const NumberedError& error) {
     if (error.code() != errorcode::InputPastEndOfFile) __builtin_trap();

@@ -1,14 +1,24 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/disk_file_system.h"
 #include "platform/input_file.h"
 #include "platform/memory_file_system.h"
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
+#include "platform/standard_descriptors.h"
 #include "support/error_code.h"
 #include "support/process_runner.h"
 
@@ -59,10 +69,147 @@ TEST_F(DiskFiles, OpenFailuresRaiseTheirNumberedErrors) {
   std::filesystem::create_directories("dir.gif");
   EXPECT_EQ(testing::errorCodeOf([&] { files_.openForReading("NONE.GIF"); }), errorcode::FileNotFound);
   EXPECT_EQ(testing::errorCodeOf([&] { files_.openForReading("NODIR\\PIC.GIF"); }), errorcode::PathNotFound);
-  EXPECT_EQ(testing::errorCodeOf([&] { files_.openForReading("DIR.GIF"); }), errorcode::PathFileAccessError);
+  // A directory is no file to read: the missing file of its stage.
+  EXPECT_EQ(testing::errorCodeOf([&] { files_.openForReading("DIR.GIF"); }), errorcode::FileNotFound);
   EXPECT_EQ(testing::errorCodeOf([&] { files_.createForWriting("dir.gif"); }), errorcode::PathFileAccessError);
   EXPECT_EQ(testing::errorCodeOf([&] { files_.createForWriting(std::string(300, 'A')); }), errorcode::BadFileName);
   EXPECT_EQ(testing::errorCodeOf([&] { files_.removeFile("NONE.TSF"); }), errorcode::FileNotFound);
+}
+
+// A name the system cannot take is a bad file name, never "not found".
+TEST_F(DiskFiles, ANameLongerThanTheSystemAllowsIsABadFileName) {
+  std::string deepPath;
+  while (deepPath.size() < 5000) deepPath += "sub/";
+  deepPath += "PIC.GIF";
+  const std::vector<std::pair<const char*, std::string>> names = {
+      {"one part of 300 characters", std::string(300, 'A') + ".GIF"},
+      {"a path of 5000 characters", deepPath},
+      {"a long part after a directory", "pics\\" + std::string(300, 'B')},
+  };
+  std::filesystem::create_directories("pics");
+  for (const auto& [behaviour, name] : names) {
+    EXPECT_EQ(testing::errorCodeOf([&] { files_.openForReading(name); }), errorcode::BadFileName) << behaviour;
+    EXPECT_EQ(testing::errorCodeOf([&] { files_.removeFile(name); }), errorcode::BadFileName) << behaviour;
+  }
+}
+
+struct SpecialFileCase {
+  const char* behaviour;
+  std::function<void()> make;  // creates "SPECIAL.GIF" in the current directory
+};
+
+// Only regular files are read; anything else is no file, and opening it
+// never waits (a FIFO without a writer would block a plain open for ever).
+TEST_F(DiskFiles, AnythingButARegularFileIsNoFileAndNeverBlocks) {
+  const std::vector<SpecialFileCase> cases = {
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("SPECIAL.GIF", 0644), 0); }},
+      {"a directory", [] { std::filesystem::create_directory("SPECIAL.GIF"); }},
+      {"a link to /dev/zero", [] { std::filesystem::create_symlink("/dev/zero", "SPECIAL.GIF"); }},
+      {"a link to /dev/null", [] { std::filesystem::create_symlink("/dev/null", "SPECIAL.GIF"); }},
+      {"a link to a FIFO",
+       [] {
+         ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+         std::filesystem::create_symlink("fifo", "SPECIAL.GIF");
+       }},
+      {"a link to nothing", [] { std::filesystem::create_symlink("nowhere", "SPECIAL.GIF"); }},
+  };
+  for (const SpecialFileCase& c : cases) {
+    std::filesystem::remove_all("SPECIAL.GIF");
+    std::filesystem::remove_all("fifo");
+    c.make();
+    std::future<int> code = std::async(
+        std::launch::async, [&] { return testing::errorCodeOf([&] { files_.openForReading("special.gif"); }); });
+    if (code.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Give the blocked open its writer, so the test can end.
+      const int writer = ::open("SPECIAL.GIF", O_WRONLY);
+      code.wait();
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << c.behaviour << ": the open blocked";
+      continue;
+    }
+    EXPECT_EQ(code.get(), errorcode::FileNotFound) << c.behaviour;
+  }
+}
+
+struct CaseRuleCase {
+  const char* behaviour;
+  std::vector<std::string> created;  // in this order, each holding its own name
+  std::string asked;
+  std::string found;  // the name whose file is read
+};
+
+// One rule for every case-blind lookup: the exact spelling first, else the
+// first in byte order of the names that differ only in case, whatever order
+// the directory lists them in.
+TEST_F(DiskFiles, TheExactNameElseTheFirstInByteOrder) {
+  const std::vector<CaseRuleCase> cases = {
+      {"both spellings, the converter's", {"cordinat.tsf", "CORDINAT.TSF"}, "cordinat.TSF", "CORDINAT.TSF"},
+      {"both spellings made the other way round", {"CORDINAT.TSF", "cordinat.tsf"}, "cordinat.TSF", "CORDINAT.TSF"},
+      {"both spellings, the utility's exact one", {"CORDINAT.TSF", "cordinat.tsf"}, "cordinat.tsf", "cordinat.tsf"},
+      {"three spellings, none exact", {"pic.gif", "pIC.GIF", "Pic.gif"}, "PIC.GIF", "Pic.gif"},
+      {"three spellings reversed", {"Pic.gif", "pIC.GIF", "pic.gif"}, "PIC.GIF", "Pic.gif"},
+      {"capitals come before small letters", {"pic.gif", "PIC.gif"}, "Pic.Gif", "PIC.gif"},
+      {"a directory matched the same way", {"dir/a.gif", "Dir/a.gif", "DIR/a.gif"}, "dIr\\A.GIF", "DIR/a.gif"},
+  };
+  for (const CaseRuleCase& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+    for (const std::string& name : c.created) {
+      const std::filesystem::path path(name);
+      if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+      scratch_.write(name, name);
+    }
+    EXPECT_EQ(readAll(c.asked), c.found) << c.behaviour;
+    EXPECT_EQ(files_.findExisting(c.asked), c.found) << c.behaviour;
+  }
+}
+
+// Replacing a file: the new text whole or the old one whole, never a part,
+// and no temporary file left behind.
+TEST_F(DiskFiles, AReplacedFileIsTheNewOneOnlyAfterClose) {
+  scratch_.write("cordinat.tsf", "old\r\n");
+  ::chmod("cordinat.tsf", 0640);
+  {
+    OutputFile out(files_.createReplacing("cordinat.tsf"), 4);
+    out.write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("new text"), 8));
+    out.flush();
+    EXPECT_EQ(readAll("cordinat.tsf"), "old\r\n") << "before close the old file stays";
+    out.close();
+  }
+  EXPECT_EQ(readAll("cordinat.tsf"), "new text");
+  EXPECT_EQ(scratch_.list(), std::vector<std::string>{"cordinat.tsf"});
+  struct stat info {};
+  ASSERT_EQ(::stat("cordinat.tsf", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u) << "the old file's permissions stay";
+}
+
+TEST_F(DiskFiles, AReplacementNeverClosedLeavesTheOldFile) {
+  scratch_.write("cordinat.tsf", "old");
+  {
+    std::unique_ptr<ByteSink> sink = files_.createReplacing("cordinat.tsf");
+    sink->write(reinterpret_cast<const std::uint8_t*>("new"), 3);
+  }
+  EXPECT_EQ(readAll("cordinat.tsf"), "old");
+  EXPECT_EQ(scratch_.list(), std::vector<std::string>{"cordinat.tsf"});
+}
+
+TEST_F(DiskFiles, OnlyARegularFileIsReplaced) {
+  const std::vector<SpecialFileCase> cases = {
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("SPECIAL.GIF", 0644), 0); }},
+      {"a directory", [] { std::filesystem::create_directory("SPECIAL.GIF"); }},
+      {"a link to a file",
+       [] {
+         std::ofstream("target") << "kept";
+         std::filesystem::create_symlink("target", "SPECIAL.GIF");
+       }},
+  };
+  for (const SpecialFileCase& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+    c.make();
+    const std::vector<std::string> before = scratch_.list();
+    EXPECT_EQ(testing::errorCodeOf([&] { files_.createReplacing("SPECIAL.GIF"); }), errorcode::PathFileAccessError)
+        << c.behaviour;
+    EXPECT_EQ(scratch_.list(), before) << c.behaviour;
+  }
 }
 
 TEST_F(DiskFiles, OutputGoesOutExactlyAndOverwrites) {
@@ -92,6 +239,41 @@ TEST_F(DiskFiles, AReadOnlyDirectoryRefusesNewFiles) {
   const int code = testing::errorCodeOf([&] { files_.createForWriting("PIC.ico"); });
   ::chmod(".", 0755);
   EXPECT_EQ(code, errorcode::PermissionDenied);
+}
+
+// In a child with descriptor `closed` shut: after the start-up call, is it
+// /dev/null, and are the others as they were?
+TEST(StandardDescriptors, AClosedOneIsOpenedOnDevNull) {
+  struct stat devNull {};
+  ASSERT_EQ(::stat("/dev/null", &devNull), 0);
+  for (const int closed : {0, 1, 2}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      struct stat before[3]{};
+      for (int fd = 0; fd <= 2; ++fd) ::fstat(fd, &before[fd]);
+      ::close(closed);
+      openMissingStandardDescriptors();
+      // The next file opened must not take a standard descriptor.
+      const int next = ::open("/dev/null", O_RDONLY);
+      int failures = next > 2 ? 0 : 1;
+      for (int fd = 0; fd <= 2; ++fd) {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) {
+          failures |= 2;
+          continue;
+        }
+        const struct stat& expected = fd == closed ? devNull : before[fd];
+        if (now.st_rdev != expected.st_rdev || now.st_ino != expected.st_ino) failures |= 4;
+      }
+      ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "descriptor " << closed
+                                      << " (1: a later file took a standard descriptor, 2: still closed, "
+                                         "4: not /dev/null or another one changed)";
+  }
 }
 
 TEST(MemoryFiles, AFullDiskKeepsWhatFitAndRaisesDiskFull) {

@@ -20,7 +20,8 @@ namespace tesselor::testing {
 
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory, const std::string& input,
-                         const std::vector<std::string>& environment, int timeoutSeconds, int user) {
+                         const std::vector<std::string>& environment, int timeoutSeconds, int user,
+                         const std::vector<int>& closed) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -34,6 +35,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
       if (fd > 2) close(fd);
     }
     if (chdir(directory.c_str()) != 0) _exit(126);
+    for (int fd : closed) close(fd);
     if (user >= 0 && (setgid(static_cast<gid_t>(user)) != 0 || setuid(static_cast<uid_t>(user)) != 0)) _exit(125);
     for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv;

@@ -18,10 +18,13 @@ struct ProcessResult {
 // Runs `program` with `arguments` in `directory`, feeding `input`, with the
 // extra environment settings `environment` (NAME=value). Killed after
 // `timeoutSeconds`. With `user` 0 or more (and the test run as root) the
-// program runs as that user, so that permissions apply to it.
+// program runs as that user, so that permissions apply to it. The standard
+// descriptors in `closed` (0, 1, 2) are closed when the program starts;
+// nothing written to a closed one is collected.
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& directory, const std::string& input = "",
-                         const std::vector<std::string>& environment = {}, int timeoutSeconds = 60, int user = -1);
+                         const std::vector<std::string>& environment = {}, int timeoutSeconds = 60, int user = -1,
+                         const std::vector<int>& closed = {});
 
 // The user id of "nobody", for running a program without root's rights.
 inline constexpr int kNobody = 65534;
