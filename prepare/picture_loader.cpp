@@ -1,0 +1,104 @@
+#include "prepare/picture_loader.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "prepare/prepare_error.h"
+
+namespace tesselor::prepare {
+namespace {
+
+bool quietWarnings = false;
+
+void printWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* message, gpointer /*data*/) {
+  if (!quietWarnings) std::fprintf(stderr, "tessprep: warning: %s\n", message);
+}
+
+// libvips' error text is a list of lines, each "operation: what went wrong";
+// they are joined into the one line of the message.
+std::string libraryMessage(const vips::VError& error) {
+  std::string text = error.what();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  std::string line;
+  for (const char c : text) {
+    if (c == '\n') {
+      line += "; ";
+    } else {
+      line.push_back(c);
+    }
+  }
+  return line.empty() ? std::string("the image library gave no reason") : line;
+}
+
+void checkIsPictureFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    throw PrepareError(path + ": cannot read: " + std::strerror(errno));
+  }
+  if (S_ISDIR(status.st_mode)) throw PrepareError(path + ": is a directory, not a picture");
+  if (!S_ISREG(status.st_mode)) throw PrepareError(path + ": is not a regular file");
+  if (status.st_size == 0) throw PrepareError(path + ": is empty");
+}
+
+// The fitted picture as 8-bit sRGB with an opaque alpha band.
+vips::VImage toOpaqueRgba(vips::VImage image, const std::array<std::uint8_t, 3>& background) {
+  if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
+    // Grey, 16-bit, CMYK, Lab and the like; extra bands (alpha) come along.
+    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+  }
+  if (image.has_alpha()) {
+    image = image.flatten(vips::VImage::option()->set(
+        "background", std::vector<double>{double(background[0]), double(background[1]), double(background[2])}));
+  }
+  if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
+  if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
+  return image.bandjoin_const({255});
+}
+
+}  // namespace
+
+ImageLibrary::ImageLibrary(const char* programName, bool quiet) {
+  quietWarnings = quiet;
+  if (VIPS_INIT(programName) != 0) throw PrepareError("cannot start the image library (libvips)");
+  // Loaders that libvips does not vouch for with hostile files (PDF, SVG,
+  // FITS, raw matrices and others) stay off: tessprep is run on pictures
+  // from anywhere.
+  vips_block_untrusted_set(TRUE);
+  g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), printWarning,
+                    nullptr);
+}
+
+ImageLibrary::~ImageLibrary() { vips_shutdown(); }
+
+RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
+                        const std::array<std::uint8_t, 3>& background) {
+  checkIsPictureFile(path);
+  try {
+    vips::VImage image = toOpaqueRgba(fitPicture(vips::VSource::new_from_file(path.c_str()), request), background);
+    const long long pixelCount = static_cast<long long>(image.width()) * image.height();
+    if (pixelCount > kLargestPicture) {
+      throw PrepareError(path + ": fitted to " + std::to_string(image.width()) + " x " +
+                         std::to_string(image.height()) + " it would have more than " +
+                         std::to_string(kLargestPicture) + " pixels; give a smaller --size");
+    }
+    RgbaPicture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    std::size_t size = 0;
+    std::unique_ptr<void, decltype(&g_free)> memory(image.write_to_memory(&size), g_free);
+    const auto* bytes = static_cast<const std::uint8_t*>(memory.get());
+    picture.pixels.assign(bytes, bytes + size);
+    if (picture.pixels.size() != static_cast<std::size_t>(pixelCount) * 4) {
+      throw PrepareError(path + ": the image library gave a picture of the wrong size");
+    }
+    return picture;
+  } catch (const vips::VError& error) {
+    throw PrepareError(path + ": cannot read the picture: " + libraryMessage(error));
+  }
+}
+
+}  // namespace tesselor::prepare

@@ -1,0 +1,43 @@
+#pragma once
+// PictureLoader: reads a picture file with libvips, fits it (PictureFitting)
+// and hands back 8-bit RGBA pixels in sRGB, transparency flattened onto
+// the background colour, every alpha 255.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "prepare/picture_fitting.h"
+
+namespace tesselor::prepare {
+
+struct RgbaPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width x height x 4, row by row
+};
+
+// The most pixels a written picture may have: the remapping holds the whole
+// picture (four bytes a pixel, and the indices) in memory.
+inline constexpr long long kLargestPicture = 16384LL * 16384LL;
+
+// Starts libvips once for the program (loaders that libvips marks as not
+// made for untrusted input are turned off) and stops it at the end.
+class ImageLibrary {
+ public:
+  // libvips' own warnings go to standard error as tessprep warnings, or
+  // nowhere when `quiet`.
+  ImageLibrary(const char* programName, bool quiet);
+  ~ImageLibrary();
+  ImageLibrary(const ImageLibrary&) = delete;
+  ImageLibrary& operator=(const ImageLibrary&) = delete;
+};
+
+// Throws PrepareError, naming the file, for a missing file, anything but a
+// regular file, an empty file, an unknown format, a damaged or truncated
+// picture, and a fitted size over kLargestPicture.
+RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
+                        const std::array<std::uint8_t, 3>& background);
+
+}  // namespace tesselor::prepare
