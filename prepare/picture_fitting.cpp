@@ -28,8 +28,9 @@ vips::VImage fitPicture(vips::VSource source, const FitRequest& request) {
           ->set("height", request.boxHeight)
           ->set("size", request.enlarge ? VIPS_SIZE_BOTH : VIPS_SIZE_DOWN)
           ->set("crop", request.crop ? VIPS_INTERESTING_CENTRE : VIPS_INTERESTING_NONE)
-          // A picture cut short is a fault, not a half-grey picture.
-          ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+          // A picture cut short is a fault, not a half-black picture. (Given
+          // to the loader: thumbnail_source's own fail_on is not passed on.)
+          ->set("option_string", "fail_on=truncated"));
 }
 
 }  // namespace tesselor::prepare

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -12,10 +11,30 @@
 namespace tesselor::prepare {
 namespace {
 
-bool quietWarnings = false;
+// libvips' warnings while a picture loads, each once, in order.
+std::vector<std::string> libraryWarnings;
 
-void printWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* message, gpointer /*data*/) {
-  if (!quietWarnings) std::fprintf(stderr, "tessprep: warning: %s\n", message);
+void collectWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* message, gpointer /*data*/) {
+  const std::string text = message != nullptr ? message : "";
+  for (const std::string& seen : libraryWarnings) {
+    if (seen == text) return;
+  }
+  libraryWarnings.push_back(text);
+}
+
+// libvips says "error in tile" where part of the picture could not be
+// decoded (a PNG cut short among others) and goes on with a hole in it:
+// that is a picture that cannot be read, whatever the loader decided.
+bool isHoleInThePicture(const std::string& warning) { return warning.rfind("error in tile", 0) == 0; }
+
+// The warnings that tell why, for the end of an error message.
+std::string reasons() {
+  std::string text;
+  for (const std::string& warning : libraryWarnings) {
+    if (isHoleInThePicture(warning)) continue;
+    text += (text.empty() ? " (" : "; ") + warning;
+  }
+  return text.empty() ? text : text + ")";
 }
 
 // libvips' error text is a list of lines, each "operation: what went wrong";
@@ -61,14 +80,13 @@ vips::VImage toOpaqueRgba(vips::VImage image, const std::array<std::uint8_t, 3>&
 
 }  // namespace
 
-ImageLibrary::ImageLibrary(const char* programName, bool quiet) {
-  quietWarnings = quiet;
+ImageLibrary::ImageLibrary(const char* programName) {
   if (VIPS_INIT(programName) != 0) throw PrepareError("cannot start the image library (libvips)");
   // Loaders that libvips does not vouch for with hostile files (PDF, SVG,
   // FITS, raw matrices and others) stay off: tessprep is run on pictures
   // from anywhere.
   vips_block_untrusted_set(TRUE);
-  g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), printWarning,
+  g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), collectWarning,
                     nullptr);
 }
 
@@ -77,6 +95,7 @@ ImageLibrary::~ImageLibrary() { vips_shutdown(); }
 RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
                         const std::array<std::uint8_t, 3>& background) {
   checkIsPictureFile(path);
+  libraryWarnings.clear();
   try {
     vips::VImage image = toOpaqueRgba(fitPicture(vips::VSource::new_from_file(path.c_str()), request), background);
     const long long pixelCount = static_cast<long long>(image.width()) * image.height();
@@ -95,9 +114,15 @@ RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
     if (picture.pixels.size() != static_cast<std::size_t>(pixelCount) * 4) {
       throw PrepareError(path + ": the image library gave a picture of the wrong size");
     }
+    for (const std::string& warning : libraryWarnings) {
+      if (isHoleInThePicture(warning)) {
+        throw PrepareError(path + ": cannot read the picture: part of it cannot be decoded" + reasons());
+      }
+    }
+    picture.warnings = libraryWarnings;
     return picture;
   } catch (const vips::VError& error) {
-    throw PrepareError(path + ": cannot read the picture: " + libraryMessage(error));
+    throw PrepareError(path + ": cannot read the picture: " + libraryMessage(error) + reasons());
   }
 }
 

@@ -15,7 +15,8 @@ namespace tesselor::prepare {
 struct RgbaPicture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;  // width x height x 4, row by row
+  std::vector<std::uint8_t> pixels;   // width x height x 4, row by row
+  std::vector<std::string> warnings;  // libvips' warnings on the way, each once
 };
 
 // The most pixels a written picture may have: the remapping holds the whole
@@ -26,9 +27,8 @@ inline constexpr long long kLargestPicture = 16384LL * 16384LL;
 // made for untrusted input are turned off) and stops it at the end.
 class ImageLibrary {
  public:
-  // libvips' own warnings go to standard error as tessprep warnings, or
-  // nowhere when `quiet`.
-  ImageLibrary(const char* programName, bool quiet);
+  // libvips' warnings are collected for the picture being loaded.
+  explicit ImageLibrary(const char* programName);
   ~ImageLibrary();
   ImageLibrary(const ImageLibrary&) = delete;
   ImageLibrary& operator=(const ImageLibrary&) = delete;

@@ -68,8 +68,13 @@ int prepare(const char* programName, const PrepareOptions& options, std::ostream
   if (!options.output.empty() && !options.quiet) {
     if (const auto warning = outputNameWarning(outputPath)) errors << "tessprep: warning: " << *warning << "\n";
   }
-  ImageLibrary library(programName, options.quiet);
+  ImageLibrary library(programName);
   const RgbaPicture picture = loadPicture(options.input, fitRequestFor(options), options.background);
+  if (!options.quiet) {
+    for (const std::string& warning : picture.warnings) {
+      errors << "tessprep: " << options.input << ": warning: " << warning << "\n";
+    }
+  }
   const IndexedPicture indexed =
       options.palette == PaletteChoice::Reference
           ? mapToReference(picture, options.mode, options.dither)
