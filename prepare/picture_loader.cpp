@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -78,14 +80,35 @@ vips::VImage toOpaqueRgba(vips::VImage image, const std::array<std::uint8_t, 3>&
   return image.bandjoin_const({255});
 }
 
+// Debian's libvips keeps five loaders in modules that it loads at start-up:
+// HEIF/AVIF, and ImageMagick, PDF, OpenSlide and JPEG XL, which it marks
+// as not made for untrusted files, so that tessprep turns them off anyway.
+// Loading them (ImageMagick and poppler among their libraries) takes a
+// third of a whole run. Only a HEIF or AVIF file, an ISO media file with
+// "ftyp" at offset 4, gets them.
+bool mayNeedModules(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char start[8] = {};
+  const std::size_t count = std::fread(start, 1, sizeof start, file);
+  std::fclose(file);
+  return count == sizeof start && std::memcmp(start + 4, "ftyp", 4) == 0;
+}
+
 }  // namespace
 
-ImageLibrary::ImageLibrary(const char* programName) {
+ImageLibrary::ImageLibrary(const char* programName, const std::string& picturePath) {
+  // libvips looks for its modules under $VIPSHOME/lib; a home that cannot
+  // hold a directory leaves them out. A VIPSHOME the user set is kept.
+  if (!mayNeedModules(picturePath)) ::setenv("VIPSHOME", "/dev/null", 0);
   if (VIPS_INIT(programName) != 0) throw PrepareError("cannot start the image library (libvips)");
   // Loaders that libvips does not vouch for with hostile files (PDF, SVG,
   // FITS, raw matrices and others) stay off: tessprep is run on pictures
   // from anywhere.
   vips_block_untrusted_set(TRUE);
+  // Decoding a picture is one stream: beyond two threads, the others only
+  // wait (and take memory). VIPS_CONCURRENCY, when set, decides instead.
+  if (std::getenv("VIPS_CONCURRENCY") == nullptr) vips_concurrency_set(2);
   g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), collectWarning,
                     nullptr);
 }

@@ -27,8 +27,10 @@ inline constexpr long long kLargestPicture = 16384LL * 16384LL;
 // made for untrusted input are turned off) and stops it at the end.
 class ImageLibrary {
  public:
-  // libvips' warnings are collected for the picture being loaded.
-  explicit ImageLibrary(const char* programName);
+  // libvips' warnings are collected for the picture being loaded. Its
+  // loadable modules are loaded only when `picturePath` may need one (see
+  // the source).
+  ImageLibrary(const char* programName, const std::string& picturePath);
   ~ImageLibrary();
   ImageLibrary(const ImageLibrary&) = delete;
   ImageLibrary& operator=(const ImageLibrary&) = delete;

@@ -68,7 +68,7 @@ int prepare(const char* programName, const PrepareOptions& options, std::ostream
   if (!options.output.empty() && !options.quiet) {
     if (const auto warning = outputNameWarning(outputPath)) errors << "tessprep: warning: " << *warning << "\n";
   }
-  ImageLibrary library(programName);
+  ImageLibrary library(programName, options.input);
   const RgbaPicture picture = loadPicture(options.input, fitRequestFor(options), options.background);
   if (!options.quiet) {
     for (const std::string& warning : picture.warnings) {
