@@ -16,8 +16,6 @@ namespace tesselor::prepare {
 namespace {
 
 constexpr int kReferenceColours = 16;
-constexpr int kShortestBand = 32;  // rows
-constexpr int kMostBands = 8;
 constexpr int kWhite = 15;
 
 struct AttrDeleter {
@@ -118,62 +116,73 @@ std::vector<Rgb> referenceColourTable(int mode) {
   return table;
 }
 
-IndexedPicture mapToReference(const RgbaPicture& picture, int mode, bool dither) {
-  const std::vector<int> values = colourValuesOf(mode);
-  std::vector<Rgb> colours;
-  for (const int value : values) colours.push_back(storedReferenceColour(value));
+ReferenceMapper::ReferenceMapper(int mode, bool dither) : mode_(mode), dither_(dither), values_(colourValuesOf(mode)) {
+  for (const int value : values_) colours_.push_back(storedReferenceColour(value));
+}
 
-  IndexedPicture indexed;
-  indexed.width = picture.width;
-  indexed.height = picture.height;
-  indexed.colourTable = referenceColourTable(mode);
-  indexed.bitsPerPixel = bitsFor(indexed.colourTable.size());
-  indexed.indices.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+ReferenceMapper::~ReferenceMapper() { joinAll(); }
 
-  // libimagequant remaps on one thread; with the palette fixed, bands of
-  // rows can be remapped each on a thread of its own. The error diffusion
-  // starts afresh at the top of each band, which shows no seam at the
-  // band heights used (a screen's height in at most 8 bands).
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int bands = std::clamp(std::min(hardware, picture.height / kShortestBand), 1, kMostBands);
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(bands));
-  const auto remapBand = [&](int band) {
+void ReferenceMapper::joinAll() {
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+void ReferenceMapper::startBand(const RgbaPicture& picture, int top, int bottom) {
+  if (indexed_.indices.empty()) {
+    indexed_.width = picture.width;
+    indexed_.height = picture.height;
+    indexed_.colourTable = referenceColourTable(mode_);
+    indexed_.bitsPerPixel = bitsFor(indexed_.colourTable.size());
+    indexed_.indices.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+  }
+  failures_.emplace_back();
+  std::exception_ptr& failure = failures_.back();
+  threads_.emplace_back([this, &picture, top, bottom, &failure] {
     // One thread a band: libimagequant's own threads (OpenMP) on top of
     // them would only make each band wait for the others.
-    const int ownThreads = omp_get_max_threads();
     omp_set_num_threads(1);
     try {
-      const int top = picture.height * band / bands;
-      const int bottom = picture.height * (band + 1) / bands;
-      const std::size_t first = static_cast<std::size_t>(top) * static_cast<std::size_t>(picture.width);
-      const Remapped remapped =
-          remap(picture.pixels.data() + 4 * first, picture.width, bottom - top, colours, int(colours.size()), dither);
-      // libimagequant orders its palette as it likes: find each of its
-      // entries among the reference colours.
-      std::vector<std::uint8_t> indexOf(remapped.palette.size(), 0);
-      for (std::size_t entry = 0; entry < remapped.palette.size(); ++entry) {
-        const auto found = std::find(colours.begin(), colours.end(), remapped.palette[entry]);
-        if (found == colours.end()) {
-          throw PrepareError("the colour library (libimagequant) changed a reference colour");
-        }
-        indexOf[entry] =
-            static_cast<std::uint8_t>(referenceIndexOf(mode, values[std::size_t(found - colours.begin())]));
-      }
-      for (std::size_t i = 0; i < remapped.indices.size(); ++i)
-        indexed.indices[first + i] = indexOf[remapped.indices[i]];
+      remapBand(picture, top, bottom);
     } catch (...) {
-      failures[static_cast<std::size_t>(band)] = std::current_exception();
+      failure = std::current_exception();
     }
-    omp_set_num_threads(ownThreads);
-  };
-  std::vector<std::thread> threads;
-  for (int band = 1; band < bands; ++band) threads.emplace_back(remapBand, band);
-  remapBand(0);
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures) {
+  });
+}
+
+void ReferenceMapper::remapBand(const RgbaPicture& picture, int top, int bottom) {
+  const std::size_t first = static_cast<std::size_t>(top) * static_cast<std::size_t>(picture.width);
+  const Remapped remapped = remap(picture.pixels.data() + 4 * first, picture.width, bottom - top, colours_,
+                                  static_cast<int>(colours_.size()), dither_);
+  // libimagequant orders its palette as it likes: find each of its entries
+  // among the reference colours.
+  std::vector<std::uint8_t> indexOf(remapped.palette.size(), 0);
+  for (std::size_t entry = 0; entry < remapped.palette.size(); ++entry) {
+    const auto found = std::find(colours_.begin(), colours_.end(), remapped.palette[entry]);
+    if (found == colours_.end()) throw PrepareError("the colour library (libimagequant) changed a reference colour");
+    const std::size_t k = static_cast<std::size_t>(found - colours_.begin());
+    indexOf[entry] = static_cast<std::uint8_t>(referenceIndexOf(mode_, values_[k]));
+  }
+  for (std::size_t i = 0; i < remapped.indices.size(); ++i) {
+    indexed_.indices[first + i] = indexOf[remapped.indices[i]];
+  }
+}
+
+IndexedPicture ReferenceMapper::finish() {
+  joinAll();
+  for (const std::exception_ptr& failure : failures_) {
     if (failure) std::rethrow_exception(failure);
   }
-  return indexed;
+  return std::move(indexed_);
+}
+
+IndexedPicture mapToReference(const RgbaPicture& picture, int mode, bool dither) {
+  ReferenceMapper mapper(mode, dither);
+  const int bands = bandCountFor(picture.height);
+  for (int band = 0; band < bands; ++band) {
+    mapper.startBand(picture, picture.height * band / bands, picture.height * (band + 1) / bands);
+  }
+  return mapper.finish();
 }
 
 IndexedPicture quantisePicture(const RgbaPicture& picture, int maxColours, bool dither) {

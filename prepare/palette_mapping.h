@@ -5,6 +5,9 @@
 // the picture's own few colours.
 
 #include <cstdint>
+#include <exception>
+#include <list>
+#include <thread>
 #include <vector>
 
 #include "prepare/picture_loader.h"
@@ -41,7 +44,37 @@ int referenceIndexOf(int mode, int colourValue);
 
 // Remaps onto the reference colours of the mode, dithering by error
 // diffusion or, without `dither`, taking the nearest colour; both judged
-// in libimagequant's perceptual colour space.
+// in libimagequant's perceptual colour space. The palette being fixed,
+// bands of rows are remapped each on a thread of its own, as soon as they
+// are decoded. The error diffusion starts afresh at the top of each band,
+// which shows no seam at these band heights (24 rows and more).
+class ReferenceMapper {
+ public:
+  ReferenceMapper(int mode, bool dither);
+  ~ReferenceMapper();  // waits for the bands still at work
+  ReferenceMapper(const ReferenceMapper&) = delete;
+  ReferenceMapper& operator=(const ReferenceMapper&) = delete;
+
+  // Starts on rows [top, bottom) of `picture`, which must stay as it is
+  // there, and alive, until finish() or the end of the mapper.
+  void startBand(const RgbaPicture& picture, int top, int bottom);
+  // Waits for every band; rethrows the first band's failure.
+  IndexedPicture finish();
+
+ private:
+  void remapBand(const RgbaPicture& picture, int top, int bottom);
+  void joinAll();
+
+  int mode_;
+  bool dither_;
+  std::vector<int> values_;   // the colour values the mode's picture may use
+  std::vector<Rgb> colours_;  // their reference colours, in that order
+  IndexedPicture indexed_;
+  std::list<std::exception_ptr> failures_;  // a list: each thread keeps its own
+  std::vector<std::thread> threads_;
+};
+
+// The whole of a loaded picture through a ReferenceMapper.
 IndexedPicture mapToReference(const RgbaPicture& picture, int mode, bool dither);
 
 // Quantises to at most `maxColours` (2 to 256) colours of the picture's own.

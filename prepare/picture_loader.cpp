@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "prepare/prepare_error.h"
@@ -95,6 +97,47 @@ bool mayNeedModules(const std::string& path) {
   return count == sizeof start && std::memcmp(start + 4, "ftyp", 4) == 0;
 }
 
+// The rows libvips hands over, gathered into `picture`; every band whose
+// rows are all there is passed to `bandReady`.
+struct BandWriter {
+  RgbaPicture& picture;
+  const BandReady& bandReady;
+  int bands;
+  int rowsDone = 0;
+  int bandsDone = 0;
+  std::exception_ptr failure;
+};
+
+int writeRows(VipsRegion* region, VipsRect* area, void* data) {
+  auto& writer = *static_cast<BandWriter*>(data);
+  try {
+    RgbaPicture& picture = writer.picture;
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 4;
+    for (int y = area->top; y < area->top + area->height; ++y) {
+      // The area spans whole rows: its row y starts bpl bytes a row down.
+      const VipsPel* row =
+          region->data + static_cast<std::size_t>(region->bpl) * static_cast<std::size_t>(y - region->valid.top);
+      std::copy(row, row + rowBytes, picture.pixels.begin() + static_cast<std::ptrdiff_t>(rowBytes) * y);
+    }
+    writer.rowsDone = area->top + area->height;
+    for (;;) {
+      const int top = picture.height * writer.bandsDone / writer.bands;
+      const int bottom = picture.height * (writer.bandsDone + 1) / writer.bands;
+      if (writer.bandsDone == writer.bands || bottom > writer.rowsDone) break;
+      // A band with a hole in it goes no further: the load fails anyway.
+      for (const std::string& warning : libraryWarnings) {
+        if (isHoleInThePicture(warning)) return 0;
+      }
+      if (writer.bandReady) writer.bandReady(picture, top, bottom);
+      ++writer.bandsDone;
+    }
+    return 0;
+  } catch (...) {
+    writer.failure = std::current_exception();
+    return -1;
+  }
+}
+
 }  // namespace
 
 ImageLibrary::ImageLibrary(const char* programName, const std::string& picturePath) {
@@ -115,27 +158,31 @@ ImageLibrary::ImageLibrary(const char* programName, const std::string& picturePa
 
 ImageLibrary::~ImageLibrary() { vips_shutdown(); }
 
-RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
-                        const std::array<std::uint8_t, 3>& background) {
+int bandCountFor(int height) { return std::clamp(height / kShortestBand, 1, kMostBands); }
+
+void loadPicture(const std::string& path, const FitRequest& request, const std::array<std::uint8_t, 3>& background,
+                 RgbaPicture& picture, const BandReady& bandReady) {
   checkIsPictureFile(path);
   libraryWarnings.clear();
   try {
-    vips::VImage image = toOpaqueRgba(fitPicture(vips::VSource::new_from_file(path.c_str()), request), background);
+    const vips::VImage image =
+        toOpaqueRgba(fitPicture(vips::VSource::new_from_file(path.c_str()), request), background);
     const long long pixelCount = static_cast<long long>(image.width()) * image.height();
     if (pixelCount > kLargestPicture) {
       throw PrepareError(path + ": fitted to " + std::to_string(image.width()) + " x " +
                          std::to_string(image.height()) + " it would have more than " +
                          std::to_string(kLargestPicture) + " pixels; give a smaller --size");
     }
-    RgbaPicture picture;
     picture.width = image.width();
     picture.height = image.height();
-    std::size_t size = 0;
-    std::unique_ptr<void, decltype(&g_free)> memory(image.write_to_memory(&size), g_free);
-    const auto* bytes = static_cast<const std::uint8_t*>(memory.get());
-    picture.pixels.assign(bytes, bytes + size);
-    if (picture.pixels.size() != static_cast<std::size_t>(pixelCount) * 4) {
-      throw PrepareError(path + ": the image library gave a picture of the wrong size");
+    picture.pixels.assign(static_cast<std::size_t>(pixelCount) * 4, 0);
+    // libvips computes the picture on its threads and hands the rows over
+    // in order from the top; each band of them goes on at once, to be
+    // worked on while the next ones decode.
+    BandWriter writer{picture, bandReady, bandCountFor(picture.height), 0, 0, nullptr};
+    if (vips_sink_disc(image.get_image(), writeRows, &writer) != 0) {
+      if (writer.failure) std::rethrow_exception(writer.failure);
+      throw vips::VError();
     }
     for (const std::string& warning : libraryWarnings) {
       if (isHoleInThePicture(warning)) {
@@ -143,10 +190,16 @@ RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
       }
     }
     picture.warnings = libraryWarnings;
-    return picture;
   } catch (const vips::VError& error) {
     throw PrepareError(path + ": cannot read the picture: " + libraryMessage(error) + reasons());
   }
+}
+
+RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
+                        const std::array<std::uint8_t, 3>& background) {
+  RgbaPicture picture;
+  loadPicture(path, request, background, picture, {});
+  return picture;
 }
 
 }  // namespace tesselor::prepare

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,22 @@ class ImageLibrary {
   ImageLibrary& operator=(const ImageLibrary&) = delete;
 };
 
+// A picture is decoded and handed on in bands of rows: at least this many
+// rows, at most this many bands.
+inline constexpr int kShortestBand = 24;
+inline constexpr int kMostBands = 16;
+int bandCountFor(int height);
+
+// Called as each band of rows [top, bottom) of `picture` is complete, from
+// the top down; rows above `bottom` stay as they are until the load ends.
+using BandReady = std::function<void(const RgbaPicture& picture, int top, int bottom)>;
+
+// Loads into `picture`, calling `bandReady` (when given) after each band.
 // Throws PrepareError, naming the file, for a missing file, anything but a
 // regular file, an empty file, an unknown format, a damaged or truncated
 // picture, and a fitted size over kLargestPicture.
+void loadPicture(const std::string& path, const FitRequest& request, const std::array<std::uint8_t, 3>& background,
+                 RgbaPicture& picture, const BandReady& bandReady);
 RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
                         const std::array<std::uint8_t, 3>& background);
 

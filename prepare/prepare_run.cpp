@@ -69,16 +69,23 @@ int prepare(const char* programName, const PrepareOptions& options, std::ostream
     if (const auto warning = outputNameWarning(outputPath)) errors << "tessprep: warning: " << *warning << "\n";
   }
   ImageLibrary library(programName, options.input);
-  const RgbaPicture picture = loadPicture(options.input, fitRequestFor(options), options.background);
+  RgbaPicture picture;
+  IndexedPicture indexed;
+  if (options.palette == PaletteChoice::Reference) {
+    // Each band is remapped while the next one decodes.
+    ReferenceMapper mapper(options.mode, options.dither);
+    loadPicture(options.input, fitRequestFor(options), options.background, picture,
+                [&](const RgbaPicture& loaded, int top, int bottom) { mapper.startBand(loaded, top, bottom); });
+    indexed = mapper.finish();
+  } else {
+    loadPicture(options.input, fitRequestFor(options), options.background, picture, {});
+    indexed = quantisePicture(picture, displayTarget(options.mode).pictureColours, options.dither);
+  }
   if (!options.quiet) {
     for (const std::string& warning : picture.warnings) {
       errors << "tessprep: " << options.input << ": warning: " << warning << "\n";
     }
   }
-  const IndexedPicture indexed =
-      options.palette == PaletteChoice::Reference
-          ? mapToReference(picture, options.mode, options.dither)
-          : quantisePicture(picture, displayTarget(options.mode).pictureColours, options.dither);
   replaceFile(outputPath, encodeGif87(indexed));
   if (!options.quiet) printSummary(options, outputPath, indexed, output);
   return 0;
