@@ -181,7 +181,17 @@ void writeGifAnimation(const std::filesystem::path& path, const ColourGrid& firs
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 50, NO_TRANSPARENT_COLOR};
     EGifGCBToSavedExtension(&control, gif, gif->ImageCount - 1);
   }
-  if (EGifSpew(gif) == GIF_ERROR) throw std::runtime_error("giflib cannot write " + path.string());
+  // EGifSpew closes the file and frees the file record, but not the images
+  // and colour map hung on it: they are freed here, through a record of
+  // their own.
+  GifFileType images{};
+  images.SavedImages = gif->SavedImages;
+  images.ImageCount = gif->ImageCount;
+  ColorMapObject* colourMap = gif->SColorMap;
+  const int written = EGifSpew(gif);
+  GifFreeSavedImages(&images);
+  GifFreeMapObject(colourMap);
+  if (written == GIF_ERROR) throw std::runtime_error("giflib cannot write " + path.string());
 }
 
 void writeDeclaredHugePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
