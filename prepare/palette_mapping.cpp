@@ -176,15 +176,6 @@ IndexedPicture ReferenceMapper::finish() {
   return std::move(indexed_);
 }
 
-IndexedPicture mapToReference(const RgbaPicture& picture, int mode, bool dither) {
-  ReferenceMapper mapper(mode, dither);
-  const int bands = bandCountFor(picture.height);
-  for (int band = 0; band < bands; ++band) {
-    mapper.startBand(picture, picture.height * band / bands, picture.height * (band + 1) / bands);
-  }
-  return mapper.finish();
-}
-
 IndexedPicture quantisePicture(const RgbaPicture& picture, int maxColours, bool dither) {
   Remapped remapped = remap(picture.pixels.data(), picture.width, picture.height, {}, maxColours, dither);
   IndexedPicture indexed;

@@ -74,9 +74,6 @@ class ReferenceMapper {
   std::vector<std::thread> threads_;
 };
 
-// The whole of a loaded picture through a ReferenceMapper.
-IndexedPicture mapToReference(const RgbaPicture& picture, int mode, bool dither);
-
 // Quantises to at most `maxColours` (2 to 256) colours of the picture's own.
 IndexedPicture quantisePicture(const RgbaPicture& picture, int maxColours, bool dither);
 

@@ -195,11 +195,4 @@ void loadPicture(const std::string& path, const FitRequest& request, const std::
   }
 }
 
-RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
-                        const std::array<std::uint8_t, 3>& background) {
-  RgbaPicture picture;
-  loadPicture(path, request, background, picture, {});
-  return picture;
-}
-
 }  // namespace tesselor::prepare

@@ -53,7 +53,5 @@ using BandReady = std::function<void(const RgbaPicture& picture, int top, int bo
 // picture, and a fitted size over kLargestPicture.
 void loadPicture(const std::string& path, const FitRequest& request, const std::array<std::uint8_t, 3>& background,
                  RgbaPicture& picture, const BandReady& bandReady);
-RgbaPicture loadPicture(const std::string& path, const FitRequest& request,
-                        const std::array<std::uint8_t, 3>& background);
 
 }  // namespace tesselor::prepare
