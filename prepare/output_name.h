@@ -1,0 +1,28 @@
+#pragma once
+// Names: the default output name made from the input's name, the warning
+// for an output name that the converter's numbered icon files would not
+// suit, and the name to give tesselor for the written picture.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tesselor::prepare {
+
+// At most 8 letters and digits of the input's file name (without directory
+// and extension), in capitals, digits at the end dropped, then ".GIF";
+// "PICTURE.GIF" when nothing is left. The converter names its numbered
+// icon files by putting a counter in place of the last character, so a
+// base name ending in a digit would give names that collide.
+std::string defaultOutputName(std::string_view inputPath);
+
+// A one-line warning for an output whose base name is longer than 8
+// characters, ends in a digit or holds a blank; none for a fitting name.
+std::optional<std::string> outputNameWarning(std::string_view outputPath);
+
+// What to type after "tesselor" to open the output: the name without its
+// ".GIF" when that leaves no "." in it (the converter adds ".GIF" to a name
+// without one, and finds it whatever its case), else the name as it stands.
+std::string converterPictureName(std::string_view outputPath);
+
+}  // namespace tesselor::prepare

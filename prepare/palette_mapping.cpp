@@ -1,0 +1,191 @@
+#include "prepare/palette_mapping.h"
+
+#include <libimagequant.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "converter/reference_palette.h"
+#include "prepare/prepare_error.h"
+
+namespace tesselor::prepare {
+namespace {
+
+constexpr int kReferenceColours = 16;
+constexpr int kWhite = 15;
+
+struct AttrDeleter {
+  void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
+};
+struct ImageDeleter {
+  void operator()(liq_image* image) const { liq_image_destroy(image); }
+};
+struct ResultDeleter {
+  void operator()(liq_result* result) const { liq_result_destroy(result); }
+};
+
+std::uint8_t widen(std::uint8_t component) { return static_cast<std::uint8_t>(4 * component + component / 16); }
+
+// The colour values a mode's picture may use, in their order.
+std::vector<int> colourValuesOf(int mode) {
+  if (mode == 2) return {0, kWhite};
+  std::vector<int> values;
+  for (int value = 0; value < kReferenceColours; ++value) values.push_back(value);
+  return values;
+}
+
+int bitsFor(std::size_t colours) {
+  int bits = 1;
+  while ((std::size_t{1} << bits) < colours) ++bits;
+  return bits;
+}
+
+struct Remapped {
+  std::vector<Rgb> palette;           // as libimagequant ordered it
+  std::vector<std::uint8_t> indices;  // into `palette`
+};
+
+// libimagequant does the work: with fixed colours filling the whole palette
+// it only remaps; with none it also chooses the colours.
+Remapped remap(const std::uint8_t* pixels, int width, int height, const std::vector<Rgb>& fixedColours, int maxColours,
+               bool dither) {
+  std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
+  if (!attr || liq_set_max_colors(attr.get(), maxColours) != LIQ_OK) {
+    throw PrepareError("the colour library (libimagequant) cannot be set up");
+  }
+  // The speed stays libimagequant's default: from 6 on (with one thread a
+  // band) it leaves out the map that keeps flat areas undithered, and a
+  // picture made of reference colours would then come out with some pixels
+  // of a neighbouring colour.
+  std::unique_ptr<liq_image, ImageDeleter> image(liq_image_create_rgba(attr.get(), pixels, width, height, 0));
+  if (!image) throw PrepareError("the colour library (libimagequant) refused the picture");
+  for (const Rgb& colour : fixedColours) {
+    if (liq_image_add_fixed_color(image.get(), liq_color{colour.red, colour.green, colour.blue, 255}) != LIQ_OK) {
+      throw PrepareError("the colour library (libimagequant) refused a reference colour");
+    }
+  }
+  liq_result* rawResult = nullptr;
+  if (liq_image_quantize(image.get(), attr.get(), &rawResult) != LIQ_OK) {
+    throw PrepareError("the colour library (libimagequant) could not map the picture's colours");
+  }
+  std::unique_ptr<liq_result, ResultDeleter> result(rawResult);
+  liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
+  Remapped remapped;
+  remapped.indices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  if (liq_write_remapped_image(result.get(), image.get(), remapped.indices.data(), remapped.indices.size()) != LIQ_OK) {
+    throw PrepareError("the colour library (libimagequant) could not remap the picture");
+  }
+  const liq_palette* palette = liq_get_palette(result.get());
+  for (unsigned int i = 0; i < palette->count; ++i) {
+    remapped.palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+  }
+  return remapped;
+}
+
+}  // namespace
+
+Rgb storedReferenceColour(int colourValue) {
+  const ReferenceColour& reference = referenceColourOf(colourValue);
+  return {widen(reference.red), widen(reference.green), widen(reference.blue)};
+}
+
+int referenceIndexOf(int mode, int colourValue) {
+  if (mode == 0) return 16 * colourValue;
+  if (mode == 2) return colourValue == kWhite ? 1 : 0;
+  return colourValue;
+}
+
+std::vector<Rgb> referenceColourTable(int mode) {
+  if (mode == 0) {
+    std::vector<Rgb> table;
+    for (int index = 0; index < 256; ++index) {
+      // The value option N writes for this index (halves to even, the default
+      // rounding of nearbyint); 248 to 255 give 16, which
+      // is no colour value: they are shown as the last one.
+      const int written = static_cast<int>(std::nearbyint(index / 16.0));
+      table.push_back(storedReferenceColour(written < kReferenceColours ? written : kReferenceColours - 1));
+    }
+    return table;
+  }
+  std::vector<Rgb> table;
+  for (const int value : colourValuesOf(mode)) table.push_back(storedReferenceColour(value));
+  return table;
+}
+
+ReferenceMapper::ReferenceMapper(int mode, bool dither) : mode_(mode), dither_(dither), values_(colourValuesOf(mode)) {
+  for (const int value : values_) colours_.push_back(storedReferenceColour(value));
+}
+
+ReferenceMapper::~ReferenceMapper() { joinAll(); }
+
+void ReferenceMapper::joinAll() {
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+void ReferenceMapper::startBand(const RgbaPicture& picture, int top, int bottom) {
+  if (indexed_.indices.empty()) {
+    indexed_.width = picture.width;
+    indexed_.height = picture.height;
+    indexed_.colourTable = referenceColourTable(mode_);
+    indexed_.bitsPerPixel = bitsFor(indexed_.colourTable.size());
+    indexed_.indices.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+  }
+  failures_.emplace_back();
+  std::exception_ptr& failure = failures_.back();
+  threads_.emplace_back([this, &picture, top, bottom, &failure] {
+    // One thread a band: libimagequant's own threads (OpenMP) on top of
+    // them would only make each band wait for the others.
+    omp_set_num_threads(1);
+    try {
+      remapBand(picture, top, bottom);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+}
+
+void ReferenceMapper::remapBand(const RgbaPicture& picture, int top, int bottom) {
+  const std::size_t first = static_cast<std::size_t>(top) * static_cast<std::size_t>(picture.width);
+  const Remapped remapped = remap(picture.pixels.data() + 4 * first, picture.width, bottom - top, colours_,
+                                  static_cast<int>(colours_.size()), dither_);
+  // libimagequant orders its palette as it likes: find each of its entries
+  // among the reference colours.
+  std::vector<std::uint8_t> indexOf(remapped.palette.size(), 0);
+  for (std::size_t entry = 0; entry < remapped.palette.size(); ++entry) {
+    const auto found = std::find(colours_.begin(), colours_.end(), remapped.palette[entry]);
+    if (found == colours_.end()) throw PrepareError("the colour library (libimagequant) changed a reference colour");
+    const std::size_t k = static_cast<std::size_t>(found - colours_.begin());
+    indexOf[entry] = static_cast<std::uint8_t>(referenceIndexOf(mode_, values_[k]));
+  }
+  for (std::size_t i = 0; i < remapped.indices.size(); ++i) {
+    indexed_.indices[first + i] = indexOf[remapped.indices[i]];
+  }
+}
+
+IndexedPicture ReferenceMapper::finish() {
+  joinAll();
+  for (const std::exception_ptr& failure : failures_) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return std::move(indexed_);
+}
+
+IndexedPicture quantisePicture(const RgbaPicture& picture, int maxColours, bool dither) {
+  Remapped remapped = remap(picture.pixels.data(), picture.width, picture.height, {}, maxColours, dither);
+  IndexedPicture indexed;
+  indexed.width = picture.width;
+  indexed.height = picture.height;
+  indexed.bitsPerPixel = bitsFor(remapped.palette.size());
+  indexed.colourTable = std::move(remapped.palette);
+  indexed.colourTable.resize(std::size_t{1} << indexed.bitsPerPixel, Rgb{0, 0, 0});
+  indexed.indices = std::move(remapped.indices);
+  return indexed;
+}
+
+}  // namespace tesselor::prepare

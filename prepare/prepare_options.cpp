@@ -1,0 +1,162 @@
+#include "prepare/prepare_options.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "prepare/prepare_error.h"
+
+namespace tesselor::prepare {
+
+const char* const kUsageText =
+    "Usage: tessprep INPUT [OUTPUT] [options]\n"
+    "Turns a picture (PNG, JPEG, WebP, TIFF, GIF, ...) into a GIF87a in the\n"
+    "reference palette that tesselor reads, and prints the command to run next.\n"
+    "OUTPUT defaults to up to 8 letters and digits of INPUT's name, in capitals,\n"
+    "not ending in a digit, with .GIF, in the current directory.\n"
+    "\n"
+    "  --mode 0|1|2          the display mode tesselor will use: 0 is 320 x 200,\n"
+    "                        1 (the default) and 2 are 640 x 480\n"
+    "  --size WxH            fit into W x H pixels (each 1 to 65535) instead of the screen\n"
+    "  --crop                fill the screen (or --size) and cut off what is left over\n"
+    "  --enlarge             enlarge a picture smaller than the screen\n"
+    "  --palette reference   remap onto the reference colours (the default):\n"
+    "                        tesselor PIC 1N then needs no colour matching\n"
+    "  --palette picture     keep the picture's own colours, at most 256, 16 or 2\n"
+    "                        for mode 0, 1 or 2, for matching in tesselor\n"
+    "  --no-dither           map every pixel to the nearest colour (pixel art)\n"
+    "  --background R,G,B    colour under transparent parts (default 0,0,0)\n"
+    "  --quiet               print nothing but errors\n"
+    "  --help                print this text\n"
+    "  --version             print the version\n"
+    "\n"
+    "Exit status: 0 when the GIF is written, 1 when the picture cannot be read or\n"
+    "the GIF cannot be written, 2 for a wrong command line.\n";
+
+namespace {
+
+std::optional<int> wholeNumber(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || next != end) return std::nullopt;
+  return value;
+}
+
+// "WxH" (or "WXH"): two runs of digits. A well-formed size outside 1 to
+// 65535 is a size out of range rather than a wrong command line.
+PictureSize parseSize(std::string_view text) {
+  const std::size_t cross = text.find_first_of("xX");
+  const auto digitsOnly = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (cross == std::string_view::npos || !digitsOnly(text.substr(0, cross)) || !digitsOnly(text.substr(cross + 1))) {
+    throw UsageError("--size wants WxH, such as 640x480, not '" + std::string(text) + "'");
+  }
+  const auto side = [](std::string_view digits) {
+    // More than six digits is out of range whatever they are.
+    return digits.size() > 6 ? kLargestSide + 1 : wholeNumber(digits).value_or(kLargestSide + 1);
+  };
+  const int width = side(text.substr(0, cross));
+  const int height = side(text.substr(cross + 1));
+  if (width < 1 || width > kLargestSide || height < 1 || height > kLargestSide) {
+    throw PrepareError("size " + std::string(text) + " is out of range: width and height run from 1 to 65535");
+  }
+  return {width, height};
+}
+
+std::array<std::uint8_t, 3> parseColour(std::string_view text) {
+  std::array<std::uint8_t, 3> colour{};
+  std::string_view rest = text;
+  for (std::size_t component = 0; component < 3; ++component) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view part = component < 2 ? rest.substr(0, comma) : rest;
+    const std::optional<int> value = wholeNumber(part);
+    if ((component < 2 && comma == std::string_view::npos) || !value || *value < 0 || *value > 255) {
+      throw UsageError("--background wants R,G,B with each 0 to 255, not '" + std::string(text) + "'");
+    }
+    colour[component] = static_cast<std::uint8_t>(*value);
+    if (component < 2) rest = rest.substr(comma + 1);
+  }
+  return colour;
+}
+
+}  // namespace
+
+PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
+  PrepareOptions options;
+  std::vector<std::string> names;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      names.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = argument;
+    std::optional<std::string> attached;
+    if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+      name = argument.substr(0, equals);
+      attached = argument.substr(equals + 1);
+    }
+    const auto value = [&]() -> std::string {
+      if (attached) return *attached;
+      if (i + 1 >= arguments.size()) throw UsageError(name + " wants a value");
+      return arguments[++i];
+    };
+    const auto flag = [&](bool& field) {
+      if (attached) throw UsageError(name + " takes no value");
+      field = true;
+    };
+    if (name == "--mode") {
+      const std::string text = value();
+      if (text != "0" && text != "1" && text != "2") throw UsageError("--mode is 0, 1 or 2, not '" + text + "'");
+      options.mode = text[0] - '0';
+    } else if (name == "--size") {
+      options.size = parseSize(value());
+      options.sizeGiven = true;
+    } else if (name == "--palette") {
+      const std::string text = value();
+      if (text == "reference") {
+        options.palette = PaletteChoice::Reference;
+      } else if (text == "picture") {
+        options.palette = PaletteChoice::Picture;
+      } else {
+        throw UsageError("--palette is reference or picture, not '" + text + "'");
+      }
+    } else if (name == "--background") {
+      options.background = parseColour(value());
+    } else if (name == "--crop") {
+      flag(options.crop);
+    } else if (name == "--enlarge") {
+      flag(options.enlarge);
+    } else if (name == "--quiet") {
+      flag(options.quiet);
+    } else if (name == "--no-dither") {
+      if (attached) throw UsageError(name + " takes no value");
+      options.dither = false;
+    } else if (name == "--help" && !attached) {
+      options.request = Request::Help;
+      return options;
+    } else if (name == "--version" && !attached) {
+      options.request = Request::Version;
+      return options;
+    } else {
+      throw UsageError("unknown option '" + argument + "'");
+    }
+  }
+  if (names.empty()) throw UsageError("no picture named");
+  if (names.size() > 2) throw UsageError("one picture and one output at most, not '" + names[2] + "' as well");
+  options.input = names[0];
+  if (names.size() == 2) {
+    if (names[1].empty()) throw UsageError("the output name is empty");
+    options.output = names[1];
+  }
+  return options;
+}
+
+}  // namespace tesselor::prepare
