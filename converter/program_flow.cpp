@@ -88,7 +88,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
   } catch (const ProgramEnd&) {
   } catch (const NumberedError& error) {
     if (handlers.state() == HandlerState::None) {
-      screen.presenter().flush(screen);
+      screen.flush();
       std::fprintf(stderr, "%s\n", error.what());
       return 1;
     }
@@ -98,7 +98,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
       // The handler's own output failed; nothing more can be shown.
     }
   }
-  screen.presenter().flush(screen);
+  screen.flush();
   return 0;
 }
 

@@ -27,7 +27,7 @@ void ScreenServices::setDisplayMode(int mode) {
   textColour_ = mode_.textColour;
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  pixelsChanged_ = true;
+  ++pixelGeneration_;
   presenter_.modeChanged(*this);
 }
 
@@ -80,7 +80,7 @@ void ScreenServices::scrollUp() {
     const std::size_t rowBytes = static_cast<std::size_t>(mode_.width) * (mode_.height / mode_.textRows);
     std::move(pixels_.begin() + static_cast<std::ptrdiff_t>(rowBytes), pixels_.end(), pixels_.begin());
     std::fill(pixels_.end() - static_cast<std::ptrdiff_t>(rowBytes), pixels_.end(), 0);
-    pixelsChanged_ = true;
+    ++pixelGeneration_;
   }
 }
 
@@ -93,7 +93,7 @@ void ScreenServices::printNumber(std::int64_t value) {
 
 std::string ScreenServices::inputLine(std::string_view prompt) {
   printText(prompt, LineEnd::No);
-  presenter_.flush(*this);
+  flush();
   class Echo : public LineEcho {
    public:
     explicit Echo(ScreenServices& screen) : screen_(screen) {}
@@ -122,7 +122,7 @@ void ScreenServices::clearScreen() {
   std::fill(cells_.begin(), cells_.end(), TextCell{});
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  pixelsChanged_ = true;
+  ++pixelGeneration_;
   presenter_.screenCleared(*this);
 }
 
@@ -149,18 +149,24 @@ void ScreenServices::setPaletteEntry(int colour, std::int32_t value) {
   notifyChanged();
 }
 
+void ScreenServices::reportPixels() {
+  if (pixelGeneration_ == reportedGeneration_) return;
+  reportedGeneration_ = pixelGeneration_;
+  presenter_.contentChanged(*this);
+}
+
 std::string ScreenServices::pollKey() {
-  if (pixelsChanged_) presenter_.contentChanged(*this);
+  reportPixels();
   return keys_.pollKey();
 }
 
 void ScreenServices::skipQuietPolls(std::uint64_t count) {
-  if (pixelsChanged_) presenter_.contentChanged(*this);
+  reportPixels();
   keys_.skipQuietPolls(count);
 }
 
 void ScreenServices::waitForKey() {
-  presenter_.flush(*this);
+  flush();
   keys_.waitForKey();
 }
 
@@ -175,7 +181,7 @@ void ScreenServices::fillBox(int x1, int y1, int x2, int y2, int colour) {
     std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * mode_.width;
     if (left <= right) std::fill(row + left, row + right + 1, drawn);
   }
-  pixelsChanged_ = true;
+  ++pixelGeneration_;
   notifyChanged();
 }
 
@@ -196,11 +202,11 @@ void ScreenServices::setPixelRun(int x, int y, std::span<const std::uint8_t> col
   } else {
     std::copy(from, from + count, to);
   }
-  pixelsChanged_ = true;
+  ++pixelGeneration_;
 }
 
 void ScreenServices::pictureComplete() {
-  presenter_.flush(*this);
+  flush();
   if (!screenshotPath_.empty()) writeScreenshot(*this, screenshotPath_);
 }
 

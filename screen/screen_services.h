@@ -78,7 +78,7 @@ class ScreenServices {
         static_cast<unsigned>(y) >= static_cast<unsigned>(mode_.height))
       return;
     pixels_[static_cast<std::size_t>(y) * mode_.width + x] = drawnColour(colour);
-    pixelsChanged_ = true;
+    ++pixelGeneration_;
   }
   // A run of pixels of row y, left to right from x, each drawn as setPixel
   // draws it (clipped, the mode's colour rule). Error 5 in text mode.
@@ -107,14 +107,11 @@ class ScreenServices {
   const TextCell& cell(int row, int column) const {  // from 1
     return cells_[static_cast<std::size_t>(row - 1) * mode_.textColumns + (column - 1)];
   }
-  // True when pixels changed since the last call; clears the flag (a
-  // presenter's bookkeeping, not part of the model, hence const).
-  bool takePixelsChanged() const {
-    bool changed = pixelsChanged_;
-    pixelsChanged_ = false;
-    return changed;
-  }
-  Presenter& presenter() { return presenter_; }
+  // Counts the changes to the pixels (a mode switch and a scroll included):
+  // a presenter keeps the generation it last drew and compares.
+  std::uint64_t pixelGeneration() const { return pixelGeneration_; }
+  // Shows everything now: the program is about to end or to wait.
+  void flush() { presenter_.flush(*this); }
 
  private:
   [[noreturn]] static void illegal();
@@ -128,6 +125,8 @@ class ScreenServices {
   void newLine();
   void scrollUp();
   void notifyChanged();
+  // Tells the presenter of pixels changed since the last poll.
+  void reportPixels();
 
   Presenter& presenter_;
   KeySource& keys_;
@@ -139,7 +138,8 @@ class ScreenServices {
   int textColour_ = 7;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  mutable bool pixelsChanged_ = false;
+  std::uint64_t pixelGeneration_ = 0;
+  std::uint64_t reportedGeneration_ = 0;  // the last generation told to the presenter by a poll
   std::string screenshotPath_;
 };
 

@@ -186,7 +186,8 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
     pixelFrameShown_ = false;
     lastSize_ = size;
   }
-  const bool pixelsChanged = screen.takePixelsChanged();
+  const bool pixelsChanged = screen.pixelGeneration() != drawnGeneration_;
+  drawnGeneration_ = screen.pixelGeneration();
   // Without libchafa the picture is drawn in cells as well.
   const bool usePixels = capabilities_.pixels != PixelProtocol::None && capabilities_.colours != ColourDepth::None &&
                          !hasText(screen) && chafaPicturesAvailable();

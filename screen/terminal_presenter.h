@@ -73,6 +73,7 @@ class TerminalPresenter : public Presenter {
   std::array<std::int32_t, 256> pixelFramePalette_{};
   TerminalSize lastSize_{};
   int framesDrawn_ = 0;
+  std::uint64_t drawnGeneration_ = ~std::uint64_t{0};  // the pixels' generation last drawn
 };
 
 }  // namespace tesselor

@@ -134,7 +134,6 @@ TEST(QuietPolls, ScreenPassesThemOnAndTellsThePresenterWhenPixelsChanged) {
   screen.setDisplayMode(13);
   EXPECT_EQ(screen.pollKey(), "");
   EXPECT_EQ(screen.quietPolls(), 255u);
-  screen.takePixelsChanged();
   const int before = presenter.changes;
   screen.skipQuietPolls(5);  // no pixel changed: nothing to tell
   EXPECT_EQ(presenter.changes, before);

@@ -296,7 +296,7 @@ TEST(TerminalPresenter, MatcherRowsShowLargeInTheirTruePaletteColoursUnderReadab
   const auto palette = picturePalette();
   rig.screen.loadPalette(palette);
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
 
   int pictureRow = -1, candidateRow = -1;
@@ -371,7 +371,7 @@ TEST(TerminalPresenter, PictureColour255ShowsTheCandidateInBothRows) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 255, 12);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   const int cells = countBackground(rig.shown, trueColour(kReferencePalette[11].paletteValue(), true));
   EXPECT_GE(cells, 32) << "both rows in the candidate's colour";
@@ -382,7 +382,7 @@ TEST(TerminalPresenter, TwoHundredFiftySixColoursUseTheNearestXtermColour) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 12);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   const std::string bytes = rig.update();
   EXPECT_EQ(bytes.find("38;2;"), std::string::npos);
   EXPECT_EQ(bytes.find("48;2;"), std::string::npos);
@@ -398,10 +398,10 @@ TEST(TerminalPresenter, NoColourSendsNoColourEscapesAndShowsBlocksAsBlocks) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.screen.setDisplayMode(0);
   rig.screen.printText("done", LineEnd::Yes);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   const std::string bytes = rig.update();
   for (const std::string& parameters : rig.shown.sgrSeen) EXPECT_EQ(parameters, "0");
   EXPECT_FALSE(rig.shown.sawPixels) << "no pixels without colours";
@@ -414,7 +414,7 @@ TEST(TerminalPresenter, TextModeUsesTheDosColoursAndTheNormalScreen) {
   rig.screen.printText("ERROR! Bad file.", LineEnd::Yes);
   rig.screen.setTextColour(1);
   rig.screen.printText("banner", LineEnd::Yes);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   EXPECT_FALSE(rig.shown.alternateScreen);
   EXPECT_EQ(rig.shown.rowText(0).substr(0, 16), "ERROR! Bad file.");
@@ -428,7 +428,7 @@ TEST(TerminalPresenter, BackToTextModeLeavesTheAlternateScreenAndShowsTheCursor)
   rig.screen.printText("before", LineEnd::Yes);
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 639, 479, 4);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   EXPECT_TRUE(rig.shown.alternateScreen);
   EXPECT_TRUE(rig.shown.cursorHidden);
@@ -436,7 +436,7 @@ TEST(TerminalPresenter, BackToTextModeLeavesTheAlternateScreenAndShowsTheCursor)
   rig.screen.setDisplayMode(0);
   rig.screen.clearScreen();
   rig.screen.printText("closing banner", LineEnd::Yes);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   const std::string bytes = rig.update();
   EXPECT_FALSE(rig.shown.alternateScreen);
   EXPECT_FALSE(rig.shown.cursorHidden);
@@ -448,7 +448,7 @@ TEST(TerminalPresenter, GraphicsScreenIsScaledToTheWindowAtFourToThree) {
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 319, 479, 4);    // left half red
   rig.screen.fillBox(320, 0, 639, 479, 1);  // right half blue
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   const std::string red = trueColour(kDosColours[4], true), blue = trueColour(kDosColours[1], true);
   // 40 rows of cells twice as high as wide: 107 columns, centred.
@@ -470,11 +470,11 @@ TEST(TerminalPresenter, ANewWindowSizeIsDrawnAtOnce) {
   Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 639, 479, 2);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   rig.terminal.resize(60, 20);
   std::raise(SIGWINCH);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   const std::string bytes = rig.update();
   EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
   // 20 rows give a 53-column screen, from column 3 (counted from 0).
@@ -513,14 +513,14 @@ TEST(TerminalPresenter, PixelProtocolDrawsThePictureAndCellsWhenTextIsShown) {
   Rig rig({ColourDepth::TrueColour, PixelProtocol::Sixel});
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 639, 479, 4);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   EXPECT_TRUE(rig.shown.sawPixels) << "sixels for a picture";
   rig.shown.sawPixels = false;
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   EXPECT_FALSE(rig.shown.sawPixels) << "text on the screen is drawn in cells";
   EXPECT_GE(countBackground(rig.shown, trueColour(picturePalette()[6], true)), 16);
