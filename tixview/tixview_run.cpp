@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/numbered_error.h"
-#include "screen/chafa_library.h"
-#include "screen/chafa_picture.h"
+#include "screen/terminal/chafa_library.h"
+#include "screen/terminal/chafa_picture.h"
 #include "tixview/icon_index.h"
 #include "tixview/icon_sheet.h"
 

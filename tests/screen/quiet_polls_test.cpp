@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "screen/screen_services.h"
-#include "screen/terminal_keys.h"
+#include "screen/terminal/terminal_keys.h"
 #include "screen/typed_ahead_keys.h"
 #include "support/recording_presenter.h"
 

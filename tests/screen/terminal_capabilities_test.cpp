@@ -1,6 +1,6 @@
 // What the terminal can show, read from the environment.
 
-#include "screen/terminal_capabilities.h"
+#include "screen/terminal/terminal_capabilities.h"
 
 #include <gtest/gtest.h>
 

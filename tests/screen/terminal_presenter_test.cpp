@@ -2,7 +2,7 @@
 // a small model of a terminal (cursor moves, colours, clearing, UTF-8), so
 // that the tests look at what the user would see.
 
-#include "screen/terminal_presenter.h"
+#include "screen/terminal/terminal_presenter.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "converter/reference_palette.h"
-#include "screen/cell_frame.h"
 #include "screen/display_modes.h"
 #include "screen/screen_services.h"
 #include "screen/standard_palettes.h"
+#include "screen/terminal/cell_frame.h"
 #include "screen/typed_ahead_keys.h"
 
 namespace tesselor {

@@ -1,4 +1,4 @@
-#include "screen/cell_frame.h"
+#include "screen/terminal/cell_frame.h"
 
 namespace tesselor {
 

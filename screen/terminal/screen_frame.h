@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/cell_frame.h"
 #include "screen/rgb_image.h"
-#include "screen/terminal_capabilities.h"
+#include "screen/terminal/cell_frame.h"
+#include "screen/terminal/terminal_capabilities.h"
 
 namespace tesselor {
 

@@ -1,11 +1,11 @@
-#include "screen/terminal_output_state.h"
+#include "screen/terminal/terminal_output_state.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 
-#include "screen/terminal_keys.h"
+#include "screen/terminal/terminal_keys.h"
 
 namespace tesselor {
 namespace {

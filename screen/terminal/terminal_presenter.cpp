@@ -1,4 +1,4 @@
-#include "screen/terminal_presenter.h"
+#include "screen/terminal/terminal_presenter.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -7,13 +7,13 @@
 #include <atomic>
 #include <csignal>
 
-#include "screen/chafa_picture.h"
 #include "screen/code_page_437.h"
 #include "screen/console_output.h"
 #include "screen/display_modes.h"
 #include "screen/screen_services.h"
 #include "screen/standard_palettes.h"
-#include "screen/terminal_output_state.h"
+#include "screen/terminal/chafa_picture.h"
+#include "screen/terminal/terminal_output_state.h"
 
 namespace tesselor {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/screen_frame.h"
+#include "screen/terminal/screen_frame.h"
 
 #include <algorithm>
 #include <string_view>

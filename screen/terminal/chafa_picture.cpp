@@ -1,8 +1,8 @@
-#include "screen/chafa_picture.h"
+#include "screen/terminal/chafa_picture.h"
 
 #include <algorithm>
 
-#include "screen/chafa_library.h"
+#include "screen/terminal/chafa_library.h"
 
 namespace tesselor {
 

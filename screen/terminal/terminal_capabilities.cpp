@@ -1,10 +1,10 @@
-#include "screen/terminal_capabilities.h"
+#include "screen/terminal/terminal_capabilities.h"
 
 #include <array>
 #include <cstdlib>
 #include <vector>
 
-#include "screen/chafa_library.h"
+#include "screen/terminal/chafa_library.h"
 
 namespace tesselor {
 namespace {

@@ -1,4 +1,4 @@
-#include "screen/terminal_keys.h"
+#include "screen/terminal/terminal_keys.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 
 #include "platform/numbered_error.h"
-#include "screen/terminal_output_state.h"
+#include "screen/terminal/terminal_output_state.h"
 
 namespace tesselor {
 namespace {

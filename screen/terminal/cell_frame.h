@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/terminal_capabilities.h"
+#include "screen/terminal/terminal_capabilities.h"
 
 namespace tesselor {
 

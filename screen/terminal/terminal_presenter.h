@@ -22,10 +22,10 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/cell_frame.h"
 #include "screen/presenter.h"
-#include "screen/screen_frame.h"
-#include "screen/terminal_capabilities.h"
+#include "screen/terminal/cell_frame.h"
+#include "screen/terminal/screen_frame.h"
+#include "screen/terminal/terminal_capabilities.h"
 
 namespace tesselor {
 
