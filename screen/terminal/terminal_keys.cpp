@@ -3,34 +3,13 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 
 #include "platform/numbered_error.h"
-#include "screen/terminal/terminal_output_state.h"
+#include "screen/terminal/terminal_session.h"
 
 namespace tesselor {
 namespace {
-
-// The state to restore lives where a signal handler can reach it; it is the
-// one piece of process-wide state the programs keep.
-struct SavedTerminal {
-  int fd = -1;
-  termios state{};
-  std::atomic<bool> active{false};
-};
-SavedTerminal gSaved;
-
-void onSignal(int signal) {
-  restoreTerminalOutput();
-  restoreTerminal();
-  static const char kReset[] = "\x1b[0m\x1b[?25h\r\n";
-  if (::write(STDOUT_FILENO, kReset, sizeof kReset - 1) < 0) {
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
 
 // Escape sequences of the keys that have a PC scan code.
 struct EscapeKey {
@@ -47,26 +26,19 @@ constexpr EscapeKey kEscapeKeys[] = {
 
 }  // namespace
 
-void restoreTerminal() {
-  if (gSaved.active.exchange(false)) ::tcsetattr(gSaved.fd, TCSANOW, &gSaved.state);
-}
-
 TerminalKeys::TerminalKeys(int fd) : fd_(fd) {
   termios state{};
   if (::tcgetattr(fd, &state) != 0) return;
-  gSaved.fd = fd;
-  gSaved.state = state;
   termios raw = state;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &raw) != 0) return;
-  gSaved.active = true;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, onSignal);
+  terminal_session::enterRawInput(fd, state, raw);
 }
 
-TerminalKeys::~TerminalKeys() { restoreTerminal(); }
+TerminalKeys::~TerminalKeys() { terminal_session::restoreInput(); }
 
 void TerminalKeys::fill(int timeoutMs) {
   pollfd descriptor{fd_, POLLIN, 0};

@@ -1,6 +1,6 @@
 #pragma once
 // Keys from a terminal, read raw and without waiting. The terminal's own
-// state is restored on every way out: normal end, error, Ctrl-C, SIGTERM.
+// state is restored on every way out (terminal_session.h).
 // Extended keys come as character 0 and the PC scan code (Left 75, Right 77,
 // Up 72, Down 80).
 
@@ -39,8 +39,5 @@ class TerminalKeys : public KeySource {
   bool ended_ = false;
   LookLimiter looks_;
 };
-
-// Restores the terminal's saved state (safe inside a signal handler).
-void restoreTerminal();
 
 }  // namespace tesselor

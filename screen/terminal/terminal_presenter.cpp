@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
 
 #include "screen/code_page_437.h"
 #include "screen/console_output.h"
@@ -13,7 +11,7 @@
 #include "screen/screen_services.h"
 #include "screen/standard_palettes.h"
 #include "screen/terminal/chafa_picture.h"
-#include "screen/terminal/terminal_output_state.h"
+#include "screen/terminal/terminal_session.h"
 
 namespace tesselor {
 namespace {
@@ -22,18 +20,6 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(33);
 // Only every so many change reports read the clock: the decoder reports one
 // per code.
 constexpr unsigned kChangeCallsPerClockLook = 16;
-
-std::atomic<bool> gWindowChanged{false};
-
-void onWindowChange(int) { gWindowChanged = true; }
-
-void watchWindowSize() {
-  // No SA_RESTART: a wait for a key ends, so the new size is drawn at once.
-  struct sigaction action {};
-  action.sa_handler = onWindowChange;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGWINCH, &action, nullptr);
-}
 
 std::uint32_t rgbOf(std::int32_t paletteValue) {
   const Rgb666 colour = Rgb666::fromValue(paletteValue);
@@ -105,9 +91,8 @@ void TerminalPresenter::screenCleared(const ScreenServices&) {
 void TerminalPresenter::modeChanged(const ScreenServices& screen) {
   if (screen.mode().graphics) {
     if (!graphicsShown_) {
-      noteAlternateScreen(fd_, true);
-      restoreTerminalOnSignals();
-      watchWindowSize();
+      terminal_session::noteAlternateScreen(fd_, true);
+      terminal_session::watchWindowSize();
       pending_ += "\x1b[?1049h\x1b[?25l";
       graphicsShown_ = true;
     }
@@ -128,9 +113,16 @@ void TerminalPresenter::modeChanged(const ScreenServices& screen) {
 void TerminalPresenter::leaveGraphics() {
   pending_ += "\x1b[0m\x1b[?25h\x1b[?1049l";
   writeOut();
-  noteAlternateScreen(fd_, false);
+  terminal_session::noteAlternateScreen(fd_, false);
   graphicsShown_ = false;
   currentColour_.clear();
+}
+
+void TerminalPresenter::forgetShownFrame() {
+  // A size never seen makes the next frame clear the terminal and send
+  // every cell.
+  lastSize_ = TerminalSize{0, 0, 0, 0};
+  dirty_ = true;
 }
 
 void TerminalPresenter::bell() { pending_ += '\a'; }
@@ -140,6 +132,7 @@ void TerminalPresenter::contentChanged(const ScreenServices& screen) {
   dirty_ = true;
   if (++changeCalls_ % kChangeCallsPerClockLook != 0) return;
   if (std::chrono::steady_clock::now() < nextFrameAt_) return;
+  if (terminal_session::takeRedrawRequest()) forgetShownFrame();
   drawPacedFrame(screen);
 }
 
@@ -155,8 +148,8 @@ void TerminalPresenter::drawPacedFrame(const ScreenServices& screen) {
 
 void TerminalPresenter::flush(const ScreenServices& screen) {
   if (graphicsShown_ && screen.mode().graphics) {
-    const bool resized = gWindowChanged.exchange(false);
-    if (dirty_ || resized) drawPacedFrame(screen);
+    if (terminal_session::takeRedrawRequest()) forgetShownFrame();
+    if (dirty_) drawPacedFrame(screen);
   }
   writeOut();
 }

@@ -54,6 +54,8 @@ class TerminalPresenter : public Presenter {
   void drawPacedFrame(const ScreenServices& screen);
   TerminalSize terminalSize() const;
   void leaveGraphics();
+  // After a new window size or a stop: the terminal's content is unknown.
+  void forgetShownFrame();
   void writeOut();
 
   int fd_;
