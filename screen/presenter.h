@@ -3,11 +3,23 @@
 // a presenter keeps no state the model lacks, and is told what happened so it
 // can render it (a transcript line, a terminal frame).
 
+#include <cstddef>
 #include <string_view>
 
 namespace tesselor {
 
 class ScreenServices;
+
+// A line being typed, after an edit: where it starts in the text grid (row
+// and column from 1), what it reads, where the cursor stands in it (before
+// character `cursor`, from 0) and how long it was before the edit.
+struct LineEdit {
+  int row = 1;
+  int column = 1;
+  std::string_view text;
+  std::size_t cursor = 0;
+  std::size_t lengthBefore = 0;
+};
 
 class Presenter {
  public:
@@ -16,8 +28,9 @@ class Presenter {
   virtual void textPrinted(const ScreenServices& screen, std::string_view text) = 0;
   // A line end the program printed (not a wrap of a long line).
   virtual void lineEnded(const ScreenServices& screen) = 0;
-  // A typed character of a line being input was erased (Backspace).
-  virtual void textErased(const ScreenServices& screen) = 0;
+  // A line being typed was edited (the model holds it already); the line's
+  // end follows as lineEnded.
+  virtual void lineEdited(const ScreenServices& screen, const LineEdit& edit) = 0;
   virtual void screenCleared(const ScreenServices& screen) = 0;
   virtual void modeChanged(const ScreenServices& screen) = 0;
   virtual void bell() = 0;
@@ -32,7 +45,7 @@ class NullPresenter : public Presenter {
  public:
   void textPrinted(const ScreenServices&, std::string_view) override {}
   void lineEnded(const ScreenServices&) override {}
-  void textErased(const ScreenServices&) override {}
+  void lineEdited(const ScreenServices&, const LineEdit&) override {}
   void screenCleared(const ScreenServices&) override {}
   void modeChanged(const ScreenServices&) override {}
   void bell() override {}

@@ -94,22 +94,63 @@ void ScreenServices::printNumber(std::int64_t value) {
 std::string ScreenServices::inputLine(std::string_view prompt) {
   printText(prompt, LineEnd::No);
   flush();
+  // The line is written into the text grid from where the prompt ended; a
+  // scroll while it grows moves its start up.
   class Echo : public LineEcho {
    public:
-    explicit Echo(ScreenServices& screen) : screen_(screen) {}
-    void typed(char character) override { screen_.printText(std::string_view(&character, 1), LineEnd::No); }
-    void erased() override {
-      if (screen_.cursorColumn_ > 1) {
-        --screen_.cursorColumn_;
-        TextCell& cell = screen_.cells_[static_cast<std::size_t>(screen_.cursorRow_ - 1) * screen_.mode_.textColumns +
-                                        (screen_.cursorColumn_ - 1)];
-        cell = TextCell{};
-      }
-      screen_.presenter_.textErased(screen_);
+    explicit Echo(ScreenServices& screen) : screen_(screen), row_(screen.cursorRow_), column_(screen.cursorColumn_) {}
+    void typed(char character) override {
+      screen_.printText(std::string_view(&character, 1), LineEnd::No);
+      ++length_;
     }
+    void edited(std::string_view line, std::size_t cursor) override {
+      ScreenServices& s = screen_;
+      s.cursorRow_ = row_;
+      s.cursorColumn_ = column_;
+      const int colour = s.textColour_;
+      const std::size_t cells = std::max(line.size(), length_);
+      for (std::size_t i = 0; i < cells; ++i) {
+        if (s.cursorColumn_ > s.mode_.textColumns && s.cursorRow_ == s.mode_.textRows && row_ > 1) --row_;
+        if (i < line.size()) {
+          s.putCharacter(static_cast<std::uint8_t>(line[i]));
+        } else {
+          s.textColour_ = 0;
+          s.putCharacter(' ');
+          s.textColour_ = colour;
+        }
+      }
+      // The cursor before character `cursor` of the line.
+      const std::size_t offset = static_cast<std::size_t>(column_ - 1) + cursor;
+      const auto columns = static_cast<std::size_t>(s.mode_.textColumns);
+      s.cursorRow_ = std::min(row_ + static_cast<int>(offset / columns), s.mode_.textRows);
+      s.cursorColumn_ = static_cast<int>(offset % columns) + 1;
+      if (s.cursorRow_ == s.mode_.textRows && offset / columns > static_cast<std::size_t>(s.mode_.textRows - row_)) {
+        s.cursorColumn_ = s.mode_.textColumns + 1;  // past the last cell: the next character starts a line
+      }
+      const LineEdit edit{row_, column_, line, cursor, length_};
+      length_ = line.size();
+      lineEndOffset_ = static_cast<std::size_t>(column_ - 1) + line.size();
+      s.presenter_.lineEdited(s, edit);
+      s.notifyChanged();
+      s.flush();
+    }
+    void refresh() override { screen_.flush(); }
+    // Puts the cursor after the line's last character, where its end goes.
+    void moveToEnd() {
+      if (lineEndOffset_ == 0) return;
+      const auto columns = static_cast<std::size_t>(screen_.mode_.textColumns);
+      screen_.cursorRow_ = std::min(row_ + static_cast<int>((lineEndOffset_ - 1) / columns), screen_.mode_.textRows);
+      screen_.cursorColumn_ = static_cast<int>((lineEndOffset_ - 1) % columns) + 2;
+    }
+
+   private:
     ScreenServices& screen_;
+    int row_, column_;
+    std::size_t length_ = 0;
+    std::size_t lineEndOffset_ = 0;  // set once the line is edited
   } echo(*this);
   std::string line = keys_.readLine(echo);
+  echo.moveToEnd();
   newLine();
   presenter_.lineEnded(*this);
   return line;

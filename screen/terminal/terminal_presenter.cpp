@@ -69,15 +69,71 @@ void TerminalPresenter::textPrinted(const ScreenServices& screen, std::string_vi
 }
 
 void TerminalPresenter::lineEnded(const ScreenServices&) {
+  if (editing_ && !graphicsShown_) {
+    // From the cursor, wherever the edits left it, to the line's end.
+    if (editEndRow_ > editRow_) {
+      for (int k = editRow_; k < editEndRow_; ++k) pending_ += "\r\n";
+    } else if (editEndRow_ < editRow_) {
+      pending_ += "\x1b[" + std::to_string(editRow_ - editEndRow_) + 'A';
+    }
+    pending_ += "\x1b[" + std::to_string(editEndColumn_ + 1) + 'G';
+  }
+  editing_ = false;
+  editRow_ = 0;
   if (!graphicsShown_) pending_ += "\r\n";
 }
 
-void TerminalPresenter::textErased(const ScreenServices&) {
+void TerminalPresenter::lineEdited(const ScreenServices& screen, const LineEdit& edit) {
   if (graphicsShown_) {
-    dirty_ = true;
-  } else {
-    pending_ += "\b \b";
+    dirty_ = true;  // the frame shows the text grid
+    return;
   }
+  // The terminal's cursor is moved relative to where it stands, so the line
+  // may start anywhere and wrap over several rows of the window.
+  const int width = std::max(1, terminalSize().columns);
+  const int start = edit.column - 1;
+  // Back to the line's start.
+  if (editRow_ > 0) pending_ += "\x1b[" + std::to_string(editRow_) + 'A';
+  pending_ += "\x1b[" + std::to_string(start % width + 1) + 'G';
+  int row = 0, column = start % width;
+  bool pendingWrap = false;
+  selectColour(screen);
+  const std::size_t cells = std::max(edit.text.size(), edit.lengthBefore);
+  std::string glyphs;
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (pendingWrap) {
+      ++row;
+      column = 0;
+      pendingWrap = false;
+    }
+    if (i < edit.text.size()) {
+      appendUtf8(glyphs, edit.text.substr(i, 1));
+    } else {
+      glyphs += ' ';
+    }
+    if (column == width - 1) {
+      pendingWrap = true;
+    } else {
+      ++column;
+    }
+  }
+  pending_ += glyphs;
+  // Then to the cursor.
+  const int target = start % width + static_cast<int>(edit.cursor);
+  const int targetRow = target / width, targetColumn = target % width;
+  if (pendingWrap) column = width - 1;
+  if (targetRow > row) {
+    for (int k = row; k < targetRow; ++k) pending_ += "\r\n";
+  } else if (targetRow < row) {
+    pending_ += "\x1b[" + std::to_string(row - targetRow) + 'A';
+  }
+  pending_ += "\x1b[" + std::to_string(targetColumn + 1) + 'G';
+  editRow_ = targetRow;
+  // Where the line ends, for its line end.
+  const int end = start % width + static_cast<int>(edit.text.size());
+  editEndRow_ = end > 0 && end % width == 0 ? end / width - 1 : end / width;
+  editEndColumn_ = end > 0 && end % width == 0 ? width : end % width;
+  editing_ = true;
 }
 
 void TerminalPresenter::screenCleared(const ScreenServices&) {

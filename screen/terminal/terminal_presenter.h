@@ -38,7 +38,7 @@ class TerminalPresenter : public Presenter {
 
   void textPrinted(const ScreenServices& screen, std::string_view text) override;
   void lineEnded(const ScreenServices& screen) override;
-  void textErased(const ScreenServices& screen) override;
+  void lineEdited(const ScreenServices& screen, const LineEdit& edit) override;
   void screenCleared(const ScreenServices& screen) override;
   void modeChanged(const ScreenServices& screen) override;
   void bell() override;
@@ -75,6 +75,12 @@ class TerminalPresenter : public Presenter {
   std::array<std::int32_t, 256> pixelFramePalette_{};
   TerminalSize lastSize_{};
   int framesDrawn_ = 0;
+  // A line being edited in text mode: the window row of the cursor below the
+  // line's first, and where the line ends.
+  bool editing_ = false;
+  int editRow_ = 0;
+  int editEndRow_ = 0;
+  int editEndColumn_ = 0;
   std::uint64_t drawnGeneration_ = ~std::uint64_t{0};  // the pixels' generation last drawn
 };
 
