@@ -17,7 +17,8 @@ class LineEcho {
   // The line now reads `line`, the cursor before its character `cursor`
   // (from 0): shown at once.
   virtual void edited(std::string_view line, std::size_t cursor) = 0;
-  // Shows the line as it stands (after a stop, or a new window size).
+  // Shows the prompt and the line as they stand: called before a wait for
+  // a key, and after a stop or a new window size.
   virtual void refresh() = 0;
 };
 

@@ -92,8 +92,9 @@ void ScreenServices::printNumber(std::int64_t value) {
 }
 
 std::string ScreenServices::inputLine(std::string_view prompt) {
+  // The key source shows the prompt (refresh) before it waits for a key, so
+  // that lines typed ahead do not cost a write each.
   printText(prompt, LineEnd::No);
-  flush();
   // The line is written into the text grid from where the prompt ended; a
   // scroll while it grows moves its start up.
   class Echo : public LineEcho {

@@ -79,9 +79,14 @@ void TypedAheadKeys::waitForKey() {
 }
 
 std::string TypedAheadKeys::readLine(LineEcho& echo) {
+  // What was printed is shown before any wait for more input.
+  const auto next = [&] {
+    if (position_ == buffer_.size()) echo.refresh();
+    return nextByte(true);
+  };
   std::string line;
-  int byte = nextByte(true);
-  if (byte == 10 && skipLineFeed_) byte = nextByte(true);
+  int byte = next();
+  if (byte == 10 && skipLineFeed_) byte = next();
   skipLineFeed_ = false;
   if (byte < 0) throw NumberedError(errorcode::InputPastEndOfFile);
   while (byte >= 0 && byte != 10 && byte != 13) {
@@ -91,7 +96,7 @@ std::string TypedAheadKeys::readLine(LineEcho& echo) {
     }
     line += static_cast<char>(byte);
     echo.typed(static_cast<char>(byte));
-    byte = nextByte(true);
+    byte = next();
   }
   skipLineFeed_ = byte == 13;
   return line;

@@ -111,6 +111,7 @@ bool TerminalKeys::escapeIncomplete() const {
 
 std::string TerminalKeys::readLine(LineEcho& echo) {
   LineEditor editor;
+  echo.refresh();
   while (true) {
     if (buffer_.empty()) {
       // Wakes now and then (and at once on a signal), so that a stop or a
