@@ -3,8 +3,14 @@
 // a presenter keeps no state the model lacks, and is told what happened so it
 // can render it (a transcript line, a terminal frame).
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "screen/rgb_image.h"
 
 namespace tesselor {
 
@@ -19,6 +25,24 @@ struct LineEdit {
   std::string_view text;
   std::size_t cursor = 0;
   std::size_t lengthBefore = 0;
+};
+
+// The colour matcher's state, for a presenter that can show more than the
+// screen: picture colour `pictureColour` (from 0) of `pictureColours`, the
+// candidate reference entry (from 1) and the reference entries' colours.
+struct ColourMatch {
+  int pictureColour = 0;
+  int pictureColours = 0;
+  int candidate = 1;
+  std::array<std::int32_t, 16> reference{};
+};
+
+// What a whole run wrote, for a presenter that tells the user at its end.
+struct RunSummary {
+  std::string indexFile;
+  std::vector<std::string> iconFiles;
+  int icons = 0;
+  RgbImage sheet;  // the icons at their index positions, in their colours
 };
 
 class Presenter {
@@ -38,6 +62,15 @@ class Presenter {
   virtual void contentChanged(const ScreenServices& screen) = 0;
   // The program is about to wait for the user, or to end: show everything.
   virtual void flush(const ScreenServices& screen) = 0;
+  // The program is about to wait for a key: show everything, also what is
+  // worth showing only to a user who has time to look.
+  virtual void aboutToWait(const ScreenServices& screen) { flush(screen); }
+  // The colour matcher shows a candidate (the screen shows it too).
+  virtual void colourMatchShown(const ScreenServices&, const ColourMatch&) {}
+  // The run has ended, its closing banner printed.
+  virtual void runEnded(const ScreenServices&, const RunSummary&) {}
+  // Whether runEnded shows anything (so that the summary is made only then).
+  virtual bool showsRunSummary() const { return false; }
 };
 
 // A presenter that shows nothing (tests, fuzzing).

@@ -135,7 +135,7 @@ std::string ScreenServices::inputLine(std::string_view prompt) {
       s.notifyChanged();
       s.flush();
     }
-    void refresh() override { screen_.flush(); }
+    void refresh() override { screen_.presenter_.aboutToWait(screen_); }
     // Puts the cursor after the line's last character, where its end goes.
     void moveToEnd() {
       if (lineEndOffset_ == 0) return;
@@ -208,7 +208,7 @@ void ScreenServices::skipQuietPolls(std::uint64_t count) {
 }
 
 void ScreenServices::waitForKey() {
-  flush();
+  presenter_.aboutToWait(*this);
   keys_.waitForKey();
 }
 

@@ -112,6 +112,11 @@ class ScreenServices {
   std::uint64_t pixelGeneration() const { return pixelGeneration_; }
   // Shows everything now: the program is about to end or to wait.
   void flush() { presenter_.flush(*this); }
+  // Tells the presenter what the colour matcher shows, and what a run wrote
+  // (neither is part of the screen; a presenter may show them beside it).
+  void showColourMatch(const ColourMatch& match) { presenter_.colourMatchShown(*this, match); }
+  bool showsRunSummary() const { return presenter_.showsRunSummary(); }
+  void showRunSummary(const RunSummary& summary) { presenter_.runEnded(*this, summary); }
 
  private:
   [[noreturn]] static void illegal();

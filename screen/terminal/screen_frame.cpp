@@ -1,6 +1,7 @@
 #include "screen/terminal/screen_frame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "screen/code_page_437.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr char32_t kUpperHalfBlock = U'\u2580';
 constexpr char32_t kFullBlock = U'\u2588';
+// The thin frame of a strip: one eighth of a cell on each side.
+constexpr char32_t kFrameTop = U'\u2594', kFrameBottom = U'\u2581', kFrameLeft = U'\u258F', kFrameRight = U'\u2595';
 constexpr std::uint8_t kCodePageFullBlock = 219;
 // Shades by brightness, for a terminal without colours.
 constexpr std::array<char32_t, 5> kShades{U' ', U'\u2591', U'\u2592', U'\u2593', U'\u2588'};
@@ -40,6 +43,109 @@ int luminance(std::uint32_t rgb) {
          1000;
 }
 
+// One item of the text panel: a line of text (each character in its own
+// colour), a strip of `blocks` full blocks in `colour`, or a blank line.
+struct PanelItem {
+  enum class Kind { Text, Strip, Blank } kind = Kind::Blank;
+  std::vector<TextCell> text;
+  int blocks = 0;
+  int colour = 0;
+};
+
+// The panel's items, in the order of the grid's rows: each row's text from
+// its first to its last non-blank cell, split where blocks start or end; one
+// blank line for blank rows between items.
+std::vector<PanelItem> panelItems(const ScreenServices& screen) {
+  const DisplayMode& mode = screen.mode();
+  std::vector<PanelItem> items;
+  bool blankPending = false;
+  for (int row = 1; row <= mode.textRows; ++row) {
+    int first = 0, last = 0;
+    for (int column = 1; column <= mode.textColumns; ++column) {
+      if (isBlank(screen.cell(row, column).character)) continue;
+      if (first == 0) first = column;
+      last = column;
+    }
+    if (first == 0) {
+      blankPending = !items.empty();
+      continue;
+    }
+    if (blankPending) items.push_back(PanelItem{});
+    blankPending = false;
+    for (int column = first; column <= last;) {
+      const TextCell& cell = screen.cell(row, column);
+      PanelItem item;
+      if (cell.character == kCodePageFullBlock) {
+        item.kind = PanelItem::Kind::Strip;
+        item.colour = cell.colour;
+        while (column <= last && screen.cell(row, column).character == kCodePageFullBlock &&
+               screen.cell(row, column).colour == item.colour) {
+          ++item.blocks;
+          ++column;
+        }
+      } else {
+        item.kind = PanelItem::Kind::Text;
+        while (column <= last && screen.cell(row, column).character != kCodePageFullBlock) {
+          item.text.push_back(screen.cell(row, column));
+          ++column;
+        }
+        while (!item.text.empty() && isBlank(item.text.back().character)) item.text.pop_back();
+      }
+      items.push_back(std::move(item));
+    }
+  }
+  return items;
+}
+
+// Rows a line of `length` characters takes at `width` columns.
+int wrappedRows(std::size_t length, int width) {
+  if (length == 0) return 1;
+  return static_cast<int>((length + static_cast<std::size_t>(width) - 1) / static_cast<std::size_t>(width));
+}
+
+// The panel's rows at `width` columns (a margin of one column each side),
+// strips `stripRows` high; a blank row before a strip that follows text.
+int panelRows(const std::vector<PanelItem>& items, int width, int stripRows) {
+  const int inner = std::max(1, width - 2);
+  int rows = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PanelItem& item = items[i];
+    if (item.kind == PanelItem::Kind::Strip) {
+      if (i > 0 && items[i - 1].kind == PanelItem::Kind::Text) ++rows;
+      rows += stripRows;
+    } else {
+      rows += wrappedRows(item.text.size(), inner);
+    }
+  }
+  return rows;
+}
+
+// The width the panel would like: its longest line, or its widest strip.
+int panelWidthWanted(const std::vector<PanelItem>& items, int stripColumns) {
+  int width = 0;
+  for (const PanelItem& item : items) {
+    width = std::max(
+        width, item.kind == PanelItem::Kind::Strip ? item.blocks * stripColumns : static_cast<int>(item.text.size()));
+  }
+  return width + 2;
+}
+
+double relativeLuminance(std::uint32_t rgb) {
+  const auto linear = [](std::uint32_t component) {
+    const double c = static_cast<double>(component) / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear((rgb >> 16) & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) + 0.0722 * linear(rgb & 0xFF);
+}
+
+// A colour readable on `background`: `wanted` itself when it contrasts
+// enough, else white or black, whichever contrasts more.
+std::uint32_t readableOn(std::uint32_t wanted, std::uint32_t background) {
+  constexpr double kReadable = 3.0;
+  if (contrastRatio(wanted, background) >= kReadable) return wanted;
+  return contrastRatio(0xFFFFFF, background) >= contrastRatio(0x000000, background) ? 0xFFFFFF : 0x000000;
+}
+
 }  // namespace
 
 FrameArea frameAreaFor(const TerminalSize& size, int reservedRows) {
@@ -62,6 +168,70 @@ FrameArea frameAreaFor(const TerminalSize& size, int reservedRows) {
   area.left = (size.columns - area.columns) / 2;
   area.top = (rowsAvailable - area.rows) / 2;
   return area;
+}
+
+TerminalSize boundedSize(const TerminalSize& size) {
+  TerminalSize bounded = size;
+  bounded.columns = std::clamp(size.columns, 1, kLargestFrame.columns);
+  bounded.rows = std::clamp(size.rows, 1, kLargestFrame.rows);
+  return bounded;
+}
+
+double contrastRatio(std::uint32_t first, std::uint32_t second) {
+  const double a = relativeLuminance(first), b = relativeLuminance(second);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+FrameLayout layoutFrame(const ScreenServices& screen, const TerminalSize& size, int statusLines) {
+  FrameLayout layout;
+  const int statusRows = std::min(statusLines, std::max(0, size.rows - 1));
+  layout.status = FrameArea{0, size.rows - statusRows, size.columns, statusRows};
+  const int rowsAvailable = size.rows - statusRows;
+  const std::vector<PanelItem> items = panelItems(screen);
+  if (items.empty()) {
+    layout.picture =
+        frameAreaFor(TerminalSize{size.columns, rowsAvailable, size.cellWidthPixels, size.cellHeightPixels});
+    return layout;
+  }
+  // A block two cells wide is about square.
+  layout.stripColumns = 2;
+  const int wanted = panelWidthWanted(items, layout.stripColumns);
+  const auto pictureIn = [&](int columns, int rows) {
+    if (columns < 4 || rows < 2) return FrameArea{};
+    return frameAreaFor(TerminalSize{columns, rows, size.cellWidthPixels, size.cellHeightPixels});
+  };
+  // Beside: the panel takes the right-hand columns and strips up to 4 rows.
+  FrameLayout beside = layout;
+  bool besideFits = wanted <= size.columns;
+  if (besideFits) {
+    beside.stripRows = 4;
+    while (beside.stripRows > 2 && panelRows(items, wanted, beside.stripRows) > rowsAvailable) --beside.stripRows;
+    const int rows = panelRows(items, wanted, beside.stripRows);
+    besideFits = rows <= rowsAvailable;
+    beside.picture = pictureIn(size.columns - wanted, rowsAvailable);
+    const int pictureRight = beside.picture.empty() ? 0 : beside.picture.left + beside.picture.columns;
+    const int left = std::max(pictureRight, (size.columns - wanted + pictureRight) / 2);
+    beside.panel = FrameArea{std::min(left, size.columns - wanted), (rowsAvailable - rows) / 2, wanted, rows};
+  }
+  // Below: the panel takes the bottom rows, as wide as the window allows.
+  FrameLayout below = layout;
+  const int belowWidth = std::min(wanted, size.columns);
+  // Strips as high as leaves the picture two thirds of the rows.
+  below.stripRows = 4;
+  while (below.stripRows > 2 && 3 * panelRows(items, belowWidth, below.stripRows) > rowsAvailable) --below.stripRows;
+  const int belowRows = panelRows(items, belowWidth, below.stripRows);
+  const bool belowFits = belowRows <= rowsAvailable;
+  if (belowFits) {
+    below.picture = pictureIn(size.columns, rowsAvailable - belowRows);
+    below.panel = FrameArea{(size.columns - belowWidth) / 2, rowsAvailable - belowRows, belowWidth, belowRows};
+  }
+  const auto pictureCells = [](const FrameLayout& option) { return option.picture.columns * option.picture.rows; };
+  if (besideFits && (!belowFits || pictureCells(beside) >= pictureCells(below))) return beside;
+  if (belowFits) return below;
+  // A window too small for both: the text alone, strips one row high.
+  layout.stripRows = 1;
+  layout.panel = FrameArea{0, 0, belowWidth, rowsAvailable};
+  return layout;
 }
 
 bool hasText(const ScreenServices& screen) {
@@ -154,12 +324,15 @@ void ScreenFrameComposer::composePicture(const ScreenServices& screen, const Fra
   }
 }
 
-void ScreenFrameComposer::compose(const ScreenServices& screen, const TerminalSize& size, const FrameArea& area,
-                                  ColourDepth depth, bool pixelsChanged, CellFrame& frame) {
+void ScreenFrameComposer::compose(const ScreenServices& screen, const TerminalSize& windowSize, ColourDepth depth,
+                                  const std::vector<std::string>& status, bool pixelsChanged, CellFrame& frame) {
+  const TerminalSize size = boundedSize(windowSize);
+  layout_ = layoutFrame(screen, size, static_cast<int>(status.size()));
+  const FrameArea& area = layout_.picture;
   std::array<std::int32_t, 256> palette{};
   for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = screen.paletteEntry(i);
-  if (!pictureValid_ || pixelsChanged || palette != picturePalette_ || !(area == pictureArea_) ||
-      screen.mode().number != pictureMode_ || depth != pictureDepth_) {
+  if (!area.empty() && (!pictureValid_ || pixelsChanged || palette != picturePalette_ || !(area == pictureArea_) ||
+                        screen.mode().number != pictureMode_ || depth != pictureDepth_)) {
     composePicture(screen, area, depth);
     pictureValid_ = true;
     picturePalette_ = palette;
@@ -168,64 +341,91 @@ void ScreenFrameComposer::compose(const ScreenServices& screen, const TerminalSi
     pictureDepth_ = depth;
   }
   frame.resize(size.columns, size.rows);
-  for (int row = 0; row < area.rows; ++row) {
-    for (int column = 0; column < area.columns; ++column) {
-      const int x = area.left + column, y = area.top + row;
-      if (x >= 0 && x < size.columns && y >= 0 && y < size.rows) frame.at(x, y) = picture_.at(column, row);
+  if (!area.empty()) {
+    for (int row = 0; row < area.rows; ++row) {
+      for (int column = 0; column < area.columns; ++column) {
+        const int x = area.left + column, y = area.top + row;
+        if (x >= 0 && x < size.columns && y >= 0 && y < size.rows) frame.at(x, y) = picture_.at(column, row);
+      }
     }
   }
-  overlayText(screen, area, depth, frame);
+  drawPanel(screen, depth, frame);
+  // The status lines, in a light grey on black, cut to the window.
+  for (int line = 0; line < layout_.status.rows; ++line) {
+    const int y = layout_.status.top + line;
+    int x = 0;
+    const std::string& text = status[static_cast<std::size_t>(line)];
+    for (std::size_t i = 0; i < text.size() && x < size.columns;) {
+      // UTF-8 to a code point.
+      const auto lead = static_cast<unsigned char>(text[i]);
+      std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t point = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+      for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+        point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      }
+      frame.at(x++, y) = FrameCell{point, 0xC0C0C0, 0x000000};
+      i += length;
+    }
+  }
 }
 
-void ScreenFrameComposer::overlayText(const ScreenServices& screen, const FrameArea& area, ColourDepth depth,
-                                      CellFrame& frame) const {
-  const DisplayMode& mode = screen.mode();
+void ScreenFrameComposer::drawPanel(const ScreenServices& screen, ColourDepth depth, CellFrame& frame) const {
+  const FrameArea& panel = layout_.panel;
+  if (panel.empty()) return;
   const std::uint32_t background = rgbOf(screen.paletteEntry(0));
   const auto put = [&](int x, int y, const FrameCell& cell) {
-    if (x >= 0 && x < frame.columns() && y >= 0 && y < frame.rows()) frame.at(x, y) = cell;
+    if (x >= panel.left && x < panel.left + panel.columns && y >= panel.top && y < panel.top + panel.rows &&
+        x < frame.columns() && y < frame.rows())
+      frame.at(x, y) = cell;
   };
-  const auto columnAt = [&](int column) { return area.left + partStart(column, area.columns, mode.textColumns); };
-  for (int row = 0; row < mode.textRows; ++row) {
-    int first = -1, last = -1;
-    for (int column = 0; column < mode.textColumns; ++column) {
-      if (isBlank(screen.cell(row + 1, column + 1).character)) continue;
-      if (first < 0) first = column;
-      last = column;
+  for (int y = panel.top; y < panel.top + panel.rows; ++y) {
+    for (int x = panel.left; x < panel.left + panel.columns; ++x) put(x, y, FrameCell{U' ', background, background});
+  }
+  const int inner = std::max(1, panel.columns - 2);
+  const std::vector<PanelItem> items = panelItems(screen);
+  int y = panel.top;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PanelItem& item = items[i];
+    if (item.kind == PanelItem::Kind::Blank) {
+      ++y;
+      continue;
     }
-    if (first < 0) continue;
-    const int top = area.top + partStart(row, area.rows, mode.textRows);
-    const int bottom = std::max(area.top + partStart(row + 1, area.rows, mode.textRows), top + 1);
-    int column = first;
-    while (column <= last) {
-      const TextCell& cell = screen.cell(row + 1, column + 1);
-      if (cell.character == kCodePageFullBlock) {
-        // A full block fills all of its cell's area in its colour.
-        const std::uint32_t colour = rgbOf(screen.paletteEntry(cell.colour));
-        const FrameCell block =
-            depth == ColourDepth::None ? FrameCell{kFullBlock, 0, 0} : FrameCell{U' ', colour, colour};
-        const int right = std::max(columnAt(column + 1), columnAt(column) + 1);
-        for (int y = top; y < bottom; ++y) {
-          for (int x = columnAt(column); x < right; ++x) put(x, y, block);
+    if (item.kind == PanelItem::Kind::Text) {
+      for (std::size_t k = 0; k < item.text.size(); ++k) {
+        const TextCell& character = item.text[k];
+        const int x = panel.left + 1 + static_cast<int>(k % static_cast<std::size_t>(inner));
+        const int row = y + static_cast<int>(k / static_cast<std::size_t>(inner));
+        const std::uint32_t colour = readableOn(rgbOf(screen.paletteEntry(character.colour)), background);
+        put(x, row, FrameCell{codePointOf(character.character), colour, background});
+      }
+      y += wrappedRows(item.text.size(), inner);
+      continue;
+    }
+    if (i > 0 && items[i - 1].kind == PanelItem::Kind::Text) ++y;
+    const std::uint32_t colour = rgbOf(screen.paletteEntry(item.colour));
+    const int width = std::min(inner, item.blocks * layout_.stripColumns);
+    const int height = layout_.stripRows;
+    // The frame contrasts with the strip's colour, so that it shows even
+    // where the strip is the background's colour.
+    const std::uint32_t frameColour = relativeLuminance(colour) > 0.25 ? 0x404040 : 0xC0C0C0;
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        FrameCell cell{U' ', colour, colour};
+        if (depth == ColourDepth::None) {
+          cell = FrameCell{kFullBlock, 0, 0};
+        } else if (height >= 2 && row == 0) {
+          cell = FrameCell{kFrameTop, frameColour, colour};
+        } else if (height >= 2 && row == height - 1) {
+          cell = FrameCell{kFrameBottom, frameColour, colour};
+        } else if (column == 0) {
+          cell = FrameCell{kFrameLeft, frameColour, colour};
+        } else if (column == width - 1) {
+          cell = FrameCell{kFrameRight, frameColour, colour};
         }
-        ++column;
-        continue;
+        put(panel.left + 1 + column, y + row, cell);
       }
-      // A run of other characters is printed as text, from where its first
-      // cell falls, on the background colour (colour number 0).
-      int end = column;
-      while (end <= last && screen.cell(row + 1, end + 1).character != kCodePageFullBlock) ++end;
-      const int left = columnAt(column);
-      const int right = std::max(columnAt(end), left + (end - column));
-      for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) put(x, y, FrameCell{U' ', background, background});
-      }
-      for (int k = column; k < end; ++k) {
-        const TextCell& character = screen.cell(row + 1, k + 1);
-        put(left + (k - column), top,
-            FrameCell{codePointOf(character.character), rgbOf(screen.paletteEntry(character.colour)), background});
-      }
-      column = end;
     }
+    y += height;
   }
 }
 

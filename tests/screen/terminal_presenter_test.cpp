@@ -515,7 +515,10 @@ TEST(TerminalPresenter, PixelProtocolDrawsThePictureAndCellsWhenTextIsShown) {
   rig.screen.fillBox(0, 0, 639, 479, 4);
   rig.screen.flush();
   rig.update();
-  EXPECT_TRUE(rig.shown.sawPixels) << "sixels for a picture";
+  EXPECT_FALSE(rig.shown.sawPixels) << "no pixel frame that the end of the run would replace at once";
+  rig.screen.waitForKey();
+  rig.update();
+  EXPECT_TRUE(rig.shown.sawPixels) << "sixels for a picture the user waits over";
   rig.shown.sawPixels = false;
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
