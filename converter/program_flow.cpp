@@ -1,6 +1,7 @@
 #include "converter/program_flow.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "converter/converter_state.h"
 #include "converter/converter_texts.h"
@@ -11,6 +12,7 @@
 #include "converter/lzw_decoder.h"
 #include "converter/options.h"
 #include "converter/palette_converter.h"
+#include "converter/run_summary.h"
 #include "converter/scan_area.h"
 #include "platform/numbered_error.h"
 #include "platform/program_end.h"
@@ -63,7 +65,14 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // closing them here, under the general handler, reports a failed close.
   iconFiles.close();
   indexFile.close();
+  // Made before the closing sequence clears the screen, and only where the
+  // presenter shows it (a terminal): the transcript stays as it is.
+  std::optional<RunSummary> summary;
+  if (screen.showsRunSummary()) {
+    summary = summariseRun(screen, state.options, state.scanArea, state.colourRemap, state.gifInfo.baseName, indexFile);
+  }
   closingSequence(screen);
+  if (summary) screen.showRunSummary(*summary);
 }
 
 }  // namespace
