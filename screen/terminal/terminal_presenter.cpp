@@ -47,8 +47,11 @@ std::array<std::int32_t, 256> paletteOf(const ScreenServices& screen) {
 
 std::string components(std::int32_t paletteValue) {
   const Rgb666 colour = Rgb666::fromValue(paletteValue);
-  return "(" + std::to_string(colour.red) + "," + std::to_string(colour.green) + "," + std::to_string(colour.blue) +
-         ")";
+  std::string text(1, '(');
+  text.append(std::to_string(colour.red)).append(1, ',');
+  text.append(std::to_string(colour.green)).append(1, ',');
+  text.append(std::to_string(colour.blue)).append(1, ')');
+  return text;
 }
 
 // The "redmean" distance: a cheap measure close to how far apart two colours
