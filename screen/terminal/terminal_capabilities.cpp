@@ -60,7 +60,9 @@ TerminalCapabilities detectTerminalCapabilities(
     return capabilities;
   }
   const auto colourTerm = lookup("COLORTERM");
-  if (colourTerm && (*colourTerm == "truecolor" || *colourTerm == "24bit")) {
+  const auto wantedColours = lookup("TESSELOR_COLOR");
+  if ((colourTerm && (*colourTerm == "truecolor" || *colourTerm == "24bit")) ||
+      (wantedColours && *wantedColours == "24bit")) {
     capabilities.colours = ColourDepth::TrueColour;
   }
   const auto wanted = lookup("TESSELOR_PIXELS");

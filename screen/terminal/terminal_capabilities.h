@@ -1,8 +1,8 @@
 #pragma once
 // What the terminal on standard output can show, read from the environment:
 // how many colours (none when NO_COLOR is set, 24-bit when COLORTERM says
-// truecolor or 24bit, else the 256 of xterm), and whether it draws pixels
-// through a graphics protocol (sixel or kitty).
+// truecolor or 24bit or TESSELOR_COLOR says 24bit, else the 256 of xterm),
+// and whether it draws pixels through a graphics protocol (sixel or kitty).
 
 #include <cstdint>
 #include <functional>
