@@ -292,6 +292,42 @@ TEST(TerminalDisplay, TypedCharactersAreEchoedBeforeEnterAndEditable) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "40\r\n50\r\n200\r\n150\r\n");
 }
 
+struct PreviewCase {
+  const char* name;
+  const char* environment;
+  bool preview;
+};
+
+class TerminalRunEnd : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(TerminalRunEnd, SaysWhatWasWrittenAndShowsTheIconsInTheScrollBack) {
+  testing::ScratchDirectory scratch;
+  writePicture(scratch);
+  TmuxWindow window(scratch, kTrueColour + " " + GetParam().environment, "PIC 1G", 80, 40);
+  std::string seen;
+  ASSERT_TRUE(window.waitForText("terminal=", seen, 60)) << seen;
+  // The index holds one 36-byte record per icon; the icons fill PIC.ico
+  // first, 60 to a file.
+  const std::size_t icons = scratch.read("PIC.TIX").size() / 36;
+  ASSERT_GT(icons, 60u);
+  const std::string line = "PIC.TIX: " + std::to_string(icons) + " icons in " + std::to_string((icons + 59) / 60) +
+                           " icon image files (PIC.ico, PI1.ICO";
+  const std::size_t at = seen.find(line);
+  ASSERT_NE(at, std::string::npos) << line << " in " << seen;
+  EXPECT_LT(seen.find("Tessellor V1.01  Icon utility for Orlavenix"), at) << "after the closing banner";
+  // The stripes' reference colours (the grey-scale match of red, green and
+  // blue), between the line and the shell's next line.
+  const std::string after = seen.substr(at, seen.find("status=") - at);
+  const bool coloured = after.find("48;2;") != std::string::npos || after.find("38;2;") != std::string::npos;
+  EXPECT_EQ(coloured, GetParam().preview) << after;
+  EXPECT_EQ(window.show("#{alternate_on}"), "0") << "in the normal screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Previews, TerminalRunEnd,
+                         ::testing::Values(PreviewCase{"WithPreview", "", true},
+                                           PreviewCase{"PreviewNone", "TESSELOR_PREVIEW=none", false}),
+                         [](const ::testing::TestParamInfo<PreviewCase>& run) { return run.param.name; });
+
 // One row of 21 icons, 630 pixels wide as the default scan area of modes 12
 // and 11 makes it, each icon one flat reference colour.
 void writeIconRow(const testing::ScratchDirectory& scratch) {

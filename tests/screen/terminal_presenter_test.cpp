@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -527,6 +528,42 @@ TEST(TerminalPresenter, PixelProtocolDrawsThePictureAndCellsWhenTextIsShown) {
   rig.update();
   EXPECT_FALSE(rig.shown.sawPixels) << "text on the screen is drawn in cells";
   EXPECT_GE(countBackground(rig.shown, trueColour(picturePalette()[6], true)), 16);
+}
+
+}  // namespace
+}  // namespace tesselor
+
+namespace tesselor {
+namespace {
+
+TEST(TerminalPresenter, BellsCloseTogetherRingOnce) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.beep();
+  rig.screen.beep();
+  rig.screen.flush();
+  const std::string bytes = rig.update();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+}
+
+TEST(TerminalPresenter, AShortDecodeSendsNoPixelFrameAndALongOneDoes) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::Sixel});
+  rig.screen.setDisplayMode(12);
+  // A decode of a few milliseconds: its picture would be replaced at once.
+  for (int y = 0; y < 480; y += 8) {
+    rig.screen.fillBox(0, y, 639, y + 7, (y / 8) % 16);
+    for (int poll = 0; poll < 64; ++poll) rig.screen.pollKey();
+  }
+  rig.screen.flush();
+  rig.update();
+  EXPECT_FALSE(rig.shown.sawPixels);
+  // A decode that goes on for a second shows its picture as it grows.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+  for (int row = 0; std::chrono::steady_clock::now() < end; ++row) {
+    rig.screen.setPixel(row % 640, (row / 640) % 480, 9);
+    rig.screen.pollKey();
+  }
+  rig.update();
+  EXPECT_TRUE(rig.shown.sawPixels);
 }
 
 }  // namespace
