@@ -98,7 +98,7 @@ void installHandlers() {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0) continue;
     if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO) != 0) continue;
-    install(signal, onEndingSignal, SA_RESETHAND | SA_NODEFER);
+    install(signal, onEndingSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
   }
   // No SA_RESTART: a wait for a key ends, so the redraw comes at once.
   struct sigaction current {};
