@@ -23,6 +23,7 @@ void ScreenServices::setDisplayMode(int mode) {
   mode_ = *wanted;
   pixels_.assign(static_cast<std::size_t>(mode_.width) * mode_.height, 0);
   cells_.assign(static_cast<std::size_t>(mode_.textColumns) * mode_.textRows, TextCell{});
+  topRow_ = 0;
   loadStandardPalette(mode_.number, palette_);
   textColour_ = mode_.textColour;
   cursorRow_ = 1;
@@ -56,7 +57,7 @@ void ScreenServices::printText(std::string_view text, LineEnd lineEnd) {
 
 void ScreenServices::putCharacter(std::uint8_t character) {
   if (cursorColumn_ > mode_.textColumns) newLine();
-  TextCell& target = cells_[static_cast<std::size_t>(cursorRow_ - 1) * mode_.textColumns + (cursorColumn_ - 1)];
+  TextCell& target = cells_[cellIndex(cursorRow_, cursorColumn_)];
   target.character = character;
   target.colour = static_cast<std::uint8_t>(textColour_);
   ++cursorColumn_;
@@ -72,9 +73,10 @@ void ScreenServices::newLine() {
 }
 
 void ScreenServices::scrollUp() {
-  const auto columns = static_cast<std::ptrdiff_t>(mode_.textColumns);
-  std::move(cells_.begin() + columns, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - columns, cells_.end(), TextCell{});
+  // The first row, cleared, becomes the last.
+  const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(1, 1));
+  std::fill(first, first + mode_.textColumns, TextCell{});
+  topRow_ = topRow_ + 1 == mode_.textRows ? 0 : topRow_ + 1;
   if (mode_.graphics) {
     // Graphics modes scroll the picture by one text row as well.
     const std::size_t rowBytes = static_cast<std::size_t>(mode_.width) * (mode_.height / mode_.textRows);

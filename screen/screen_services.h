@@ -105,7 +105,7 @@ class ScreenServices {
   std::int32_t paletteEntry(int colour) const { return palette_[colour]; }
   std::span<const std::uint8_t> pixels() const { return pixels_; }
   const TextCell& cell(int row, int column) const {  // from 1
-    return cells_[static_cast<std::size_t>(row - 1) * mode_.textColumns + (column - 1)];
+    return cells_[cellIndex(row, column)];
   }
   // Counts the changes to the pixels (a mode switch and a scroll included):
   // a presenter keeps the generation it last drew and compares.
@@ -126,6 +126,13 @@ class ScreenServices {
     return static_cast<std::uint8_t>(colour);
   }
   void checkColour(int colour) const;
+  // The grid's rows are a ring: a scroll moves its first row, not its cells.
+  std::size_t cellIndex(int row, int column) const {  // from 1
+    int stored = row - 1 + topRow_;
+    if (stored >= mode_.textRows) stored -= mode_.textRows;
+    return static_cast<std::size_t>(stored) * static_cast<std::size_t>(mode_.textColumns) +
+           static_cast<std::size_t>(column - 1);
+  }
   void putCharacter(std::uint8_t character);
   void newLine();
   void scrollUp();
@@ -139,6 +146,7 @@ class ScreenServices {
   DisplayMode mode_;
   std::vector<std::uint8_t> pixels_;
   std::vector<TextCell> cells_;
+  int topRow_ = 0;  // where the grid's row 1 is stored
   std::array<std::int32_t, 256> palette_{};
   int textColour_ = 7;
   int cursorRow_ = 1;
