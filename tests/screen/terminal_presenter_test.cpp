@@ -304,10 +304,10 @@ TEST(TerminalPresenter, MatcherRowsShowLargeInTheirTruePaletteColoursUnderReadab
   const int pictureCells = countBackground(rig.shown, trueColour(palette[6], true), &pictureRow);
   const int candidateCells =
       countBackground(rig.shown, trueColour(kReferencePalette[1].paletteValue(), true), &candidateRow);
-  // 120 x 40 cells hold a 4 : 3 screen of 107 x 40 cells: a text cell of
-  // mode 13 is 2 or 3 columns wide and 1 or 2 rows high.
-  EXPECT_GE(pictureCells, 8 * 2) << "the picture colour's row is at least two cells per block";
-  EXPECT_GE(candidateCells, 8 * 2);
+  // In the text panel each block is two cells wide and the strips at least
+  // two rows high.
+  EXPECT_GE(pictureCells, 8 * 2 * 2) << "the picture colour's row is at least two cells per block";
+  EXPECT_GE(candidateCells, 8 * 2 * 2);
   EXPECT_LT(pictureRow, candidateRow) << "picture colour above the candidate";
 
   // The three lines read as they were printed, in colour 15's palette colour.
