@@ -113,6 +113,7 @@ void TerminalPresenter::textPrinted(const ScreenServices& screen, std::string_vi
   }
   selectColour(screen);
   appendUtf8(pending_, text);
+  columnsPrinted_ += static_cast<int>(text.size());
   if (pending_.size() > 8192) writeOut();
 }
 
@@ -128,6 +129,7 @@ void TerminalPresenter::lineEnded(const ScreenServices&) {
   }
   editing_ = false;
   editRow_ = 0;
+  columnsPrinted_ = 0;
   if (graphicsShown_) return;
   // The rest of the line in the text's background too.
   if (!currentColour_.empty()) pending_ += "\x1b[K";
@@ -142,7 +144,11 @@ void TerminalPresenter::lineEdited(const ScreenServices& screen, const LineEdit&
   // The terminal's cursor is moved relative to where it stands, so the line
   // may start anywhere and wrap over several rows of the window.
   const int width = std::max(1, terminalSize().columns);
-  const int start = edit.column - 1;
+  // The line starts where the terminal's cursor stood at its first edit:
+  // after what was printed since the last line end, wrapped at the window's
+  // width (the screen's own grid may be narrower or wider).
+  if (!editing_) editStart_ = columnsPrinted_ % width;
+  const int start = editStart_;
   // Back to the line's start.
   if (editRow_ > 0) pending_ += "\x1b[" + std::to_string(editRow_) + 'A';
   pending_ += "\x1b[" + std::to_string(start % width + 1) + 'G';
@@ -195,6 +201,7 @@ void TerminalPresenter::screenCleared(const ScreenServices&) {
     // look on a dark theme.
     pending_ += "\x1b[0m\x1b[2J\x1b[H";
     currentColour_.clear();
+    columnsPrinted_ = 0;
   }
 }
 
@@ -419,6 +426,7 @@ void TerminalPresenter::runEnded(const ScreenServices& screen, const RunSummary&
   if (!currentColour_.empty()) pending_ += "\x1b[K\x1b[0m";
   currentColour_.clear();
   pending_ += "\r\n";
+  columnsPrinted_ = 0;
   const char* preview = std::getenv("TESSELOR_PREVIEW");
   const bool wanted = preview == nullptr || std::string_view(preview) != "none";
   if (wanted && capabilities_.colours != ColourDepth::None && summary.sheet.width > 0 && summary.sheet.height > 0 &&

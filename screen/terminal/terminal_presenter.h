@@ -98,7 +98,9 @@ class TerminalPresenter : public Presenter {
   std::vector<std::uint32_t> xtermIndicesFor_;
   // A line being edited in text mode: the window row of the cursor below the
   // line's first, and where the line ends.
+  int columnsPrinted_ = 0;  // characters printed since the last line end
   bool editing_ = false;
+  int editStart_ = 0;  // the window column the line being edited starts at
   int editRow_ = 0;
   int editEndRow_ = 0;
   int editEndColumn_ = 0;

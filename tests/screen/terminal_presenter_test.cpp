@@ -26,6 +26,7 @@
 #include "screen/screen_services.h"
 #include "screen/standard_palettes.h"
 #include "screen/terminal/cell_frame.h"
+#include "screen/terminal/line_editor.h"
 #include "screen/typed_ahead_keys.h"
 
 namespace tesselor {
@@ -42,7 +43,8 @@ struct ShownCell {
   std::string background;
 };
 
-// Replays escapes: CUP, ED 2, SGR, private modes, DCS (skipped), UTF-8.
+// Replays escapes: CUP, CUU, CHA, EL, ED 2, SGR, private modes, DCS
+// (skipped), UTF-8.
 class TerminalModel {
  public:
   TerminalModel() { clear(); }
@@ -120,6 +122,14 @@ class TerminalModel {
       std::sscanf(parameters.c_str(), "%d;%d", &row, &column);
       row_ = row - 1;
       column_ = column - 1;
+    } else if (final == 'A') {
+      row_ = std::max(0, row_ - (parameters.empty() ? 1 : std::stoi(parameters)));
+    } else if (final == 'G') {
+      column_ = std::clamp((parameters.empty() ? 1 : std::stoi(parameters)) - 1, 0, kColumns - 1);
+    } else if (final == 'K') {
+      for (int column = column_; column < kColumns; ++column) {
+        cells_[static_cast<std::size_t>(row_) * kColumns + column] = ShownCell{U' ', "", background_};
+      }
     } else if (final == 'J' && parameters == "2") {
       for (ShownCell& cell : cells_) cell = ShownCell{U' ', "", background_};
     } else if (final == 'm') {
@@ -564,6 +574,61 @@ TEST(TerminalPresenter, AShortDecodeSendsNoPixelFrameAndALongOneDoes) {
   }
   rig.update();
   EXPECT_TRUE(rig.shown.sawPixels);
+}
+
+}  // namespace
+}  // namespace tesselor
+
+namespace tesselor {
+namespace {
+
+// Keys for line input, edited as the terminal's key source edits them.
+class EditingKeys : public KeySource {
+ public:
+  explicit EditingKeys(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+  std::string pollKey() override { return ""; }
+  void waitForKey() override {}
+  std::string readLine(LineEcho& echo) override {
+    LineEditor editor;
+    for (const std::string& key : keys_) {
+      if (editor.apply(key)) echo.edited(editor.text(), editor.cursor());
+    }
+    return editor.text();
+  }
+
+ private:
+  std::vector<std::string> keys_;
+};
+
+TEST(TerminalPresenter, ALineEditedAcrossTheWindowsEdgeShowsAsTheProgramGetsIt) {
+  PseudoTerminal terminal;
+  TerminalPresenter presenter(terminal.fd(), TerminalCapabilities{ColourDepth::TrueColour, PixelProtocol::None});
+  // 40 characters after a prompt of 100: the line wraps at the window's
+  // 120 columns. Then 25 to the left, across the edge, an X, and two
+  // Backspaces at the end.
+  std::vector<std::string> keys;
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  for (char c : typed) keys.emplace_back(1, c);
+  for (int i = 0; i < 25; ++i) keys.push_back(std::string{'\0', 75});
+  keys.emplace_back("X");
+  keys.push_back(std::string{'\0', 79});
+  keys.emplace_back("\x7f");
+  keys.emplace_back("\x7f");
+  EditingKeys editing(keys);
+  ScreenServices screen(presenter, editing);
+  const std::string prompt(100, '>');
+  const std::string line = screen.inputLine(prompt);
+  screen.printText("after", LineEnd::Yes);
+  screen.flush();
+  TerminalModel shown;
+  shown.feed(terminal.take());
+  const std::string expected = typed.substr(0, 15) + "X" + typed.substr(15, 23);
+  EXPECT_EQ(line, expected);
+  EXPECT_EQ(shown.rowText(0), prompt + expected.substr(0, 20));
+  std::string second = shown.rowText(1);
+  second.erase(second.find_last_not_of(' ') + 1);
+  EXPECT_EQ(second, expected.substr(20));
+  EXPECT_EQ(shown.rowText(2).substr(0, 5), "after") << "the line's end goes after the whole line";
 }
 
 }  // namespace
