@@ -147,7 +147,11 @@ void TerminalPresenter::lineEdited(const ScreenServices& screen, const LineEdit&
   // The line starts where the terminal's cursor stood at its first edit:
   // after what was printed since the last line end, wrapped at the window's
   // width (the screen's own grid may be narrower or wider).
-  if (!editing_) editStart_ = columnsPrinted_ % width;
+  if (!editing_) {
+    editStart_ = columnsPrinted_ % width;
+    editModelRow_ = edit.row;
+    editModelColumn_ = edit.column;
+  }
   const int start = editStart_;
   // Back to the line's start.
   if (editRow_ > 0) pending_ += "\x1b[" + std::to_string(editRow_) + 'A';
@@ -242,6 +246,7 @@ void TerminalPresenter::forgetShownFrame() {
   // every cell.
   lastSize_ = TerminalSize{0, 0, 0, 0};
   dirty_ = true;
+  terminal_session::takeContinued();  // the whole frame is drawn again
 }
 
 void TerminalPresenter::bell() {
@@ -305,7 +310,48 @@ void TerminalPresenter::drawPacedFrame(const ScreenServices& screen) {
   nextFrameAt_ = finished + std::max<std::chrono::steady_clock::duration>(interval, 9 * (finished - started));
 }
 
+void TerminalPresenter::reprintCurrentLine(const ScreenServices& screen) {
+  // What the shell printed while the program was stopped stands where the
+  // line was: the line (its prompt and what was typed) comes again below.
+  const DisplayMode& mode = screen.mode();
+  const int lastRow = std::clamp(screen.cursorRow(), 1, mode.textRows);
+  const int firstRow = editing_ ? std::clamp(editModelRow_, 1, lastRow) : lastRow;
+  pending_ += "\x1b[0m\r\n";
+  currentColour_.clear();
+  int printed = 0;
+  for (int row = firstRow; row <= lastRow; ++row) {
+    int last = 0;
+    for (int column = 1; column <= mode.textColumns; ++column) {
+      if (screen.cell(row, column).character != ' ' && screen.cell(row, column).character != 0) last = column;
+    }
+    if (row == lastRow) last = std::max(last, std::min(screen.cursorColumn() - 1, mode.textColumns));
+    for (int column = 1; column <= last; ++column) {
+      const TextCell& cell = screen.cell(row, column);
+      if (capabilities_.colours != ColourDepth::None) {
+        std::string sequence;
+        appendColour(sequence, 0x000000, true, capabilities_.colours);
+        appendColour(sequence, rgbOf(kDosColours[static_cast<std::size_t>(cell.colour & 15)]), false,
+                     capabilities_.colours);
+        if (sequence != currentColour_) pending_ += sequence;
+        currentColour_ = sequence;
+      }
+      const char character = static_cast<char>(cell.character == 0 ? ' ' : cell.character);
+      appendUtf8(pending_, std::string_view(&character, 1));
+    }
+    printed = last;
+    if (row < lastRow) pending_ += "\r\n";
+  }
+  // The cursor where the model has it, on the last row printed.
+  pending_ += "\x1b[" + std::to_string(std::min(screen.cursorColumn(), mode.textColumns)) + 'G';
+  columnsPrinted_ = printed;
+  if (editing_) {
+    editStart_ = editModelColumn_ - 1;
+    editRow_ = lastRow - firstRow;
+  }
+}
+
 void TerminalPresenter::flush(const ScreenServices& screen) {
+  if (!graphicsShown_ && terminal_session::takeContinued()) reprintCurrentLine(screen);
   if (graphicsShown_ && screen.mode().graphics) {
     if (terminal_session::takeRedrawRequest()) forgetShownFrame();
     // A pixel frame now would be replaced before anyone saw it, unless a

@@ -68,6 +68,8 @@ class TerminalPresenter : public Presenter {
   void leaveGraphics();
   // After a new window size or a stop: the terminal's content is unknown.
   void forgetShownFrame();
+  // After a stop in text mode: the line the cursor is on, printed again.
+  void reprintCurrentLine(const ScreenServices& screen);
   void updateXtermIndices(const ScreenServices& screen);
   void writeOut();
 
@@ -100,7 +102,9 @@ class TerminalPresenter : public Presenter {
   // line's first, and where the line ends.
   int columnsPrinted_ = 0;  // characters printed since the last line end
   bool editing_ = false;
-  int editStart_ = 0;  // the window column the line being edited starts at
+  int editStart_ = 0;     // the window column the line being edited starts at
+  int editModelRow_ = 1;  // where it starts in the text grid
+  int editModelColumn_ = 1;
   int editRow_ = 0;
   int editEndRow_ = 0;
   int editEndColumn_ = 0;

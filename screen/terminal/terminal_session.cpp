@@ -15,6 +15,7 @@ struct Saved {
   termios raw{};
   std::atomic<int> alternateScreenFd{-1};  // -1 while the normal screen shows
   std::atomic<bool> redraw{false};
+  std::atomic<bool> continued{false};
   std::atomic<bool> handlersInstalled{false};
 };
 Saved gSaved;
@@ -76,6 +77,7 @@ void onStop(int) {
   install(SIGTSTP, onStop, 0);
   if (inputFd >= 0 && gSaved.inputFd.load() >= 0) ::tcsetattr(inputFd, TCSANOW, &gSaved.raw);
   if (screenFd >= 0 && gSaved.alternateScreenFd.load() >= 0) writeText(screenFd, "\x1b[?1049h\x1b[?25l");
+  gSaved.continued = true;
   gSaved.redraw = true;
   errno = savedErrno;
 }
@@ -86,6 +88,7 @@ void onContinue(int) {
   const int savedErrno = errno;
   const int inputFd = gSaved.inputFd.load();
   if (inputFd >= 0) ::tcsetattr(inputFd, TCSANOW, &gSaved.raw);
+  gSaved.continued = true;
   gSaved.redraw = true;
   errno = savedErrno;
 }
@@ -133,5 +136,7 @@ void restoreOutput() {
 void watchWindowSize() { install(SIGWINCH, onWindowChange, 0); }
 
 bool takeRedrawRequest() { return gSaved.redraw.exchange(false); }
+
+bool takeContinued() { return gSaved.continued.exchange(false); }
 
 }  // namespace tesselor::terminal_session

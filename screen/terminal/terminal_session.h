@@ -34,5 +34,8 @@ void watchWindowSize();
 // True once after the window changed size or the program continued from a
 // stop: the presenter then draws everything again.
 bool takeRedrawRequest();
+// True once after the program continued from a stop (also taken by
+// takeRedrawRequest's caller when it draws everything anyway).
+bool takeContinued();
 
 }  // namespace tesselor::terminal_session

@@ -292,6 +292,37 @@ TEST(TerminalDisplay, TypedCharactersAreEchoedBeforeEnterAndEditable) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "40\r\n50\r\n200\r\n150\r\n");
 }
 
+TEST(TerminalDisplay, CtrlZDuringLineInputThenFgShowsTheLineAgainAndKeepsEditingIt) {
+  testing::ScratchDirectory scratch;
+  const std::string script = "set -m; '" + std::string(TSCOR_BINARY) + "'; echo \"stopped=$?\" > stop.txt; " +
+                             "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw >> stop.txt; "
+                             "else echo terminal=cooked >> stop.txt; fi; echo before-fg; fg; echo \"status=$?\"; " +
+                             TmuxWindow::kTerminalState;
+  TmuxWindow window(scratch, Script{script}, 80, 24);
+  std::string seen;
+  ASSERT_TRUE(window.waitForText("? ", seen)) << seen;
+  window.sendKeys("12");
+  ASSERT_TRUE(window.waitForText("? 12", seen)) << seen;
+  window.sendKeys("C-z");
+  // After fg: the line again, below what the shell printed meanwhile.
+  ASSERT_TRUE(window.waitFor(
+      [](const std::string& s) {
+        const std::size_t shell = s.find("before-fg");
+        return shell != std::string::npos && s.find("? 12", shell) != std::string::npos;
+      },
+      seen))
+      << seen;
+  ASSERT_TRUE(window.waitFor([&](const std::string&) { return window.terminalRaw(); }, seen)) << "raw again";
+  window.sendKeys("3");
+  for (const char* answer : {"Enter", "50", "Enter", "200", "Enter", "150", "Enter"}) window.sendKeys(answer);
+  ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
+  EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
+  const auto noted = scratch.read("stop.txt");
+  EXPECT_EQ(std::string(noted.begin(), noted.end()), "stopped=148\nterminal=cooked\n");
+  const auto bytes = scratch.read("cordinat.tsf");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "123\r\n50\r\n200\r\n150\r\n") << "the line kept its 12";
+}
+
 struct PreviewCase {
   const char* name;
   const char* environment;
