@@ -293,7 +293,10 @@ void TerminalPresenter::contentChanged(const ScreenServices& screen) {
   if (++changeCalls_ % kChangeCallsPerClockLook != 0) return;
   const auto now = std::chrono::steady_clock::now();
   if (now < nextFrameAt_) return;
-  if (pixelFramesWanted(screen) && now - modeShownAt_ < kFirstPixelFrameAfter) return;
+  if (now - modeShownAt_ < kFirstPixelFrameAfter && pixelFramesWanted(screen)) {
+    nextFrameAt_ = modeShownAt_ + kFirstPixelFrameAfter;  // no look at the screen before then
+    return;
+  }
   if (terminal_session::takeRedrawRequest()) forgetShownFrame();
   drawPacedFrame(screen);
 }
