@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -168,6 +169,7 @@ struct EndingSignal {
   const char* name;
   int signal;
 };
+void PrintTo(const EndingSignal& value, std::ostream* out) { *out << value.name; }
 
 class TerminalDisplaySignal : public ::testing::TestWithParam<EndingSignal> {};
 
@@ -328,6 +330,7 @@ struct PreviewCase {
   const char* environment;
   bool preview;
 };
+void PrintTo(const PreviewCase& value, std::ostream* out) { *out << value.name; }
 
 class TerminalRunEnd : public ::testing::TestWithParam<PreviewCase> {};
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,7 @@ struct SheetCase {
   int iconsAcross;  // the sheet is 30 x this wide
   int iconsDown;
 };
+void PrintTo(const SheetCase& value, std::ostream* out) { *out << value.name; }
 
 class ChafaCells : public ::testing::TestWithParam<SheetCase> {};
 

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include "screen/line_limit.h"
@@ -23,6 +24,7 @@ struct EditCase {
   std::string typed;  // the bytes a terminal sends, ENTER included
   std::string line;   // the line the program gets
 };
+void PrintTo(const EditCase& value, std::ostream* out) { *out << value.name; }
 
 const EditCase kEditCases[] = {
     {"PlainCharacters", "Y\r", "Y"},
@@ -120,6 +122,7 @@ struct LengthCase {
   std::string input;
   std::vector<std::string> lines;
 };
+void PrintTo(const LengthCase& value, std::ostream* out) { *out << value.name; }
 
 std::vector<LengthCase> lengthCases() {
   const std::string a255(255, 'a'), a256(256, 'a');

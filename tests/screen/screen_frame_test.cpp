@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ struct WindowCase {
   const char* name;
   int columns, rows;
 };
+void PrintTo(const WindowCase& value, std::ostream* out) { *out << value.name; }
 
 const WindowCase kWindows[] = {
     {"Classic80x24", 80, 24}, {"Narrow40x50", 40, 50},
@@ -190,6 +192,7 @@ struct ContrastCase {
   std::int32_t background, instructions;
   bool keepsItsColour;
 };
+void PrintTo(const ContrastCase& value, std::ostream* out) { *out << value.name; }
 
 class InstructionColour : public ::testing::TestWithParam<ContrastCase> {};
 
