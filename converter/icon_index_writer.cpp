@@ -45,6 +45,9 @@ IconIndexWriter::IconIndexWriter(FileSystem& files) : files_(files) {}
 
 void IconIndexWriter::writeIconIndex(const Options& options, const ScanArea& area, const std::string& baseName) {
   close();
+  records_ = 0;
+  filesNamed_ = 0;
+  firstNames_.clear();
   file_.emplace(files_.createForWriting(baseName + ".TIX"));
 
   const bool scale = options.scale != 0;
@@ -63,6 +66,7 @@ void IconIndexWriter::writeIconIndex(const Options& options, const ScanArea& are
   while (true) {
     appendRecord(record, iconX, iconY, iconNumber, imageFileName);
     file_->write(record);
+    noteRecord(imageFileName);
     iconX += kIconSide;
     if (factor * iconX >= width) {
       iconY += kIconSide;
@@ -78,6 +82,21 @@ void IconIndexWriter::writeIconIndex(const Options& options, const ScanArea& are
     }
     if (factor * iconY >= height) break;
   }
+}
+
+void IconIndexWriter::noteRecord(const std::string& imageFileName) {
+  ++records_;
+  if (filesNamed_ > 0 && imageFileName == lastName_) return;
+  ++filesNamed_;
+  if (firstNames_.size() < 2) firstNames_.push_back(imageFileName);
+  lastName_ = imageFileName;
+}
+
+std::vector<std::string> IconIndexWriter::someFileNames() const {
+  std::vector<std::string> names = firstNames_;
+  if (filesNamed_ > 3) names.push_back("...");
+  if (filesNamed_ > 2) names.push_back(lastName_);
+  return names;
 }
 
 void IconIndexWriter::close() {

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/output_file.h"
 
@@ -37,7 +38,20 @@ class IconIndexWriter {
   // Closes the index file, which stays open until the program ends.
   void close();
 
+  // What the index lists: its records, and the icon image files they name
+  // (the first two and the last, when there are more than three).
+  int recordsWritten() const { return records_; }
+  int filesNamed() const { return filesNamed_; }
+  std::vector<std::string> someFileNames() const;
+
  private:
+  void noteRecord(const std::string& imageFileName);
+
+  int records_ = 0;
+  int filesNamed_ = 0;
+  std::vector<std::string> firstNames_;  // at most two
+  std::string lastName_;
+
   FileSystem& files_;
   std::optional<OutputFile> file_;
 };

@@ -208,7 +208,7 @@ DecodeEnd LzwDecoder::decodeOntoScreen(ImageDataSource& source, const GifInfo& i
   ScreenKeyPoller keys(screen);
   const DecodeEnd end = decodeStream(source, info, target, keys);
   screen.beep();
-  screen.presenter().flush(screen);  // the whole picture shows before the stages after it
+  screen.flush();  // the whole picture shows before the stages after it
   return end;
 }
 

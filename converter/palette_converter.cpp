@@ -71,6 +71,8 @@ void PaletteConverter::matchInteractively(int entryCount) {
     screen_.printText("each other then press ENTER", LineEnd::Yes);
     screen_.setTextColour(colour);
     screen_.printText(kBlockText, LineEnd::Yes);
+    shownColour_ = colour;
+    shownColours_ = entryCount;
     colourRemap_[colour] = chooseCandidate() - 1;
   }
 }
@@ -80,6 +82,9 @@ void PaletteConverter::showCandidate(int candidate) {
   screen_.setTextColour(kCandidateColour);
   screen_.moveCursor(kCandidateRow, 1);
   screen_.printText(kBlockText, LineEnd::Yes);
+  ColourMatch match{shownColour_, shownColours_, candidate, {}};
+  for (std::size_t i = 0; i < kReferencePalette.size(); ++i) match.reference[i] = kReferencePalette[i].paletteValue();
+  screen_.showColourMatch(match);
 }
 
 int PaletteConverter::chooseCandidate() {

@@ -48,6 +48,10 @@ class PaletteConverter {
   const Options& options_;
   PicturePalette& picturePalette_;
   ColourRemapTable& colourRemap_;
+  // The picture colour being matched and how many there are, for the
+  // presenter's status line.
+  int shownColour_ = 0;
+  int shownColours_ = 0;
 };
 
 }  // namespace tesselor

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "converter/converter_state.h"
 #include "converter/converter_texts.h"
@@ -12,6 +13,7 @@
 #include "converter/lzw_decoder.h"
 #include "converter/options.h"
 #include "converter/palette_converter.h"
+#include "converter/run_summary.h"
 #include "converter/scan_area.h"
 #include "platform/numbered_error.h"
 #include "platform/program_end.h"
@@ -80,7 +82,14 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // closing them here, under the general handler, reports a failed close.
   iconFiles.close();
   indexFile.close();
+  // Made before the closing sequence clears the screen, and only where the
+  // presenter shows it (a terminal): the transcript stays as it is.
+  std::optional<RunSummary> summary;
+  if (screen.showsRunSummary()) {
+    summary = summariseRun(screen, state.options, state.scanArea, state.colourRemap, state.gifInfo.baseName, indexFile);
+  }
   closingSequence(screen);
+  if (summary) screen.showRunSummary(*summary);
 }
 
 }  // namespace
@@ -106,7 +115,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
   } catch (const ProgramEnd&) {
   } catch (const NumberedError& error) {
     if (handlers.state() == HandlerState::None) {
-      screen.presenter().flush(screen);
+      screen.flush();
       std::fprintf(stderr, "%s\n", error.what());
       return 1;
     }
@@ -116,7 +125,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
       // The handler's own output failed; nothing more can be shown.
     }
   }
-  screen.presenter().flush(screen);
+  screen.flush();
   return 0;
 }
 

@@ -122,7 +122,7 @@ int runCoordinateUtility(ScreenServices& screen, FileSystem& files) {
     // NumberedError, and an allocation failure, end the run the same way.
   }
   try {
-    screen.presenter().flush(screen);
+    screen.flush();
   } catch (const std::exception&) {
   }
   return 0;

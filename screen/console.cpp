@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "screen/terminal_capabilities.h"
-#include "screen/terminal_keys.h"
-#include "screen/terminal_presenter.h"
+#include "screen/terminal/terminal_capabilities.h"
+#include "screen/terminal/terminal_keys.h"
+#include "screen/terminal/terminal_presenter.h"
 #include "screen/transcript_presenter.h"
 #include "screen/typed_ahead_keys.h"
 

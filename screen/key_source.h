@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tesselor {
 
@@ -11,8 +12,14 @@ namespace tesselor {
 class LineEcho {
  public:
   virtual ~LineEcho() = default;
+  // A character added at the end of the line (input typed ahead).
   virtual void typed(char character) = 0;
-  virtual void erased() = 0;
+  // The line now reads `line`, the cursor before its character `cursor`
+  // (from 0): shown at once.
+  virtual void edited(std::string_view line, std::size_t cursor) = 0;
+  // Shows the prompt and the line as they stand: called before a wait for
+  // a key, and after a stop or a new window size.
+  virtual void refresh() = 0;
 };
 
 class KeySource {
@@ -36,7 +43,9 @@ class KeySource {
   // when no key can ever come (typed-ahead input used up).
   virtual void waitForKey() = 0;
   // Reads one line, echoing it as it is typed; the line end is not part of the
-  // result. Raises error 62 when input ends before any byte of a line.
+  // result, and at most its first kLongestInputLine characters are kept (the
+  // rest up to the line end is dropped). Raises error 62 when input ends
+  // before any byte of a line.
   virtual std::string readLine(LineEcho& echo) = 0;
 };
 

@@ -3,11 +3,47 @@
 // a presenter keeps no state the model lacks, and is told what happened so it
 // can render it (a transcript line, a terminal frame).
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "screen/rgb_image.h"
 
 namespace tesselor {
 
 class ScreenServices;
+
+// A line being typed, after an edit: where it starts in the text grid (row
+// and column from 1), what it reads, where the cursor stands in it (before
+// character `cursor`, from 0) and how long it was before the edit.
+struct LineEdit {
+  int row = 1;
+  int column = 1;
+  std::string_view text;
+  std::size_t cursor = 0;
+  std::size_t lengthBefore = 0;
+};
+
+// The colour matcher's state, for a presenter that can show more than the
+// screen: picture colour `pictureColour` (from 0) of `pictureColours`, the
+// candidate reference entry (from 1) and the reference entries' colours.
+struct ColourMatch {
+  int pictureColour = 0;
+  int pictureColours = 0;
+  int candidate = 1;
+  std::array<std::int32_t, 16> reference{};
+};
+
+// What a whole run wrote, for a presenter that tells the user at its end.
+struct RunSummary {
+  std::string indexFile;
+  std::vector<std::string> iconFiles;
+  int icons = 0;
+  RgbImage sheet;  // the icons at their index positions, in their colours
+};
 
 class Presenter {
  public:
@@ -16,8 +52,9 @@ class Presenter {
   virtual void textPrinted(const ScreenServices& screen, std::string_view text) = 0;
   // A line end the program printed (not a wrap of a long line).
   virtual void lineEnded(const ScreenServices& screen) = 0;
-  // A typed character of a line being input was erased (Backspace).
-  virtual void textErased(const ScreenServices& screen) = 0;
+  // A line being typed was edited (the model holds it already); the line's
+  // end follows as lineEnded.
+  virtual void lineEdited(const ScreenServices& screen, const LineEdit& edit) = 0;
   virtual void screenCleared(const ScreenServices& screen) = 0;
   virtual void modeChanged(const ScreenServices& screen) = 0;
   virtual void bell() = 0;
@@ -25,6 +62,15 @@ class Presenter {
   virtual void contentChanged(const ScreenServices& screen) = 0;
   // The program is about to wait for the user, or to end: show everything.
   virtual void flush(const ScreenServices& screen) = 0;
+  // The program is about to wait for a key: show everything, also what is
+  // worth showing only to a user who has time to look.
+  virtual void aboutToWait(const ScreenServices& screen) { flush(screen); }
+  // The colour matcher shows a candidate (the screen shows it too).
+  virtual void colourMatchShown(const ScreenServices&, const ColourMatch&) {}
+  // The run has ended, its closing banner printed.
+  virtual void runEnded(const ScreenServices&, const RunSummary&) {}
+  // Whether runEnded shows anything (so that the summary is made only then).
+  virtual bool showsRunSummary() const { return false; }
 };
 
 // A presenter that shows nothing (tests, fuzzing).
@@ -32,7 +78,7 @@ class NullPresenter : public Presenter {
  public:
   void textPrinted(const ScreenServices&, std::string_view) override {}
   void lineEnded(const ScreenServices&) override {}
-  void textErased(const ScreenServices&) override {}
+  void lineEdited(const ScreenServices&, const LineEdit&) override {}
   void screenCleared(const ScreenServices&) override {}
   void modeChanged(const ScreenServices&) override {}
   void bell() override {}

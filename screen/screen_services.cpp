@@ -22,11 +22,12 @@ void ScreenServices::setDisplayMode(int mode) {
   mode_ = *wanted;
   pixels_.assign(static_cast<std::size_t>(mode_.width) * mode_.height, 0);
   cells_.assign(static_cast<std::size_t>(mode_.textColumns) * mode_.textRows, TextCell{});
+  topRow_ = 0;
   loadStandardPalette(mode_.number, palette_);
   textColour_ = mode_.textColour;
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  pixelsChanged_ = true;
+  ++pixelGeneration_;
   presenter_.modeChanged(*this);
 }
 
@@ -55,7 +56,7 @@ void ScreenServices::printText(std::string_view text, LineEnd lineEnd) {
 
 void ScreenServices::putCharacter(std::uint8_t character) {
   if (cursorColumn_ > mode_.textColumns) newLine();
-  TextCell& target = cells_[static_cast<std::size_t>(cursorRow_ - 1) * mode_.textColumns + (cursorColumn_ - 1)];
+  TextCell& target = cells_[cellIndex(cursorRow_, cursorColumn_)];
   target.character = character;
   target.colour = static_cast<std::uint8_t>(textColour_);
   ++cursorColumn_;
@@ -71,15 +72,16 @@ void ScreenServices::newLine() {
 }
 
 void ScreenServices::scrollUp() {
-  const auto columns = static_cast<std::ptrdiff_t>(mode_.textColumns);
-  std::move(cells_.begin() + columns, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - columns, cells_.end(), TextCell{});
+  // The first row, cleared, becomes the last.
+  const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(1, 1));
+  std::fill(first, first + mode_.textColumns, TextCell{});
+  topRow_ = topRow_ + 1 == mode_.textRows ? 0 : topRow_ + 1;
   if (mode_.graphics) {
     // Graphics modes scroll the picture by one text row as well.
     const std::size_t rowBytes = static_cast<std::size_t>(mode_.width) * (mode_.height / mode_.textRows);
     std::move(pixels_.begin() + static_cast<std::ptrdiff_t>(rowBytes), pixels_.end(), pixels_.begin());
     std::fill(pixels_.end() - static_cast<std::ptrdiff_t>(rowBytes), pixels_.end(), 0);
-    pixelsChanged_ = true;
+    ++pixelGeneration_;
   }
 }
 
@@ -91,24 +93,66 @@ void ScreenServices::printNumber(std::int64_t value) {
 }
 
 std::string ScreenServices::inputLine(std::string_view prompt) {
+  // The key source shows the prompt (refresh) before it waits for a key, so
+  // that lines typed ahead do not cost a write each.
   printText(prompt, LineEnd::No);
-  presenter_.flush(*this);
+  // The line is written into the text grid from where the prompt ended; a
+  // scroll while it grows moves its start up.
   class Echo : public LineEcho {
    public:
-    explicit Echo(ScreenServices& screen) : screen_(screen) {}
-    void typed(char character) override { screen_.printText(std::string_view(&character, 1), LineEnd::No); }
-    void erased() override {
-      if (screen_.cursorColumn_ > 1) {
-        --screen_.cursorColumn_;
-        TextCell& cell = screen_.cells_[static_cast<std::size_t>(screen_.cursorRow_ - 1) * screen_.mode_.textColumns +
-                                        (screen_.cursorColumn_ - 1)];
-        cell = TextCell{};
-      }
-      screen_.presenter_.textErased(screen_);
+    explicit Echo(ScreenServices& screen) : screen_(screen), row_(screen.cursorRow_), column_(screen.cursorColumn_) {}
+    void typed(char character) override {
+      screen_.printText(std::string_view(&character, 1), LineEnd::No);
+      ++length_;
     }
+    void edited(std::string_view line, std::size_t cursor) override {
+      ScreenServices& s = screen_;
+      s.cursorRow_ = row_;
+      s.cursorColumn_ = column_;
+      const int colour = s.textColour_;
+      const std::size_t cells = std::max(line.size(), length_);
+      for (std::size_t i = 0; i < cells; ++i) {
+        if (s.cursorColumn_ > s.mode_.textColumns && s.cursorRow_ == s.mode_.textRows && row_ > 1) --row_;
+        if (i < line.size()) {
+          s.putCharacter(static_cast<std::uint8_t>(line[i]));
+        } else {
+          s.textColour_ = 0;
+          s.putCharacter(' ');
+          s.textColour_ = colour;
+        }
+      }
+      // The cursor before character `cursor` of the line.
+      const std::size_t offset = static_cast<std::size_t>(column_ - 1) + cursor;
+      const auto columns = static_cast<std::size_t>(s.mode_.textColumns);
+      s.cursorRow_ = std::min(row_ + static_cast<int>(offset / columns), s.mode_.textRows);
+      s.cursorColumn_ = static_cast<int>(offset % columns) + 1;
+      if (s.cursorRow_ == s.mode_.textRows && offset / columns > static_cast<std::size_t>(s.mode_.textRows - row_)) {
+        s.cursorColumn_ = s.mode_.textColumns + 1;  // past the last cell: the next character starts a line
+      }
+      const LineEdit edit{row_, column_, line, cursor, length_};
+      length_ = line.size();
+      lineEndOffset_ = static_cast<std::size_t>(column_ - 1) + line.size();
+      s.presenter_.lineEdited(s, edit);
+      s.notifyChanged();
+      s.flush();
+    }
+    void refresh() override { screen_.presenter_.aboutToWait(screen_); }
+    // Puts the cursor after the line's last character, where its end goes.
+    void moveToEnd() {
+      if (lineEndOffset_ == 0) return;
+      const auto columns = static_cast<std::size_t>(screen_.mode_.textColumns);
+      screen_.cursorRow_ = std::min(row_ + static_cast<int>((lineEndOffset_ - 1) / columns), screen_.mode_.textRows);
+      screen_.cursorColumn_ = static_cast<int>((lineEndOffset_ - 1) % columns) + 2;
+    }
+
+   private:
     ScreenServices& screen_;
+    int row_, column_;
+    std::size_t length_ = 0;
+    std::size_t lineEndOffset_ = 0;  // set once the line is edited
   } echo(*this);
   std::string line = keys_.readLine(echo);
+  echo.moveToEnd();
   newLine();
   presenter_.lineEnded(*this);
   return line;
@@ -121,7 +165,7 @@ void ScreenServices::clearScreen() {
   std::fill(cells_.begin(), cells_.end(), TextCell{});
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  pixelsChanged_ = true;
+  ++pixelGeneration_;
   presenter_.screenCleared(*this);
 }
 
@@ -148,18 +192,24 @@ void ScreenServices::setPaletteEntry(int colour, std::int32_t value) {
   notifyChanged();
 }
 
+void ScreenServices::reportPixels() {
+  if (pixelGeneration_ == reportedGeneration_) return;
+  reportedGeneration_ = pixelGeneration_;
+  presenter_.contentChanged(*this);
+}
+
 std::string ScreenServices::pollKey() {
-  if (pixelsChanged_) presenter_.contentChanged(*this);
+  reportPixels();
   return keys_.pollKey();
 }
 
 void ScreenServices::skipQuietPolls(std::uint64_t count) {
-  if (pixelsChanged_) presenter_.contentChanged(*this);
+  reportPixels();
   keys_.skipQuietPolls(count);
 }
 
 void ScreenServices::waitForKey() {
-  presenter_.flush(*this);
+  presenter_.aboutToWait(*this);
   keys_.waitForKey();
 }
 
@@ -174,7 +224,7 @@ void ScreenServices::fillBox(int x1, int y1, int x2, int y2, int colour) {
     std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * mode_.width;
     if (left <= right) std::fill(row + left, row + right + 1, drawn);
   }
-  pixelsChanged_ = true;
+  ++pixelGeneration_;
   notifyChanged();
 }
 
@@ -195,7 +245,7 @@ void ScreenServices::setPixelRun(int x, int y, std::span<const std::uint8_t> col
   } else {
     std::copy(from, from + count, to);
   }
-  pixelsChanged_ = true;
+  ++pixelGeneration_;
 }
 
 void ScreenServices::notifyChanged() { presenter_.contentChanged(*this); }

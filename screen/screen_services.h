@@ -78,7 +78,7 @@ class ScreenServices {
         static_cast<unsigned>(y) >= static_cast<unsigned>(mode_.height))
       return;
     pixels_[static_cast<std::size_t>(y) * mode_.width + x] = drawnColour(colour);
-    pixelsChanged_ = true;
+    ++pixelGeneration_;
   }
   // A run of pixels of row y, left to right from x, each drawn as setPixel
   // draws it (clipped, the mode's colour rule). Error 5 in text mode.
@@ -100,16 +100,18 @@ class ScreenServices {
   std::int32_t paletteEntry(int colour) const { return palette_[colour]; }
   std::span<const std::uint8_t> pixels() const { return pixels_; }
   const TextCell& cell(int row, int column) const {  // from 1
-    return cells_[static_cast<std::size_t>(row - 1) * mode_.textColumns + (column - 1)];
+    return cells_[cellIndex(row, column)];
   }
-  // True when pixels changed since the last call; clears the flag (a
-  // presenter's bookkeeping, not part of the model, hence const).
-  bool takePixelsChanged() const {
-    bool changed = pixelsChanged_;
-    pixelsChanged_ = false;
-    return changed;
-  }
-  Presenter& presenter() { return presenter_; }
+  // Counts the changes to the pixels (a mode switch and a scroll included):
+  // a presenter keeps the generation it last drew and compares.
+  std::uint64_t pixelGeneration() const { return pixelGeneration_; }
+  // Shows everything now: the program is about to end or to wait.
+  void flush() { presenter_.flush(*this); }
+  // Tells the presenter what the colour matcher shows, and what a run wrote
+  // (neither is part of the screen; a presenter may show them beside it).
+  void showColourMatch(const ColourMatch& match) { presenter_.colourMatchShown(*this, match); }
+  bool showsRunSummary() const { return presenter_.showsRunSummary(); }
+  void showRunSummary(const RunSummary& summary) { presenter_.runEnded(*this, summary); }
 
  private:
   [[noreturn]] static void illegal();
@@ -119,10 +121,19 @@ class ScreenServices {
     return static_cast<std::uint8_t>(colour);
   }
   void checkColour(int colour) const;
+  // The grid's rows are a ring: a scroll moves its first row, not its cells.
+  std::size_t cellIndex(int row, int column) const {  // from 1
+    int stored = row - 1 + topRow_;
+    if (stored >= mode_.textRows) stored -= mode_.textRows;
+    return static_cast<std::size_t>(stored) * static_cast<std::size_t>(mode_.textColumns) +
+           static_cast<std::size_t>(column - 1);
+  }
   void putCharacter(std::uint8_t character);
   void newLine();
   void scrollUp();
   void notifyChanged();
+  // Tells the presenter of pixels changed since the last poll.
+  void reportPixels();
 
   Presenter& presenter_;
   KeySource& keys_;
@@ -130,11 +141,13 @@ class ScreenServices {
   DisplayMode mode_;
   std::vector<std::uint8_t> pixels_;
   std::vector<TextCell> cells_;
+  int topRow_ = 0;  // where the grid's row 1 is stored
   std::array<std::int32_t, 256> palette_{};
   int textColour_ = 7;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
-  mutable bool pixelsChanged_ = false;
+  std::uint64_t pixelGeneration_ = 0;
+  std::uint64_t reportedGeneration_ = 0;  // the last generation told to the presenter by a poll
 };
 
 }  // namespace tesselor

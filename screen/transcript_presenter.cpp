@@ -13,6 +13,10 @@ void TranscriptPresenter::textPrinted(const ScreenServices&, std::string_view te
 }
 
 void TranscriptPresenter::lineEnded(const ScreenServices&) {
+  if (editedLine_) {
+    appendUtf8(pending_, *editedLine_);
+    editedLine_.reset();
+  }
   pending_ += '\n';
   if (pending_.size() > 8192) writeOut();
 }

@@ -4,6 +4,7 @@
 // the programs print them and nowhere else. Colours, cursor moves, clearing
 // and the bell leave no trace.
 
+#include <optional>
 #include <string>
 
 #include "screen/presenter.h"
@@ -18,7 +19,7 @@ class TranscriptPresenter : public Presenter {
 
   void textPrinted(const ScreenServices& screen, std::string_view text) override;
   void lineEnded(const ScreenServices& screen) override;
-  void textErased(const ScreenServices&) override {}
+  void lineEdited(const ScreenServices&, const LineEdit& edit) override { editedLine_ = std::string(edit.text); }
   void screenCleared(const ScreenServices&) override {}
   void modeChanged(const ScreenServices&) override {}
   void bell() override {}
@@ -30,6 +31,8 @@ class TranscriptPresenter : public Presenter {
 
   int fd_;
   std::string pending_;
+  // A line edited at a terminal: only its final form reaches the transcript.
+  std::optional<std::string> editedLine_;
 };
 
 }  // namespace tesselor

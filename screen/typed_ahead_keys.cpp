@@ -4,17 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/numbered_error.h"
+#include "screen/line_limit.h"
 
 namespace tesselor {
-namespace {
-
-// How often a poll with nothing buffered looks at the descriptor: polling
-// once per decoded code must not cost a system call per code.
-
-}  // namespace
-
 TypedAheadKeys TypedAheadKeys::fromText(std::string_view keys) {
   TypedAheadKeys source;
   source.buffer_ = std::string(keys);
@@ -30,7 +25,7 @@ bool TypedAheadKeys::fill(bool wait) {
     int ready = ::poll(&descriptor, 1, 0);
     if (ready <= 0) return false;
   }
-  char chunk[4096];
+  char chunk[65536];
   while (true) {
     ssize_t got = ::read(fd_, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
@@ -84,18 +79,46 @@ void TypedAheadKeys::waitForKey() {
 }
 
 std::string TypedAheadKeys::readLine(LineEcho& echo) {
+  // What was printed is shown before any wait for more input.
+  const auto next = [&] {
+    if (position_ == buffer_.size()) echo.refresh();
+    return nextByte(true);
+  };
   std::string line;
-  int byte = nextByte(true);
-  if (byte == 10 && skipLineFeed_) byte = nextByte(true);
+  int byte = next();
+  if (byte == 10 && skipLineFeed_) byte = next();
   skipLineFeed_ = false;
   if (byte < 0) throw NumberedError(errorcode::InputPastEndOfFile);
   while (byte >= 0 && byte != 10 && byte != 13) {
+    if (line.size() == kLongestInputLine) {
+      byte = dropToLineEnd();
+      break;
+    }
     line += static_cast<char>(byte);
     echo.typed(static_cast<char>(byte));
-    byte = nextByte(true);
+    byte = next();
   }
   skipLineFeed_ = byte == 13;
   return line;
+}
+
+int TypedAheadKeys::dropToLineEnd() {
+  // Whole buffers at a time: a line of a gigabyte passes at the speed of
+  // reading it, in the buffer's memory.
+  while (true) {
+    const char* from = buffer_.data() + position_;
+    const std::size_t count = buffer_.size() - position_;
+    const char* lineFeed = static_cast<const char*>(std::memchr(from, 10, count));
+    const char* carriageReturn = static_cast<const char*>(
+        std::memchr(from, 13, lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - from) : count));
+    const char* end = carriageReturn != nullptr ? carriageReturn : lineFeed;
+    if (end != nullptr) {
+      position_ += static_cast<std::size_t>(end - from) + 1;
+      return static_cast<unsigned char>(*end);
+    }
+    position_ = buffer_.size();
+    if (!fill(true)) return -1;
+  }
 }
 
 }  // namespace tesselor

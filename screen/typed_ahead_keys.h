@@ -5,8 +5,9 @@
 // For key polling each byte is one key, except that byte 10, byte 13 and the
 // pair 13 10 each count as one ENTER (character 13). For line input a line
 // ends at 10, 13 or 13 10, its bytes taken as they are; a last line without a
-// line end still counts. When the bytes are used up a poll finds no key, and
-// a read that would wait for ever raises error 62.
+// line end still counts, and at most its first kLongestInputLine bytes are
+// kept (the rest up to the line end is dropped). When the bytes are used up
+// a poll finds no key, and a read that would wait for ever raises error 62.
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,9 @@ class TypedAheadKeys : public KeySource {
   // The next byte, or -1 when none waits (after at most one non-blocking
   // look at the descriptor, at most every few milliseconds).
   int nextByte(bool wait);
+  // Skips the bytes up to the line end; the line end's byte, or -1 when the
+  // input ends first.
+  int dropToLineEnd();
 
   int fd_ = -1;
   bool ended_ = false;

@@ -14,9 +14,9 @@
 #include <unordered_map>
 
 #include "platform/numbered_error.h"
-#include "screen/chafa_library.h"
-#include "screen/chafa_picture.h"
 #include "screen/png_writer.h"
+#include "screen/terminal/chafa_library.h"
+#include "screen/terminal/chafa_picture.h"
 #include "tixview/icon_directory.h"
 #include "tixview/icon_index.h"
 #include "tixview/icon_sheet.h"

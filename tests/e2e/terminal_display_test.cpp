@@ -8,10 +8,13 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "converter/reference_palette.h"
 #include "support/gif_fixtures.h"
 #include "support/process_runner.h"
 
@@ -20,20 +23,31 @@ namespace {
 
 constexpr const char* kTmux = "/usr/bin/tmux";
 
+// A shell script for a tmux window to run.
+struct Script {
+  std::string text;
+};
+
 // One tmux server of its own (its own socket), removed at the end.
 class TmuxWindow {
  public:
-  TmuxWindow(const testing::ScratchDirectory& directory, const std::string& environment, const std::string& arguments)
+  TmuxWindow(const testing::ScratchDirectory& directory, const std::string& environment, const std::string& arguments,
+             int columns = 120, int rows = 40)
+      : TmuxWindow(directory, Script{converterScript(environment, arguments)}, columns, rows) {}
+  // Runs the shell script `script` (the window is kept open after it).
+  TmuxWindow(const testing::ScratchDirectory& directory, const Script& script, int columns, int rows)
       : directory_(directory), socket_("tesselor-test-" + std::to_string(getpid()) + '-' + std::to_string(++count_)) {
-    // The shell reports how the program ended and the terminal's state after
-    // it, then keeps the window open.
-    const std::string script = environment + " '" + std::string(TESSELOR_BINARY) + "' " + arguments +
-                               "; echo \"status=$?\"; "
-                               "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw; "
-                               "else echo terminal=cooked; fi; sleep 600";
-    tmux({"new-session", "-d", "-s", "run", "-x", "120", "-y", "40", "bash", "--norc", "--noprofile", "-c",
-          "trap 'echo interrupted' INT; " + script});
+    tmux({"new-session", "-d", "-s", "run", "-x", std::to_string(columns), "-y", std::to_string(rows), "bash", "--norc",
+          "--noprofile", "-c", "trap 'echo interrupted' INT; " + script.text + "; sleep 600"});
   }
+  // The shell reports how the program ended and the terminal's state after
+  // it, then keeps the window open.
+  static std::string converterScript(const std::string& environment, const std::string& arguments,
+                                     const std::string& program = TESSELOR_BINARY) {
+    return environment + " '" + program + "' " + arguments + "; echo \"status=$?\"; " + kTerminalState;
+  }
+  static constexpr const char* kTerminalState =
+      "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw; else echo terminal=cooked; fi";
   ~TmuxWindow() { tmux({"kill-server"}); }
 
   testing::ProcessResult tmux(std::vector<std::string> arguments) const {
@@ -41,7 +55,13 @@ class TmuxWindow {
     return testing::runProgram(kTmux, arguments, directory_.path(), "", {}, 20);
   }
   // The visible window with its colours as escapes.
-  std::string capture() const { return tmux({"capture-pane", "-e", "-p", "-t", "run"}).output; }
+  std::string capture() const { return tmux({"capture-pane", "-e", "-N", "-p", "-t", "run"}).output; }
+  // The keyboard's mode of the window's terminal right now.
+  bool terminalRaw() const {
+    const auto result =
+        testing::runProgram("/usr/bin/stty", {"-F", show("#{pane_tty}"), "-a"}, directory_.path(), "", {}, 20);
+    return result.output.find("-icanon") != std::string::npos && result.output.find("-echo ") != std::string::npos;
+  }
   std::string show(const std::string& format) const {
     std::string text = tmux({"display-message", "-p", "-t", "run", format}).output;
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -145,7 +165,15 @@ TEST(TerminalDisplay, CtrlCInTheMatcherRestoresTheTerminal) {
   EXPECT_EQ(window.show("#{alternate_on} #{cursor_flag}"), "0 1");
 }
 
-TEST(TerminalDisplay, SigtermInTheMatcherRestoresTheTerminal) {
+struct EndingSignal {
+  const char* name;
+  int signal;
+};
+void PrintTo(const EndingSignal& value, std::ostream* out) { *out << value.name; }
+
+class TerminalDisplaySignal : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(TerminalDisplaySignal, EndsTheConverterInTheMatcherWithTheTerminalRestored) {
   testing::ScratchDirectory scratch;
   writePicture(scratch);
   TmuxWindow window(scratch, kTrueColour, "PIC 1");
@@ -156,11 +184,265 @@ TEST(TerminalDisplay, SigtermInTheMatcherRestoresTheTerminal) {
   std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
   pid_t converter = 0;
   ASSERT_TRUE(children >> converter);
-  ASSERT_EQ(kill(converter, SIGTERM), 0);
+  ASSERT_EQ(kill(converter, GetParam().signal), 0);
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
-  EXPECT_NE(seen.find("status=143"), std::string::npos) << seen;
+  // Ended by the signal itself, as without a handler.
+  EXPECT_NE(seen.find("status=" + std::to_string(128 + GetParam().signal)), std::string::npos) << seen;
   EXPECT_NE(seen.find("terminal=cooked"), std::string::npos) << seen;
   EXPECT_EQ(window.show("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalDisplaySignal,
+                         ::testing::Values(EndingSignal{"Sigterm", SIGTERM}, EndingSignal{"Sigusr1", SIGUSR1},
+                                           EndingSignal{"Sigalrm", SIGALRM}, EndingSignal{"Sigabrt", SIGABRT}),
+                         [](const ::testing::TestParamInfo<EndingSignal>& ending) { return ending.param.name; });
+
+TEST(TerminalDisplay, TheMatcherAt80x24ShowsAllThreeLinesAndBothRows) {
+  testing::ScratchDirectory scratch;
+  writePicture(scratch);
+  TmuxWindow window(scratch, kTrueColour, "PIC 1", 80, 24);
+  std::string seen;
+  // The candidate, reference entry 2, (5, 18, 5) in 6 bits.
+  ASSERT_TRUE(window.waitFor(
+      [](const std::string& s) {
+        return s.find("48;2;20;73;20") != std::string::npos && s.find("ENTER") != std::string::npos;
+      },
+      seen))
+      << seen;
+  for (const char* line :
+       {"Use the < and > keys until these two", "colors are as close as possible to", "each other then press ENTER"}) {
+    EXPECT_NE(seen.find(line), std::string::npos) << line << " in " << seen;
+  }
+  window.sendKeys("Enter");
+  // Picture colour 1 and the candidate again, both on the 24 rows.
+  ASSERT_TRUE(window.waitFor(
+      [](const std::string& s) {
+        return s.find(backgroundOf(200, 40, 40)) != std::string::npos && s.find("48;2;20;73;20") != std::string::npos;
+      },
+      seen))
+      << seen;
+  EXPECT_NE(seen.find("colour 2 of 4"), std::string::npos) << "the status line: " << seen;
+  EXPECT_NE(seen.find(kMatcherLine), std::string::npos);
+  window.sendKeys("C-c");
+  ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
+}
+
+TEST(TerminalDisplay, CtrlZRestoresTheTerminalWhileStoppedAndFgTakesItBackAndRedraws) {
+  testing::ScratchDirectory scratch;
+  writePicture(scratch);
+  // Job control in the window's shell: Ctrl-Z stops the converter, the shell
+  // notes the terminal's state and brings the converter back with fg.
+  // (The run's end clears the screen: what the shell notes goes to a file.)
+  const std::string script = "set -m; " + kTrueColour + " '" + std::string(TESSELOR_BINARY) +
+                             "' PIC 1; echo \"stopped=$?\" > stop.txt; " +
+                             "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw >> stop.txt; "
+                             "else echo terminal=cooked >> stop.txt; fi; touch continued; fg; echo \"status=$?\"; " +
+                             TmuxWindow::kTerminalState;
+  TmuxWindow window(scratch, Script{script}, 80, 24);
+  std::string seen;
+  ASSERT_TRUE(window.waitForText(kMatcherLine, seen)) << seen;
+  window.sendKeys("C-z");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(scratch.path() / "continued") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(std::filesystem::exists(scratch.path() / "continued")) << window.capture();
+  // Back in the foreground: the alternate screen, drawn again from nothing,
+  // and the keyboard raw.
+  ASSERT_TRUE(window.waitFor(
+      [&](const std::string& s) {
+        return s.find(kMatcherLine) != std::string::npos && window.show("#{alternate_on}") == "1";
+      },
+      seen))
+      << seen;
+  EXPECT_TRUE(window.terminalRaw());
+  EXPECT_EQ(window.show("#{cursor_flag}"), "0") << "the cursor hidden again";
+  window.sendKeys(">");
+  ASSERT_TRUE(window.waitForText("48;2;20;170;20", seen)) << "keys still work: " << seen;
+  for (int colour = 0; colour < 4; ++colour) window.sendKeys("Enter");
+  ASSERT_TRUE(window.waitForText("terminal=", seen, 60)) << seen;
+  const auto noted = scratch.read("stop.txt");
+  EXPECT_EQ(std::string(noted.begin(), noted.end()), "stopped=148\nterminal=cooked\n")
+      << "stopped by SIGTSTP, the terminal sane while stopped";
+  EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("terminal=cooked"), std::string::npos) << seen;
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "PIC.TIX"));
+}
+
+TEST(TerminalDisplay, TypedCharactersAreEchoedBeforeEnterAndEditable) {
+  testing::ScratchDirectory scratch;
+  TmuxWindow window(scratch, Script{TmuxWindow::converterScript("", "", TSCOR_BINARY)}, 80, 24);
+  std::string seen;
+  ASSERT_TRUE(window.waitForText("? ", seen)) << seen;
+  window.sendKeys("13");
+  ASSERT_TRUE(window.waitForText("? 13", seen)) << "shown before ENTER: " << seen;
+  window.sendKeys("Left");
+  window.sendKeys("2");
+  ASSERT_TRUE(window.waitForText("? 123", seen)) << "typed before the cursor: " << seen;
+  // Ctrl-U erases what stands before the cursor: from the end, all of it.
+  window.sendKeys("End");
+  window.sendKeys("C-u");
+  window.sendKeys("40");
+  ASSERT_TRUE(window.waitFor(
+      [](const std::string& s) { return s.find("? 40") != std::string::npos && s.find("? 123") == std::string::npos; },
+      seen))
+      << seen;
+  for (const char* answer : {"Enter", "50", "Enter", "200", "Enter", "150", "Enter"}) window.sendKeys(answer);
+  ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
+  EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
+  const auto bytes = scratch.read("cordinat.tsf");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "40\r\n50\r\n200\r\n150\r\n");
+}
+
+TEST(TerminalDisplay, CtrlZDuringLineInputThenFgShowsTheLineAgainAndKeepsEditingIt) {
+  testing::ScratchDirectory scratch;
+  const std::string script = "set -m; '" + std::string(TSCOR_BINARY) + "'; echo \"stopped=$?\" > stop.txt; " +
+                             "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw >> stop.txt; "
+                             "else echo terminal=cooked >> stop.txt; fi; echo before-fg; fg; echo \"status=$?\"; " +
+                             TmuxWindow::kTerminalState;
+  TmuxWindow window(scratch, Script{script}, 80, 24);
+  std::string seen;
+  ASSERT_TRUE(window.waitForText("? ", seen)) << seen;
+  window.sendKeys("12");
+  ASSERT_TRUE(window.waitForText("? 12", seen)) << seen;
+  window.sendKeys("C-z");
+  // After fg: the line again, below what the shell printed meanwhile.
+  ASSERT_TRUE(window.waitFor(
+      [](const std::string& s) {
+        const std::size_t shell = s.find("before-fg");
+        return shell != std::string::npos && s.find("? 12", shell) != std::string::npos;
+      },
+      seen))
+      << seen;
+  ASSERT_TRUE(window.waitFor([&](const std::string&) { return window.terminalRaw(); }, seen)) << "raw again";
+  window.sendKeys("3");
+  for (const char* answer : {"Enter", "50", "Enter", "200", "Enter", "150", "Enter"}) window.sendKeys(answer);
+  ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
+  EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
+  const auto noted = scratch.read("stop.txt");
+  EXPECT_EQ(std::string(noted.begin(), noted.end()), "stopped=148\nterminal=cooked\n");
+  const auto bytes = scratch.read("cordinat.tsf");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "123\r\n50\r\n200\r\n150\r\n") << "the line kept its 12";
+}
+
+struct PreviewCase {
+  const char* name;
+  const char* environment;
+  bool preview;
+};
+void PrintTo(const PreviewCase& value, std::ostream* out) { *out << value.name; }
+
+class TerminalRunEnd : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(TerminalRunEnd, SaysWhatWasWrittenAndShowsTheIconsInTheScrollBack) {
+  testing::ScratchDirectory scratch;
+  writePicture(scratch);
+  TmuxWindow window(scratch, kTrueColour + " " + GetParam().environment, "PIC 1G", 80, 40);
+  std::string seen;
+  ASSERT_TRUE(window.waitForText("terminal=", seen, 60)) << seen;
+  // The index holds one 36-byte record per icon; the icons fill PIC.ico
+  // first, 60 to a file.
+  const std::size_t icons = scratch.read("PIC.TIX").size() / 36;
+  ASSERT_GT(icons, 60u);
+  const std::string line = "PIC.TIX: " + std::to_string(icons) + " icons in " + std::to_string((icons + 59) / 60) +
+                           " icon image files (PIC.ico, PI1.ICO";
+  const std::size_t at = seen.find(line);
+  ASSERT_NE(at, std::string::npos) << line << " in " << seen;
+  EXPECT_LT(seen.find("Tessellor V1.01  Icon utility for Orlavenix"), at) << "after the closing banner";
+  // The stripes' reference colours (the grey-scale match of red, green and
+  // blue), between the line and the shell's next line.
+  const std::string after = seen.substr(at, seen.find("status=") - at);
+  const bool coloured = after.find("48;2;") != std::string::npos || after.find("38;2;") != std::string::npos;
+  EXPECT_EQ(coloured, GetParam().preview) << after;
+  EXPECT_EQ(window.show("#{alternate_on}"), "0") << "in the normal screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Previews, TerminalRunEnd,
+                         ::testing::Values(PreviewCase{"WithPreview", "", true},
+                                           PreviewCase{"PreviewNone", "TESSELOR_PREVIEW=none", false}),
+                         [](const ::testing::TestParamInfo<PreviewCase>& run) { return run.param.name; });
+
+// One row of 21 icons, 630 pixels wide as the default scan area of modes 12
+// and 11 makes it, each icon one flat reference colour.
+void writeIconRow(const testing::ScratchDirectory& scratch) {
+  std::vector<unsigned char> index, icons(900, 0);
+  for (int k = 0; k < 21; ++k) {
+    const std::vector<unsigned char> record{static_cast<unsigned char>((30 * k) & 0xFF),
+                                            static_cast<unsigned char>((30 * k) >> 8),
+                                            0,
+                                            0,
+                                            static_cast<unsigned char>(k + 1),
+                                            0,
+                                            0,
+                                            0,
+                                            15,
+                                            0,
+                                            0,
+                                            8,
+                                            1,
+                                            7,
+                                            'P',
+                                            'I',
+                                            'C',
+                                            '.',
+                                            'i',
+                                            'c',
+                                            'o',
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0};
+    index.insert(index.end(), record.begin(), record.end());
+    icons.insert(icons.end(), 900, static_cast<unsigned char>(k % 16));
+  }
+  scratch.write("PIC.TIX", index);
+  scratch.write("PIC.ico", icons);
+}
+
+// The 24-bit colours (foreground and background) a capture sets.
+std::set<std::string> coloursIn(const std::string& capture) {
+  std::set<std::string> colours;
+  for (std::size_t at = capture.find("8;2;"); at != std::string::npos; at = capture.find("8;2;", at + 1)) {
+    const std::size_t end = capture.find_first_not_of("0123456789;", at + 4);
+    std::string rgb = capture.substr(at + 4, end - at - 4);
+    // Three components only (another attribute may follow in the escape).
+    const std::size_t second = rgb.find(';', rgb.find(';') + 1);
+    const std::size_t third = rgb.find(';', second + 1);
+    if (third != std::string::npos) rgb.erase(third);
+    colours.insert(rgb);
+  }
+  return colours;
+}
+
+TEST(TerminalDisplay, TixviewDrawsA630WideSheetInItsOwnColours) {
+  testing::ScratchDirectory scratch;
+  writeIconRow(scratch);
+  // 63 columns: ten pixels a cell, so every cell lies inside one icon.
+  const Script script{TmuxWindow::converterScript(kTrueColour + " TESSELOR_PIXELS=none", "PIC.TIX", TIXVIEW_BINARY)};
+  TmuxWindow window(scratch, script, 63, 12);
+  std::string seen;
+  ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
+  EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
+  std::set<std::string> expected;
+  for (int value = 0; value < 16; ++value) {
+    const ReferenceColour& c = kReferencePalette[static_cast<std::size_t>(value)];
+    const auto widen = [](int six) { return std::to_string(six * 4 + six / 16); };
+    expected.insert(widen(c.red) + ';' + widen(c.green) + ';' + widen(c.blue));
+  }
+  const std::set<std::string> shown = coloursIn(seen);
+  for (const std::string& colour : shown) EXPECT_TRUE(expected.count(colour)) << "not an icon's colour: " << colour;
+  for (const std::string& colour : expected) EXPECT_TRUE(shown.count(colour)) << "icon colour missing: " << colour;
 }
 
 TEST(TerminalDisplay, NoColourShowsTheMatcherWithoutColourEscapes) {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "screen/screen_services.h"
-#include "screen/terminal_keys.h"
+#include "screen/terminal/terminal_keys.h"
 #include "screen/typed_ahead_keys.h"
 #include "support/recording_presenter.h"
 
@@ -134,7 +134,6 @@ TEST(QuietPolls, ScreenPassesThemOnAndTellsThePresenterWhenPixelsChanged) {
   screen.setDisplayMode(13);
   EXPECT_EQ(screen.pollKey(), "");
   EXPECT_EQ(screen.quietPolls(), 255u);
-  screen.takePixelsChanged();
   const int before = presenter.changes;
   screen.skipQuietPolls(5);  // no pixel changed: nothing to tell
   EXPECT_EQ(presenter.changes, before);

@@ -154,11 +154,14 @@ TEST_F(Screen, TextTooLongForTheRestOfTheLineStartsANewOne) {
 }
 
 TEST_F(Screen, TheTextGridScrollsAtTheBottom) {
-  for (int i = 1; i <= 26; ++i) screen.printText("line " + std::to_string(i), LineEnd::Yes);
-  EXPECT_EQ(row(1), "line 3");
-  EXPECT_EQ(row(24), "line 26");
-  EXPECT_EQ(row(25), "");
-  EXPECT_EQ(screen.cursorRow(), 25);
+  // Once, and so often that the grid's rows have come round more than twice.
+  int printed = 0;
+  for (int lines : {26, 60, 77}) {
+    for (; printed < lines; ++printed) screen.printText("line " + std::to_string(printed + 1), LineEnd::Yes);
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(row(r), "line " + std::to_string(lines - 24 + r)) << lines << " lines";
+    EXPECT_EQ(row(25), "") << lines << " lines";
+    EXPECT_EQ(screen.cursorRow(), 25);
+  }
 }
 
 TEST_F(Screen, NumbersPrintWithASignPlaceAndATrailingSpace) {

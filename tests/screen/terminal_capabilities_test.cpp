@@ -1,6 +1,6 @@
 // What the terminal can show, read from the environment.
 
-#include "screen/terminal_capabilities.h"
+#include "screen/terminal/terminal_capabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@ TEST(TerminalCapabilities, ColoursAndPixelProtocolFollowTheEnvironment) {
       {{{"TERM", "xterm-256color"}}, ColourDepth::Indexed256, PixelProtocol::None},
       {{{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, ColourDepth::TrueColour, PixelProtocol::None},
       {{{"TERM", "xterm-256color"}, {"COLORTERM", "24bit"}}, ColourDepth::TrueColour, PixelProtocol::None},
+      {{{"TERM", "xterm-256color"}, {"TESSELOR_COLOR", "24bit"}}, ColourDepth::TrueColour, PixelProtocol::None},
+      {{{"TERM", "xterm-256color"}, {"TESSELOR_COLOR", "256"}}, ColourDepth::Indexed256, PixelProtocol::None},
       {{{"TERM", "xterm-kitty"}, {"COLORTERM", "truecolor"}}, ColourDepth::TrueColour, PixelProtocol::Kitty},
       {{{"TERM", "foot"}}, ColourDepth::Indexed256, PixelProtocol::Sixel},
       {{{"TERM", "foot"}, {"TESSELOR_PIXELS", "none"}}, ColourDepth::Indexed256, PixelProtocol::None},

@@ -2,7 +2,7 @@
 // a small model of a terminal (cursor moves, colours, clearing, UTF-8), so
 // that the tests look at what the user would see.
 
-#include "screen/terminal_presenter.h"
+#include "screen/terminal/terminal_presenter.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -21,10 +22,11 @@
 #include <vector>
 
 #include "converter/reference_palette.h"
-#include "screen/cell_frame.h"
 #include "screen/display_modes.h"
 #include "screen/screen_services.h"
 #include "screen/standard_palettes.h"
+#include "screen/terminal/cell_frame.h"
+#include "screen/terminal/line_editor.h"
 #include "screen/typed_ahead_keys.h"
 
 namespace tesselor {
@@ -41,7 +43,8 @@ struct ShownCell {
   std::string background;
 };
 
-// Replays escapes: CUP, ED 2, SGR, private modes, DCS (skipped), UTF-8.
+// Replays escapes: CUP, CUU, CHA, EL, ED 2, SGR, private modes, DCS
+// (skipped), UTF-8.
 class TerminalModel {
  public:
   TerminalModel() { clear(); }
@@ -119,6 +122,14 @@ class TerminalModel {
       std::sscanf(parameters.c_str(), "%d;%d", &row, &column);
       row_ = row - 1;
       column_ = column - 1;
+    } else if (final == 'A') {
+      row_ = std::max(0, row_ - (parameters.empty() ? 1 : std::stoi(parameters)));
+    } else if (final == 'G') {
+      column_ = std::clamp((parameters.empty() ? 1 : std::stoi(parameters)) - 1, 0, kColumns - 1);
+    } else if (final == 'K') {
+      for (int column = column_; column < kColumns; ++column) {
+        cells_[static_cast<std::size_t>(row_) * kColumns + column] = ShownCell{U' ', "", background_};
+      }
     } else if (final == 'J' && parameters == "2") {
       for (ShownCell& cell : cells_) cell = ShownCell{U' ', "", background_};
     } else if (final == 'm') {
@@ -296,17 +307,17 @@ TEST(TerminalPresenter, MatcherRowsShowLargeInTheirTruePaletteColoursUnderReadab
   const auto palette = picturePalette();
   rig.screen.loadPalette(palette);
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
 
   int pictureRow = -1, candidateRow = -1;
   const int pictureCells = countBackground(rig.shown, trueColour(palette[6], true), &pictureRow);
   const int candidateCells =
       countBackground(rig.shown, trueColour(kReferencePalette[1].paletteValue(), true), &candidateRow);
-  // 120 x 40 cells hold a 4 : 3 screen of 107 x 40 cells: a text cell of
-  // mode 13 is 2 or 3 columns wide and 1 or 2 rows high.
-  EXPECT_GE(pictureCells, 8 * 2) << "the picture colour's row is at least two cells per block";
-  EXPECT_GE(candidateCells, 8 * 2);
+  // In the text panel each block is two cells wide and the strips at least
+  // two rows high.
+  EXPECT_GE(pictureCells, 8 * 2 * 2) << "the picture colour's row is at least two cells per block";
+  EXPECT_GE(candidateCells, 8 * 2 * 2);
   EXPECT_LT(pictureRow, candidateRow) << "picture colour above the candidate";
 
   // The three lines read as they were printed, in colour 15's palette colour.
@@ -371,7 +382,7 @@ TEST(TerminalPresenter, PictureColour255ShowsTheCandidateInBothRows) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 255, 12);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   const int cells = countBackground(rig.shown, trueColour(kReferencePalette[11].paletteValue(), true));
   EXPECT_GE(cells, 32) << "both rows in the candidate's colour";
@@ -382,7 +393,7 @@ TEST(TerminalPresenter, TwoHundredFiftySixColoursUseTheNearestXtermColour) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 12);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   const std::string bytes = rig.update();
   EXPECT_EQ(bytes.find("38;2;"), std::string::npos);
   EXPECT_EQ(bytes.find("48;2;"), std::string::npos);
@@ -398,10 +409,10 @@ TEST(TerminalPresenter, NoColourSendsNoColourEscapesAndShowsBlocksAsBlocks) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.screen.setDisplayMode(0);
   rig.screen.printText("done", LineEnd::Yes);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   const std::string bytes = rig.update();
   for (const std::string& parameters : rig.shown.sgrSeen) EXPECT_EQ(parameters, "0");
   EXPECT_FALSE(rig.shown.sawPixels) << "no pixels without colours";
@@ -414,7 +425,7 @@ TEST(TerminalPresenter, TextModeUsesTheDosColoursAndTheNormalScreen) {
   rig.screen.printText("ERROR! Bad file.", LineEnd::Yes);
   rig.screen.setTextColour(1);
   rig.screen.printText("banner", LineEnd::Yes);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   EXPECT_FALSE(rig.shown.alternateScreen);
   EXPECT_EQ(rig.shown.rowText(0).substr(0, 16), "ERROR! Bad file.");
@@ -428,7 +439,7 @@ TEST(TerminalPresenter, BackToTextModeLeavesTheAlternateScreenAndShowsTheCursor)
   rig.screen.printText("before", LineEnd::Yes);
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 639, 479, 4);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   EXPECT_TRUE(rig.shown.alternateScreen);
   EXPECT_TRUE(rig.shown.cursorHidden);
@@ -436,7 +447,7 @@ TEST(TerminalPresenter, BackToTextModeLeavesTheAlternateScreenAndShowsTheCursor)
   rig.screen.setDisplayMode(0);
   rig.screen.clearScreen();
   rig.screen.printText("closing banner", LineEnd::Yes);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   const std::string bytes = rig.update();
   EXPECT_FALSE(rig.shown.alternateScreen);
   EXPECT_FALSE(rig.shown.cursorHidden);
@@ -448,7 +459,7 @@ TEST(TerminalPresenter, GraphicsScreenIsScaledToTheWindowAtFourToThree) {
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 319, 479, 4);    // left half red
   rig.screen.fillBox(320, 0, 639, 479, 1);  // right half blue
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   const std::string red = trueColour(kDosColours[4], true), blue = trueColour(kDosColours[1], true);
   // 40 rows of cells twice as high as wide: 107 columns, centred.
@@ -470,11 +481,11 @@ TEST(TerminalPresenter, ANewWindowSizeIsDrawnAtOnce) {
   Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 639, 479, 2);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   rig.terminal.resize(60, 20);
   std::raise(SIGWINCH);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   const std::string bytes = rig.update();
   EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
   // 20 rows give a 53-column screen, from column 3 (counted from 0).
@@ -497,7 +508,7 @@ TEST(TerminalPresenter, DecodingShowsThePictureGrowingInPacedFrames) {
     }
   }
   const auto elapsed = std::chrono::steady_clock::now() - started;
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   // One frame at once, then at most one per 33 ms; the last at the end.
@@ -513,17 +524,111 @@ TEST(TerminalPresenter, PixelProtocolDrawsThePictureAndCellsWhenTextIsShown) {
   Rig rig({ColourDepth::TrueColour, PixelProtocol::Sixel});
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 639, 479, 4);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
-  EXPECT_TRUE(rig.shown.sawPixels) << "sixels for a picture";
+  EXPECT_FALSE(rig.shown.sawPixels) << "no pixel frame that the end of the run would replace at once";
+  rig.screen.waitForKey();
+  rig.update();
+  EXPECT_TRUE(rig.shown.sawPixels) << "sixels for a picture the user waits over";
   rig.shown.sawPixels = false;
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.presenter().flush(rig.screen);
+  rig.screen.flush();
   rig.update();
   EXPECT_FALSE(rig.shown.sawPixels) << "text on the screen is drawn in cells";
   EXPECT_GE(countBackground(rig.shown, trueColour(picturePalette()[6], true)), 16);
+}
+
+}  // namespace
+}  // namespace tesselor
+
+namespace tesselor {
+namespace {
+
+TEST(TerminalPresenter, BellsCloseTogetherRingOnce) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
+  rig.screen.beep();
+  rig.screen.beep();
+  rig.screen.flush();
+  const std::string bytes = rig.update();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+}
+
+TEST(TerminalPresenter, AShortDecodeSendsNoPixelFrameAndALongOneDoes) {
+  Rig rig({ColourDepth::TrueColour, PixelProtocol::Sixel});
+  rig.screen.setDisplayMode(12);
+  // A decode of a few milliseconds: its picture would be replaced at once.
+  for (int y = 0; y < 480; y += 8) {
+    rig.screen.fillBox(0, y, 639, y + 7, (y / 8) % 16);
+    for (int poll = 0; poll < 64; ++poll) rig.screen.pollKey();
+  }
+  rig.screen.flush();
+  rig.update();
+  EXPECT_FALSE(rig.shown.sawPixels);
+  // A decode that goes on for a second shows its picture as it grows.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+  for (int row = 0; std::chrono::steady_clock::now() < end; ++row) {
+    rig.screen.setPixel(row % 640, (row / 640) % 480, 9);
+    rig.screen.pollKey();
+  }
+  rig.update();
+  EXPECT_TRUE(rig.shown.sawPixels);
+}
+
+}  // namespace
+}  // namespace tesselor
+
+namespace tesselor {
+namespace {
+
+// Keys for line input, edited as the terminal's key source edits them.
+class EditingKeys : public KeySource {
+ public:
+  explicit EditingKeys(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+  std::string pollKey() override { return ""; }
+  void waitForKey() override {}
+  std::string readLine(LineEcho& echo) override {
+    LineEditor editor;
+    for (const std::string& key : keys_) {
+      if (editor.apply(key)) echo.edited(editor.text(), editor.cursor());
+    }
+    return editor.text();
+  }
+
+ private:
+  std::vector<std::string> keys_;
+};
+
+TEST(TerminalPresenter, ALineEditedAcrossTheWindowsEdgeShowsAsTheProgramGetsIt) {
+  PseudoTerminal terminal;
+  TerminalPresenter presenter(terminal.fd(), TerminalCapabilities{ColourDepth::TrueColour, PixelProtocol::None});
+  // 40 characters after a prompt of 100: the line wraps at the window's
+  // 120 columns. Then 25 to the left, across the edge, an X, and two
+  // Backspaces at the end.
+  std::vector<std::string> keys;
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  for (char c : typed) keys.emplace_back(1, c);
+  for (int i = 0; i < 25; ++i) keys.push_back(std::string{'\0', 75});
+  keys.emplace_back("X");
+  keys.push_back(std::string{'\0', 79});
+  keys.emplace_back("\x7f");
+  keys.emplace_back("\x7f");
+  EditingKeys editing(keys);
+  ScreenServices screen(presenter, editing);
+  const std::string prompt(100, '>');
+  const std::string line = screen.inputLine(prompt);
+  screen.printText("after", LineEnd::Yes);
+  screen.flush();
+  TerminalModel shown;
+  shown.feed(terminal.take());
+  const std::string expected = typed.substr(0, 15) + "X" + typed.substr(15, 23);
+  EXPECT_EQ(line, expected);
+  EXPECT_EQ(shown.rowText(0), prompt + expected.substr(0, 20));
+  std::string second = shown.rowText(1);
+  second.erase(second.find_last_not_of(' ') + 1);
+  EXPECT_EQ(second, expected.substr(20));
+  EXPECT_EQ(shown.rowText(2).substr(0, 5), "after") << "the line's end goes after the whole line";
 }
 
 }  // namespace

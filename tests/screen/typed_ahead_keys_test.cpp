@@ -13,7 +13,8 @@ namespace {
 class NoEcho : public LineEcho {
  public:
   void typed(char c) override { shown += c; }
-  void erased() override {}
+  void edited(std::string_view, std::size_t) override {}
+  void refresh() override {}
   std::string shown;
 };
 

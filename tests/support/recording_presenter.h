@@ -32,7 +32,9 @@ class RecordingPresenter : public Presenter {
     transcript += '\n';
     events.push_back("line");
   }
-  void textErased(const ScreenServices&) override { events.push_back("erase"); }
+  void lineEdited(const ScreenServices&, const LineEdit& edit) override {
+    events.push_back("edit " + std::string(edit.text) + " at " + std::to_string(edit.cursor));
+  }
   void screenCleared(const ScreenServices&) override { events.push_back("clear"); }
   void modeChanged(const ScreenServices& screen) override {
     events.push_back("mode " + std::to_string(screen.mode().number));

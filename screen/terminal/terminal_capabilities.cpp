@@ -1,10 +1,11 @@
-#include "screen/terminal_capabilities.h"
+#include "screen/terminal/terminal_capabilities.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
 
-#include "screen/chafa_library.h"
+#include "screen/terminal/chafa_library.h"
 
 namespace tesselor {
 namespace {
@@ -64,7 +65,9 @@ TerminalCapabilities detectTerminalCapabilities(
     return capabilities;
   }
   const auto colourTerm = lookup("COLORTERM");
-  if (colourTerm && (*colourTerm == "truecolor" || *colourTerm == "24bit")) {
+  const auto wantedColours = lookup("TESSELOR_COLOR");
+  if ((colourTerm && (*colourTerm == "truecolor" || *colourTerm == "24bit")) ||
+      (wantedColours && *wantedColours == "24bit")) {
     capabilities.colours = ColourDepth::TrueColour;
   }
   const auto wanted = lookup("TESSELOR_PIXELS");
@@ -102,6 +105,51 @@ int nearestXtermColour(std::uint32_t rgb) {
   const int greyDistance = squared(level - red) + squared(level - green) + squared(level - blue);
   if (greyDistance < cubeDistance) return 232 + grey;
   return 16 + 36 * r + 6 * g + b;
+}
+
+std::uint32_t xtermColour(int index) {
+  if (index >= 232) {
+    const auto level = static_cast<std::uint32_t>(8 + 10 * (index - 232));
+    return level << 16 | level << 8 | level;
+  }
+  const int cube = index - 16;
+  const auto level = [](int step) { return static_cast<std::uint32_t>(kCubeLevels[static_cast<std::size_t>(step)]); };
+  return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
+}
+
+std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours) {
+  constexpr std::size_t kChoices = 6;
+  const auto distance = [](std::uint32_t a, std::uint32_t b) {
+    return squared(static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF)) +
+           squared(static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF)) +
+           squared(static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF));
+  };
+  std::vector<int> chosen(colours.size());
+  std::vector<bool> taken(256, false);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::uint32_t colour = colours[i];
+    std::size_t same = 0;
+    while (same < i && colours[same] != colour) ++same;
+    if (same < i) {
+      chosen[i] = chosen[same];
+      continue;
+    }
+    // The few nearest indices, nearest first.
+    std::vector<std::pair<int, int>> nearest;  // distance, index
+    for (int index = 16; index < 256; ++index) nearest.emplace_back(distance(colour, xtermColour(index)), index);
+    std::partial_sort(nearest.begin(), nearest.begin() + kChoices, nearest.end());
+    int pick = nearest.front().second;
+    for (std::size_t k = 0; k < kChoices; ++k) {
+      const int index = nearest[k].second;
+      if (!taken[static_cast<std::size_t>(index)]) {
+        pick = index;
+        break;
+      }
+    }
+    taken[static_cast<std::size_t>(pick)] = true;
+    chosen[i] = pick;
+  }
+  return chosen;
 }
 
 }  // namespace tesselor

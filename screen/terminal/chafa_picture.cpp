@@ -1,10 +1,27 @@
-#include "screen/chafa_picture.h"
+#include "screen/terminal/chafa_picture.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
-#include "screen/chafa_library.h"
+#include "screen/terminal/chafa_library.h"
 
 namespace tesselor {
+namespace {
+
+std::vector<std::uint8_t> withOpaqueAlpha(const RgbImage& image) {
+  const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  std::vector<std::uint8_t> rgba(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    rgba[4 * i] = image.samples[3 * i];
+    rgba[4 * i + 1] = image.samples[3 * i + 1];
+    rgba[4 * i + 2] = image.samples[3 * i + 2];
+    rgba[4 * i + 3] = 0xFF;
+  }
+  return rgba;
+}
+
+}  // namespace
 
 bool chafaPicturesAvailable() { return chafaLibrary() != nullptr; }
 
@@ -53,8 +70,11 @@ std::string chafaPicture(const RgbImage& image, const ChafaTarget& target) {
         config, target.pixels == PixelProtocol::Kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
   }
   ChafaCanvas* canvas = chafa->canvasNew(config);
-  chafa->canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGB8, image.samples.data(), image.width, image.height,
-                             image.width * 3);
+  // Four bytes a pixel: libchafa 1.12 mis-reads packed 3-byte rows whose
+  // length is not a multiple of 4 (a 630-wide sheet shows grey stripes).
+  const std::vector<std::uint8_t> rgba = withOpaqueAlpha(image);
+  chafa->canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), image.width, image.height,
+                             image.width * 4);
   GString* printed = chafa->canvasPrint(canvas, info);
   std::string out(printed->str, printed->len);
   chafa->stringFree(printed, TRUE);

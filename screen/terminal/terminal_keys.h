@@ -1,8 +1,8 @@
 #pragma once
 // Keys from a terminal, read raw and without waiting. The terminal's own
-// state is restored on every way out: normal end, error, Ctrl-C, SIGTERM.
+// state is restored on every way out (terminal_session.h).
 // Extended keys come as character 0 and the PC scan code (Left 75, Right 77,
-// Up 72, Down 80).
+// Up 72, Down 80). Line input is edited as it is typed (LineEditor).
 
 #include <termios.h>
 
@@ -33,14 +33,13 @@ class TerminalKeys : public KeySource {
   void fill(int timeoutMs);
   // One key from the front of the buffer, translating escape sequences.
   std::string takeKey();
+  // True while the buffer starts with an escape sequence not yet whole.
+  bool escapeIncomplete() const;
 
   int fd_;
   std::string buffer_;
   bool ended_ = false;
   LookLimiter looks_;
 };
-
-// Restores the terminal's saved state (safe inside a signal handler).
-void restoreTerminal();
 
 }  // namespace tesselor

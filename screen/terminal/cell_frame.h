@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "screen/terminal_capabilities.h"
+#include "screen/terminal/terminal_capabilities.h"
 
 namespace tesselor {
 
@@ -45,11 +46,16 @@ class CellFrame {
 // `next` (the frame's top-left cell at the terminal's row 1, column 1): only
 // changed cells are written, the cursor moved over the unchanged ones. A
 // `shown` of another size counts as unknown, and every cell is written.
-// Colours in `depth`; with ColourDepth::None no colour escapes at all.
-void appendFrameDifference(std::string& out, const CellFrame& shown, const CellFrame& next, ColourDepth depth);
+// Colours in `depth`; with ColourDepth::None no colour escapes at all. In
+// 256 colours, a colour `indices` holds takes its index there, any other
+// the nearest xterm colour.
+using XtermIndices = std::unordered_map<std::uint32_t, int>;
+void appendFrameDifference(std::string& out, const CellFrame& shown, const CellFrame& next, ColourDepth depth,
+                           const XtermIndices* indices = nullptr);
 
 // Appends the escape that selects a foreground (or background) colour.
-void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth);
+void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth,
+                  const XtermIndices* indices = nullptr);
 
 // Appends the UTF-8 form of a code point.
 void appendCodePoint(std::string& out, char32_t codePoint);

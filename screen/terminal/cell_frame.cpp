@@ -1,4 +1,4 @@
-#include "screen/cell_frame.h"
+#include "screen/terminal/cell_frame.h"
 
 namespace tesselor {
 
@@ -21,7 +21,8 @@ void appendCodePoint(std::string& out, char32_t codePoint) {
   }
 }
 
-void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth) {
+void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth,
+                  const XtermIndices* indices) {
   switch (depth) {
     case ColourDepth::None: return;
     case ColourDepth::TrueColour:
@@ -35,13 +36,21 @@ void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDe
       return;
     case ColourDepth::Indexed256:
       out += background ? "\x1b[48;5;" : "\x1b[38;5;";
+      if (indices != nullptr) {
+        if (const auto found = indices->find(rgb); found != indices->end()) {
+          out += std::to_string(found->second);
+          out += 'm';
+          return;
+        }
+      }
       out += std::to_string(nearestXtermColour(rgb));
       out += 'm';
       return;
   }
 }
 
-void appendFrameDifference(std::string& out, const CellFrame& shown, const CellFrame& next, ColourDepth depth) {
+void appendFrameDifference(std::string& out, const CellFrame& shown, const CellFrame& next, ColourDepth depth,
+                           const XtermIndices* indices) {
   const bool known = shown.columns() == next.columns() && shown.rows() == next.rows();
   bool colourKnown = false;
   std::uint32_t foreground = 0, background = 0;
@@ -57,12 +66,12 @@ void appendFrameDifference(std::string& out, const CellFrame& shown, const CellF
       if (depth != ColourDepth::None) {
         // A blank shows only its background, so its foreground is left as it is.
         const bool blank = cell.glyph == U' ';
-        if (!colourKnown || background != cell.background) appendColour(out, cell.background, true, depth);
+        if (!colourKnown || background != cell.background) appendColour(out, cell.background, true, depth, indices);
         if ((!colourKnown || foreground != cell.foreground) && !blank) {
-          appendColour(out, cell.foreground, false, depth);
+          appendColour(out, cell.foreground, false, depth, indices);
           foreground = cell.foreground;
         } else if (!colourKnown) {
-          appendColour(out, cell.foreground, false, depth);
+          appendColour(out, cell.foreground, false, depth, indices);
           foreground = cell.foreground;
         }
         background = cell.background;

@@ -1,36 +1,19 @@
-#include "screen/terminal_keys.h"
+#include "screen/terminal/terminal_keys.h"
 
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 
 #include "platform/numbered_error.h"
-#include "screen/terminal_output_state.h"
+#include "screen/terminal/line_editor.h"
+#include "screen/terminal/terminal_session.h"
 
 namespace tesselor {
 namespace {
 
-// The state to restore lives where a signal handler can reach it; it is the
-// one piece of process-wide state the programs keep.
-struct SavedTerminal {
-  int fd = -1;
-  termios state{};
-  std::atomic<bool> active{false};
-};
-SavedTerminal gSaved;
-
-void onSignal(int signal) {
-  restoreTerminalOutput();
-  restoreTerminal();
-  static const char kReset[] = "\x1b[0m\x1b[?25h\r\n";
-  if (::write(STDOUT_FILENO, kReset, sizeof kReset - 1) < 0) {
-  }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
+constexpr int kLineWaitMs = 250;
+constexpr int kEscapeWaitMs = 30;
 
 // Escape sequences of the keys that have a PC scan code.
 struct EscapeKey {
@@ -47,26 +30,19 @@ constexpr EscapeKey kEscapeKeys[] = {
 
 }  // namespace
 
-void restoreTerminal() {
-  if (gSaved.active.exchange(false)) ::tcsetattr(gSaved.fd, TCSANOW, &gSaved.state);
-}
-
 TerminalKeys::TerminalKeys(int fd) : fd_(fd) {
   termios state{};
   if (::tcgetattr(fd, &state) != 0) return;
-  gSaved.fd = fd;
-  gSaved.state = state;
   termios raw = state;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &raw) != 0) return;
-  gSaved.active = true;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, onSignal);
+  terminal_session::enterRawInput(fd, state, raw);
 }
 
-TerminalKeys::~TerminalKeys() { restoreTerminal(); }
+TerminalKeys::~TerminalKeys() { terminal_session::restoreInput(); }
 
 void TerminalKeys::fill(int timeoutMs) {
   pollfd descriptor{fd_, POLLIN, 0};
@@ -123,32 +99,39 @@ void TerminalKeys::waitForKey() {
   if (buffer_.empty() && ended_) throw NumberedError(errorcode::InputPastEndOfFile);
 }
 
+bool TerminalKeys::escapeIncomplete() const {
+  if (buffer_.empty() || buffer_.front() != '\x1b') return false;
+  if (buffer_.size() == 1) return true;
+  if (buffer_[1] != '[' && buffer_[1] != 'O') return false;
+  for (std::size_t i = 2; i < buffer_.size(); ++i) {
+    if (buffer_[i] >= 0x40 && buffer_[i] <= 0x7E) return false;
+  }
+  return true;
+}
+
 std::string TerminalKeys::readLine(LineEcho& echo) {
-  std::string line;
+  LineEditor editor;
+  echo.refresh();
   while (true) {
-    if (buffer_.empty()) fill(-1);
     if (buffer_.empty()) {
-      if (ended_) throw NumberedError(errorcode::InputPastEndOfFile);
-      continue;
-    }
-    const char c = buffer_.front();
-    buffer_.erase(0, 1);
-    if (c == '\r' || c == '\n') return line;
-    if (c == 127 || c == 8) {
-      if (!line.empty()) {
-        line.pop_back();
-        echo.erased();
+      // Wakes now and then (and at once on a signal), so that a stop or a
+      // new window size is drawn while the line waits.
+      fill(kLineWaitMs);
+      if (buffer_.empty()) {
+        if (ended_) throw NumberedError(errorcode::InputPastEndOfFile);
+        echo.refresh();
+        continue;
       }
+    }
+    // The rest of an escape sequence split between two reads.
+    for (int wait = 0; wait < 3 && escapeIncomplete() && !ended_; ++wait) fill(kEscapeWaitMs);
+    if (buffer_.front() == '\x1b' && buffer_.size() == 1) {
+      buffer_.clear();  // Escape alone
       continue;
     }
-    if (c == '\x1b') {
-      buffer_.insert(buffer_.begin(), c);
-      takeKey();  // editing keys beyond Backspace are not supported
-      continue;
-    }
-    if (static_cast<unsigned char>(c) < 32) continue;
-    line += c;
-    echo.typed(c);
+    const std::string key = takeKey();
+    if (key == "\r") return editor.text();
+    if (editor.apply(key)) echo.edited(editor.text(), editor.cursor());
   }
 }
 

@@ -1,4 +1,4 @@
-#include "screen/chafa_library.h"
+#include "screen/terminal/chafa_library.h"
 
 #include <dlfcn.h>
 

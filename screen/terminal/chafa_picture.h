@@ -5,7 +5,7 @@
 #include <string>
 
 #include "screen/rgb_image.h"
-#include "screen/terminal_capabilities.h"
+#include "screen/terminal/terminal_capabilities.h"
 
 namespace tesselor {
 

@@ -1,0 +1,512 @@
+#include "screen/terminal/terminal_presenter.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "screen/code_page_437.h"
+#include "screen/console_output.h"
+#include "screen/display_modes.h"
+#include "screen/screen_services.h"
+#include "screen/standard_palettes.h"
+#include "screen/terminal/chafa_picture.h"
+#include "screen/terminal/terminal_session.h"
+
+namespace tesselor {
+namespace {
+
+constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+// A pixel frame costs tens of milliseconds and a megabyte: during a decode it
+// is worth sending only once the decode has lasted this long, and then this
+// often at most.
+constexpr auto kFirstPixelFrameAfter = std::chrono::milliseconds(500);
+constexpr auto kPixelFrameInterval = std::chrono::milliseconds(250);
+// Bells closer together than this ring once.
+constexpr auto kBellInterval = std::chrono::milliseconds(400);
+// Only every so many change reports read the clock: the decoder reports one
+// per code.
+constexpr unsigned kChangeCallsPerClockLook = 16;
+// The preview of the icons at a run's end: at most so many cells.
+constexpr int kPreviewColumns = 64;
+constexpr int kPreviewRows = 16;
+
+std::uint32_t rgbOf(std::int32_t paletteValue) {
+  const Rgb666 colour = Rgb666::fromValue(paletteValue);
+  return packRgb(colour.red8(), colour.green8(), colour.blue8());
+}
+
+std::array<std::int32_t, 256> paletteOf(const ScreenServices& screen) {
+  std::array<std::int32_t, 256> palette{};
+  for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = screen.paletteEntry(i);
+  return palette;
+}
+
+std::string components(std::int32_t paletteValue) {
+  const Rgb666 colour = Rgb666::fromValue(paletteValue);
+  std::string text(1, '(');
+  text.append(std::to_string(colour.red)).append(1, ',');
+  text.append(std::to_string(colour.green)).append(1, ',');
+  text.append(std::to_string(colour.blue)).append(1, ')');
+  return text;
+}
+
+// The "redmean" distance: a cheap measure close to how far apart two colours
+// look.
+double perceptualDistance(std::int32_t first, std::int32_t second) {
+  const Rgb666 a = Rgb666::fromValue(first), b = Rgb666::fromValue(second);
+  const double meanRed = (a.red8() + b.red8()) / 2.0;
+  const double red = a.red8() - b.red8(), green = a.green8() - b.green8(), blue = a.blue8() - b.blue8();
+  return (2 + meanRed / 256) * red * red + 4 * green * green + (2 + (255 - meanRed) / 256) * blue * blue;
+}
+
+// Joins the parts into lines of at most `width` columns, " | " between two
+// parts on a line.
+std::vector<std::string> joinIntoLines(const std::vector<std::string>& parts, int width) {
+  std::vector<std::string> lines;
+  for (const std::string& part : parts) {
+    if (!lines.empty() && static_cast<int>(lines.back().size() + 3 + part.size()) <= width) {
+      lines.back() += " | " + part;
+    } else {
+      lines.push_back(part);
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+TerminalPresenter::TerminalPresenter(int fd, TerminalCapabilities capabilities)
+    : fd_(fd), capabilities_(capabilities) {}
+
+TerminalPresenter::~TerminalPresenter() {
+  if (graphicsShown_) {
+    leaveGraphics();
+  } else if (capabilities_.colours != ColourDepth::None && !currentColour_.empty()) {
+    pending_ += "\x1b[0m";
+  }
+  writeOut();
+}
+
+void TerminalPresenter::selectColour(const ScreenServices& screen) {
+  if (capabilities_.colours == ColourDepth::None) return;
+  // Text mode colours 16-31 are the blinking forms of 0-15. Each line is on
+  // the DOS black, whatever the terminal's theme, so that every DOS colour
+  // reads as it did (a blue banner or white text on a light theme would not).
+  const int colour = screen.textColour() & 15;
+  std::string sequence;
+  appendColour(sequence, 0x000000, true, capabilities_.colours);
+  appendColour(sequence, rgbOf(kDosColours[static_cast<std::size_t>(colour)]), false, capabilities_.colours);
+  if (sequence != currentColour_) {
+    pending_ += sequence;
+    currentColour_ = sequence;
+  }
+}
+
+void TerminalPresenter::textPrinted(const ScreenServices& screen, std::string_view text) {
+  if (graphicsShown_) {
+    dirty_ = true;  // graphics modes show text through the frame
+    return;
+  }
+  selectColour(screen);
+  appendUtf8(pending_, text);
+  columnsPrinted_ += static_cast<int>(text.size());
+  if (pending_.size() > 8192) writeOut();
+}
+
+void TerminalPresenter::lineEnded(const ScreenServices&) {
+  if (editing_ && !graphicsShown_) {
+    // From the cursor, wherever the edits left it, to the line's end.
+    if (editEndRow_ > editRow_) {
+      for (int k = editRow_; k < editEndRow_; ++k) pending_ += "\r\n";
+    } else if (editEndRow_ < editRow_) {
+      pending_ += "\x1b[" + std::to_string(editRow_ - editEndRow_) + 'A';
+    }
+    pending_ += "\x1b[" + std::to_string(editEndColumn_ + 1) + 'G';
+  }
+  editing_ = false;
+  editRow_ = 0;
+  columnsPrinted_ = 0;
+  if (graphicsShown_) return;
+  // The rest of the line in the text's background too.
+  if (!currentColour_.empty()) pending_ += "\x1b[K";
+  pending_ += "\r\n";
+}
+
+void TerminalPresenter::lineEdited(const ScreenServices& screen, const LineEdit& edit) {
+  if (graphicsShown_) {
+    dirty_ = true;  // the frame shows the text grid
+    return;
+  }
+  // The terminal's cursor is moved relative to where it stands, so the line
+  // may start anywhere and wrap over several rows of the window.
+  const int width = std::max(1, terminalSize().columns);
+  // The line starts where the terminal's cursor stood at its first edit:
+  // after what was printed since the last line end, wrapped at the window's
+  // width (the screen's own grid may be narrower or wider).
+  if (!editing_) {
+    editStart_ = columnsPrinted_ % width;
+    editModelRow_ = edit.row;
+    editModelColumn_ = edit.column;
+  }
+  const int start = editStart_;
+  // Back to the line's start.
+  if (editRow_ > 0) pending_ += "\x1b[" + std::to_string(editRow_) + 'A';
+  pending_ += "\x1b[" + std::to_string(start % width + 1) + 'G';
+  int row = 0, column = start % width;
+  bool pendingWrap = false;
+  selectColour(screen);
+  const std::size_t cells = std::max(edit.text.size(), edit.lengthBefore);
+  std::string glyphs;
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (pendingWrap) {
+      ++row;
+      column = 0;
+      pendingWrap = false;
+    }
+    if (i < edit.text.size()) {
+      appendUtf8(glyphs, edit.text.substr(i, 1));
+    } else {
+      glyphs += ' ';
+    }
+    if (column == width - 1) {
+      pendingWrap = true;
+    } else {
+      ++column;
+    }
+  }
+  pending_ += glyphs;
+  // Then to the cursor.
+  const int target = start % width + static_cast<int>(edit.cursor);
+  const int targetRow = target / width, targetColumn = target % width;
+  if (pendingWrap) column = width - 1;
+  if (targetRow > row) {
+    for (int k = row; k < targetRow; ++k) pending_ += "\r\n";
+  } else if (targetRow < row) {
+    pending_ += "\x1b[" + std::to_string(row - targetRow) + 'A';
+  }
+  pending_ += "\x1b[" + std::to_string(targetColumn + 1) + 'G';
+  editRow_ = targetRow;
+  // Where the line ends, for its line end.
+  const int end = start % width + static_cast<int>(edit.text.size());
+  editEndRow_ = end > 0 && end % width == 0 ? end / width - 1 : end / width;
+  editEndColumn_ = end > 0 && end % width == 0 ? width : end % width;
+  editing_ = true;
+}
+
+void TerminalPresenter::screenCleared(const ScreenServices&) {
+  if (graphicsShown_) {
+    dirty_ = true;
+  } else {
+    // The terminal's own background, as a DOS screen cleared to black would
+    // look on a dark theme.
+    pending_ += "\x1b[0m\x1b[2J\x1b[H";
+    currentColour_.clear();
+    columnsPrinted_ = 0;
+  }
+}
+
+void TerminalPresenter::modeChanged(const ScreenServices& screen) {
+  match_.reset();
+  modeShownAt_ = std::chrono::steady_clock::now();
+  if (screen.mode().graphics) {
+    if (!graphicsShown_) {
+      terminal_session::noteAlternateScreen(fd_, true);
+      terminal_session::watchWindowSize();
+      pending_ += "\x1b[?1049h\x1b[?25l";
+      graphicsShown_ = true;
+    }
+    pending_ += "\x1b[0m\x1b[2J";
+    currentColour_.clear();
+    shownValid_ = false;
+    pixelFrameShown_ = false;
+    composer_.invalidate();
+    dirty_ = true;
+    nextFrameAt_ = {};
+    return;
+  }
+  if (graphicsShown_) leaveGraphics();
+  // Every switch clears the screen and homes the cursor.
+  screenCleared(screen);
+}
+
+void TerminalPresenter::leaveGraphics() {
+  pending_ += "\x1b[0m\x1b[?25h\x1b[?1049l";
+  writeOut();
+  terminal_session::noteAlternateScreen(fd_, false);
+  graphicsShown_ = false;
+  currentColour_.clear();
+}
+
+void TerminalPresenter::forgetShownFrame() {
+  // A size never seen makes the next frame clear the terminal and send
+  // every cell.
+  lastSize_ = TerminalSize{0, 0, 0, 0};
+  dirty_ = true;
+  terminal_session::takeContinued();  // the whole frame is drawn again
+}
+
+void TerminalPresenter::bell() {
+  const auto now = std::chrono::steady_clock::now();
+  if (lastBell_ != std::chrono::steady_clock::time_point{} && now - lastBell_ < kBellInterval) return;
+  lastBell_ = now;
+  pending_ += '\a';
+}
+
+void TerminalPresenter::colourMatchShown(const ScreenServices&, const ColourMatch& match) {
+  match_ = match;
+  dirty_ = true;
+}
+
+std::vector<std::string> TerminalPresenter::statusLines(const ScreenServices& screen) const {
+  if (!match_) return {};
+  const ColourMatch& match = *match_;
+  const std::int32_t picture = screen.paletteEntry(match.pictureColour);
+  const std::int32_t candidate = match.reference[static_cast<std::size_t>(std::clamp(match.candidate, 1, 16) - 1)];
+  int nearest = 1;
+  for (int entry = 2; entry <= 16; ++entry) {
+    if (perceptualDistance(picture, match.reference[static_cast<std::size_t>(entry - 1)]) <
+        perceptualDistance(picture, match.reference[static_cast<std::size_t>(nearest - 1)]))
+      nearest = entry;
+  }
+  std::vector<std::string> parts{
+      "colour " + std::to_string(match.pictureColour + 1) + " of " + std::to_string(match.pictureColours) + " " +
+          components(picture),
+      "candidate: entry " + std::to_string(match.candidate) + " = " + std::to_string(candidate) + " " +
+          components(candidate),
+      "< > change, ENTER takes it",
+      "nearest: entry " + std::to_string(nearest),
+  };
+  if (capabilities_.colours == ColourDepth::Indexed256) parts.push_back("colours approximate (256-colour terminal)");
+  const int width = boundedSize(terminalSize()).columns;
+  std::vector<std::string> lines = joinIntoLines(parts, width);
+  if (lines.size() > 3) lines.resize(3);
+  return lines;
+}
+
+void TerminalPresenter::contentChanged(const ScreenServices& screen) {
+  if (!graphicsShown_) return;
+  dirty_ = true;
+  if (++changeCalls_ % kChangeCallsPerClockLook != 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextFrameAt_) return;
+  if (now - modeShownAt_ < kFirstPixelFrameAfter && pixelFramesWanted(screen)) {
+    nextFrameAt_ = modeShownAt_ + kFirstPixelFrameAfter;  // no look at the screen before then
+    return;
+  }
+  if (terminal_session::takeRedrawRequest()) forgetShownFrame();
+  drawPacedFrame(screen);
+}
+
+void TerminalPresenter::drawPacedFrame(const ScreenServices& screen) {
+  // The cost counts the writing too: a terminal slow to take the bytes gets
+  // fewer frames, so drawing never takes more than a tenth of the time.
+  const bool pixels = pixelFramesWanted(screen);
+  const auto started = std::chrono::steady_clock::now();
+  drawFrame(screen);
+  writeOut();
+  const auto finished = std::chrono::steady_clock::now();
+  const std::chrono::steady_clock::duration interval = pixels ? kPixelFrameInterval : kFrameInterval;
+  nextFrameAt_ = finished + std::max<std::chrono::steady_clock::duration>(interval, 9 * (finished - started));
+}
+
+void TerminalPresenter::reprintCurrentLine(const ScreenServices& screen) {
+  // What the shell printed while the program was stopped stands where the
+  // line was: the line (its prompt and what was typed) comes again below.
+  const DisplayMode& mode = screen.mode();
+  const int lastRow = std::clamp(screen.cursorRow(), 1, mode.textRows);
+  const int firstRow = editing_ ? std::clamp(editModelRow_, 1, lastRow) : lastRow;
+  pending_ += "\x1b[0m\r\n";
+  currentColour_.clear();
+  int printed = 0;
+  for (int row = firstRow; row <= lastRow; ++row) {
+    int last = 0;
+    for (int column = 1; column <= mode.textColumns; ++column) {
+      if (screen.cell(row, column).character != ' ' && screen.cell(row, column).character != 0) last = column;
+    }
+    if (row == lastRow) last = std::max(last, std::min(screen.cursorColumn() - 1, mode.textColumns));
+    for (int column = 1; column <= last; ++column) {
+      const TextCell& cell = screen.cell(row, column);
+      if (capabilities_.colours != ColourDepth::None) {
+        std::string sequence;
+        appendColour(sequence, 0x000000, true, capabilities_.colours);
+        appendColour(sequence, rgbOf(kDosColours[static_cast<std::size_t>(cell.colour & 15)]), false,
+                     capabilities_.colours);
+        if (sequence != currentColour_) pending_ += sequence;
+        currentColour_ = sequence;
+      }
+      const char character = static_cast<char>(cell.character == 0 ? ' ' : cell.character);
+      appendUtf8(pending_, std::string_view(&character, 1));
+    }
+    printed = last;
+    if (row < lastRow) pending_ += "\r\n";
+  }
+  // The cursor where the model has it, on the last row printed.
+  pending_ += "\x1b[" + std::to_string(std::min(screen.cursorColumn(), mode.textColumns)) + 'G';
+  columnsPrinted_ = printed;
+  if (editing_) {
+    editStart_ = editModelColumn_ - 1;
+    editRow_ = lastRow - firstRow;
+  }
+}
+
+void TerminalPresenter::flush(const ScreenServices& screen) {
+  if (!graphicsShown_ && terminal_session::takeContinued()) reprintCurrentLine(screen);
+  if (graphicsShown_ && screen.mode().graphics) {
+    if (terminal_session::takeRedrawRequest()) forgetShownFrame();
+    // A pixel frame now would be replaced before anyone saw it, unless a
+    // wait for a key follows.
+    if (dirty_ && (waitFollows_ || !pixelFramesWanted(screen))) drawPacedFrame(screen);
+  }
+  writeOut();
+}
+
+void TerminalPresenter::aboutToWait(const ScreenServices& screen) {
+  waitFollows_ = true;
+  flush(screen);
+  waitFollows_ = false;
+}
+
+TerminalSize TerminalPresenter::terminalSize() const {
+  TerminalSize size;
+  winsize window{};
+  if (::ioctl(fd_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+    size.columns = window.ws_col;
+    size.rows = window.ws_row;
+    if (window.ws_xpixel > 0 && window.ws_ypixel > 0) {
+      size.cellWidthPixels = window.ws_xpixel / window.ws_col;
+      size.cellHeightPixels = window.ws_ypixel / window.ws_row;
+    }
+  }
+  return size;
+}
+
+bool TerminalPresenter::pixelFramesWanted(const ScreenServices& screen) const {
+  // Without libchafa the picture is drawn in cells as well.
+  return capabilities_.pixels != PixelProtocol::None && capabilities_.colours != ColourDepth::None &&
+         !hasText(screen) && chafaPicturesAvailable();
+}
+
+void TerminalPresenter::updateXtermIndices(const ScreenServices& screen) {
+  // The colours that matter most come first: the background, the text's
+  // colours (the matcher's rows), the reference entries a candidate can
+  // take, then the rest of the palette.
+  std::vector<std::uint32_t> colours{rgbOf(screen.paletteEntry(0))};
+  const DisplayMode& mode = screen.mode();
+  for (int row = 1; row <= mode.textRows; ++row) {
+    for (int column = 1; column <= mode.textColumns; ++column) {
+      const TextCell& cell = screen.cell(row, column);
+      if (cell.character != ' ' && cell.character != 0) colours.push_back(rgbOf(screen.paletteEntry(cell.colour)));
+    }
+  }
+  if (match_) {
+    colours.push_back(rgbOf(screen.paletteEntry(match_->pictureColour)));
+    for (std::int32_t value : match_->reference) colours.push_back(rgbOf(value));
+  }
+  for (int i = 0; i < std::min(mode.colours, 256); ++i) colours.push_back(rgbOf(screen.paletteEntry(i)));
+  if (colours == xtermIndicesFor_) return;
+  const std::vector<int> indices = distinctXtermColours(colours);
+  XtermIndices chosen;
+  for (std::size_t i = 0; i < colours.size(); ++i) chosen.emplace(colours[i], indices[i]);
+  if (chosen != xtermIndices_) shownValid_ = false;  // a colour kept may now have another index
+  xtermIndices_ = std::move(chosen);
+  xtermIndicesFor_ = std::move(colours);
+}
+
+void TerminalPresenter::drawFrame(const ScreenServices& screen) {
+  const TerminalSize window = terminalSize();
+  const TerminalSize size = boundedSize(window);
+  const bool resized = size.columns != lastSize_.columns || size.rows != lastSize_.rows ||
+                       size.cellWidthPixels != lastSize_.cellWidthPixels ||
+                       size.cellHeightPixels != lastSize_.cellHeightPixels;
+  if (resized) {
+    pending_ += "\x1b[0m\x1b[2J";
+    shownValid_ = false;
+    pixelFrameShown_ = false;
+    lastSize_ = size;
+  }
+  const bool pixelsChanged = screen.pixelGeneration() != drawnGeneration_;
+  drawnGeneration_ = screen.pixelGeneration();
+  if (pixelFramesWanted(screen)) {
+    const auto palette = paletteOf(screen);
+    if (pixelsChanged || !pixelFrameShown_ || palette != pixelFramePalette_) {
+      // One row stays free below the picture, so that it never scrolls.
+      const FrameArea area = frameAreaFor(size, 1);
+      ChafaTarget target{area.columns,         area.rows,
+                         size.cellWidthPixels, size.cellHeightPixels,
+                         capabilities_.pixels, capabilities_.colours};
+      pending_ += "\x1b[" + std::to_string(area.top + 1) + ';' + std::to_string(area.left + 1) + 'H';
+      pending_ += chafaPicture(screenImage(screen), target);
+      pixelFrameShown_ = true;
+      pixelFramePalette_ = palette;
+      shownValid_ = false;
+    }
+  } else {
+    if (pixelFrameShown_) {
+      pending_ += "\x1b[0m\x1b[2J";
+      pixelFrameShown_ = false;
+      shownValid_ = false;
+    }
+    if (capabilities_.colours == ColourDepth::Indexed256) updateXtermIndices(screen);
+    composer_.compose(screen, size, capabilities_.colours, statusLines(screen), pixelsChanged, next_);
+    if (!shownValid_) shown_ = CellFrame();
+    appendFrameDifference(pending_, shown_, next_, capabilities_.colours,
+                          capabilities_.colours == ColourDepth::Indexed256 ? &xtermIndices_ : nullptr);
+    std::swap(shown_, next_);
+    shownValid_ = true;
+  }
+  dirty_ = false;
+  ++framesDrawn_;
+}
+
+void TerminalPresenter::runEnded(const ScreenServices& screen, const RunSummary& summary) {
+  if (graphicsShown_) return;
+  std::string files;
+  for (const std::string& name : summary.iconFiles) files += (files.empty() ? "" : ", ") + name;
+  const std::size_t count = summary.iconFiles.size();
+  std::string line = summary.indexFile + ": " + std::to_string(summary.icons) + " icon" +
+                     (summary.icons == 1 ? "" : "s") + " in " + std::to_string(count) + " icon image file" +
+                     (count == 1 ? "" : "s") + (files.empty() ? "" : " (" + files + ")");
+  selectColour(screen);
+  pending_ += line;
+  if (!currentColour_.empty()) pending_ += "\x1b[K\x1b[0m";
+  currentColour_.clear();
+  pending_ += "\r\n";
+  columnsPrinted_ = 0;
+  const char* preview = std::getenv("TESSELOR_PREVIEW");
+  const bool wanted = preview == nullptr || std::string_view(preview) != "none";
+  if (wanted && capabilities_.colours != ColourDepth::None && summary.sheet.width > 0 && summary.sheet.height > 0 &&
+      chafaPicturesAvailable()) {
+    // Small, in the normal screen: it stays in the scroll-back.
+    const TerminalSize size = boundedSize(terminalSize());
+    const double cellShape = size.cellWidthPixels > 0 && size.cellHeightPixels > 0
+                                 ? static_cast<double>(size.cellHeightPixels) / size.cellWidthPixels
+                                 : 2.0;
+    int columns = std::min({kPreviewColumns, size.columns, std::max(1, summary.sheet.width / 4)});
+    int rows = std::max(
+        1,
+        static_cast<int>(columns * static_cast<double>(summary.sheet.height) / summary.sheet.width / cellShape + 0.5));
+    const int largestRows = std::max(1, std::min(kPreviewRows, size.rows - 2));
+    if (rows > largestRows) {
+      rows = largestRows;
+      columns = std::max(
+          1,
+          static_cast<int>(rows * cellShape * static_cast<double>(summary.sheet.width) / summary.sheet.height + 0.5));
+    }
+    ChafaTarget target{
+        columns, rows, size.cellWidthPixels, size.cellHeightPixels, capabilities_.pixels, capabilities_.colours};
+    pending_ += chafaPicture(summary.sheet, target);
+    pending_ += "\x1b[0m\r\n";
+  }
+  writeOut();
+}
+
+void TerminalPresenter::writeOut() {
+  writeToConsole(fd_, pending_);
+  pending_.clear();
+}
+
+}  // namespace tesselor

@@ -1,0 +1,263 @@
+// The terminal frame of a graphics screen, composed from the screen model for
+// a window size: which cells hold the picture, the text and the matcher's
+// rows. The matcher's screen is drawn as the converter draws it.
+
+#include "screen/terminal/screen_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "converter/reference_palette.h"
+#include "screen/display_modes.h"
+#include "screen/screen_services.h"
+#include "screen/terminal/terminal_presenter.h"
+#include "support/recording_presenter.h"
+
+namespace tesselor {
+namespace {
+
+const char* const kMatcherLines[] = {"Use the < and > keys until these two", "colors are as close as possible to",
+                                     "each other then press ENTER"};
+
+class NoKeys : public KeySource {
+ public:
+  std::string pollKey() override { return ""; }
+  void waitForKey() override {}
+  std::string readLine(LineEcho&) override { return ""; }
+};
+
+std::uint32_t rgbOf(std::int32_t value) {
+  const Rgb666 c = Rgb666::fromValue(value);
+  return packRgb(c.red8(), c.green8(), c.blue8());
+}
+
+struct MatcherRig {
+  testing::RecordingPresenter presenter;
+  NoKeys keys;
+  ScreenServices screen{presenter, keys};
+  // Picture colour `colour` against reference entry `candidate` (from 1),
+  // palette entries 0 and 15 as given.
+  MatcherRig(int colour, int candidate, std::int32_t background, std::int32_t instructions) {
+    screen.setDisplayMode(13);
+    std::vector<std::int32_t> palette(256, 0);
+    for (int n = 0; n < 16; ++n) palette[static_cast<std::size_t>(n)] = n + 256 * (3 * n) + 65536 * (63 - 2 * n);
+    palette[0] = background;
+    palette[15] = instructions;
+    screen.loadPalette(palette);
+    screen.clearScreen();
+    screen.setTextColour(15);
+    for (const char* line : kMatcherLines) screen.printText(line, LineEnd::Yes);
+    screen.setTextColour(colour);
+    screen.printText(std::string(8, '\xdb'), LineEnd::Yes);
+    screen.setPaletteEntry(255, kReferencePalette[static_cast<std::size_t>(candidate - 1)].paletteValue());
+    screen.setTextColour(255);
+    screen.moveCursor(5, 1);
+    screen.printText(std::string(8, '\xdb'), LineEnd::Yes);
+  }
+};
+
+std::string rowText(const CellFrame& frame, int row) {
+  std::string text;
+  for (int column = 0; column < frame.columns(); ++column) appendCodePoint(text, frame.at(column, row).glyph);
+  return text;
+}
+
+// The bounding box of the cells whose background is `colour`.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, cells = 0;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+Box boxOf(const CellFrame& frame, std::uint32_t colour) {
+  Box box;
+  for (int row = 0; row < frame.rows(); ++row) {
+    for (int column = 0; column < frame.columns(); ++column) {
+      if (frame.at(column, row).background != colour) continue;
+      box.left = std::min(box.left, column);
+      box.right = std::max(box.right, column);
+      box.top = std::min(box.top, row);
+      box.bottom = std::max(box.bottom, row);
+      ++box.cells;
+    }
+  }
+  return box;
+}
+
+bool overlaps(const FrameArea& a, const FrameArea& b) {
+  return !a.empty() && !b.empty() && a.left < b.left + b.columns && b.left < a.left + a.columns &&
+         a.top < b.top + b.rows && b.top < a.top + a.rows;
+}
+
+struct WindowCase {
+  const char* name;
+  int columns, rows;
+};
+void PrintTo(const WindowCase& value, std::ostream* out) { *out << value.name; }
+
+const WindowCase kWindows[] = {
+    {"Classic80x24", 80, 24}, {"Narrow40x50", 40, 50},
+    {"Small40x12", 40, 12},   {"Wide120x40", 120, 40},
+    {"Tall60x100", 60, 100},  {"Huge10000x3000", 10000, 3000},
+    {"Short200x14", 200, 14}, {"Enormous30000x30000", 30000, 30000},
+};
+
+class MatcherFrame : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(MatcherFrame, ShowsEveryLineWholeAndBothRowsAtOneSizeApartFromThePicture) {
+  // Picture colour 6 against reference entry 3; a dark background, white text.
+  MatcherRig rig(6, 3, 0x000008, 0x3F3F3F);
+  const TerminalSize window{GetParam().columns, GetParam().rows, 0, 0};
+  ScreenFrameComposer composer;
+  CellFrame frame;
+  const std::vector<std::string> status{"status line"};
+  composer.compose(rig.screen, window, ColourDepth::TrueColour, status, true, frame);
+
+  EXPECT_EQ(frame.columns(), std::min(window.columns, 1000)) << "the frame is bounded";
+  EXPECT_EQ(frame.rows(), std::min(window.rows, 500));
+  // Every line whole, each on a row of its own, in order.
+  int lastRow = -1;
+  for (const char* line : kMatcherLines) {
+    int found = -1;
+    for (int row = 0; row < frame.rows() && found < 0; ++row) {
+      if (rowText(frame, row).find(line) != std::string::npos) found = row;
+    }
+    ASSERT_GE(found, 0) << "missing: " << line;
+    EXPECT_GT(found, lastRow) << line;
+    lastRow = found;
+  }
+  // Both rows, the same size, below the lines, neither over the other.
+  const Box picture = boxOf(frame, rgbOf(rig.screen.paletteEntry(6)));
+  const Box candidate = boxOf(frame, rgbOf(kReferencePalette[2].paletteValue()));
+  ASSERT_GT(picture.cells, 0);
+  ASSERT_GT(candidate.cells, 0);
+  EXPECT_EQ(picture.width(), candidate.width());
+  EXPECT_EQ(picture.height(), candidate.height());
+  EXPECT_EQ(picture.cells, picture.width() * picture.height()) << "a whole strip";
+  EXPECT_EQ(candidate.cells, candidate.width() * candidate.height());
+  EXPECT_GT(picture.top, lastRow);
+  EXPECT_GT(candidate.top, picture.bottom) << "the candidate below the picture colour";
+  EXPECT_GE(picture.width(), 8) << "a block at least a cell wide";
+  // The panel never covers the picture, and the status line is there.
+  const FrameLayout& layout = composer.layout();
+  EXPECT_FALSE(overlaps(layout.panel, layout.picture));
+  EXPECT_NE(rowText(frame, frame.rows() - 1).find("status line"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MatcherFrame, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& window) { return window.param.name; });
+
+TEST(MatcherFrameColours, ARowInTheBackgroundsColourHasAVisibleFrame) {
+  // Picture colour 0 is the background itself.
+  MatcherRig rig(0, 2, 0x000008, 0x3F3F3F);
+  ScreenFrameComposer composer;
+  CellFrame frame;
+  composer.compose(rig.screen, TerminalSize{80, 24, 0, 0}, ColourDepth::TrueColour, {}, true, frame);
+  const std::uint32_t background = rgbOf(0x000008);
+  // Below the text: cells drawn in a colour other than the background's on
+  // the background (the frame), in the first strip's rows.
+  const Box candidate = boxOf(frame, rgbOf(kReferencePalette[1].paletteValue()));
+  int framed = 0;
+  for (int row = 0; row < candidate.top; ++row) {
+    for (int column = 0; column < frame.columns(); ++column) {
+      const FrameCell& cell = frame.at(column, row);
+      if (cell.background == background && cell.glyph != U' ' && cell.foreground != background &&
+          rowText(frame, row).find("ENTER") == std::string::npos &&
+          rowText(frame, row).find("Use") == std::string::npos &&
+          rowText(frame, row).find("colors") == std::string::npos)
+        ++framed;
+    }
+  }
+  EXPECT_GE(framed, 2 * 8) << "the row's frame shows on the background";
+}
+
+// WCAG 2's contrast ratio, from its definition.
+double contrast(std::uint32_t a, std::uint32_t b) {
+  const auto luminance = [](std::uint32_t rgb) {
+    const auto channel = [](std::uint32_t c) {
+      const double v = c / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((rgb >> 16) & 255) + 0.7152 * channel((rgb >> 8) & 255) + 0.0722 * channel(rgb & 255);
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+struct ContrastCase {
+  const char* name;
+  std::int32_t background, instructions;
+  bool keepsItsColour;
+};
+void PrintTo(const ContrastCase& value, std::ostream* out) { *out << value.name; }
+
+class InstructionColour : public ::testing::TestWithParam<ContrastCase> {};
+
+TEST_P(InstructionColour, IsReadableOnTheBackground) {
+  MatcherRig rig(6, 3, GetParam().background, GetParam().instructions);
+  ScreenFrameComposer composer;
+  CellFrame frame;
+  composer.compose(rig.screen, TerminalSize{80, 24, 0, 0}, ColourDepth::TrueColour, {}, true, frame);
+  bool found = false;
+  for (int row = 0; row < frame.rows() && !found; ++row) {
+    for (int column = 0; column < frame.columns(); ++column) {
+      const FrameCell& cell = frame.at(column, row);
+      if (cell.glyph != U'U') continue;
+      EXPECT_EQ(cell.background, rgbOf(GetParam().background)) << "the screen's background";
+      EXPECT_GE(contrast(cell.foreground, cell.background), 3.0);
+      EXPECT_EQ(cell.foreground == rgbOf(GetParam().instructions), GetParam().keepsItsColour);
+      found = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(found);
+  // The model keeps the colour the program set.
+  EXPECT_EQ(rig.screen.paletteEntry(15), GetParam().instructions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, InstructionColour,
+                         ::testing::Values(ContrastCase{"WhiteOnBlackKept", 0x000000, 0x3F3F3F, true},
+                                           ContrastCase{"DarkBlueOnBlackMadeReadable", 0x000000, 0x200000, false},
+                                           ContrastCase{"EqualColoursMadeReadable", 0x202020, 0x202020, false},
+                                           ContrastCase{"YellowOnWhiteMadeReadable", 0x3F3F3F, 0x003F3F, false}),
+                         [](const ::testing::TestParamInfo<ContrastCase>& colours) { return colours.param.name; });
+
+TEST(Xterm256, DifferentColoursStayDifferentWhereTheNearestWouldMergeThem) {
+  // The background, then the 16 reference entries a candidate can take.
+  std::vector<std::uint32_t> colours{0x000000};
+  for (const ReferenceColour& entry : kReferencePalette) colours.push_back(rgbOf(entry.paletteValue()));
+  // Entries 2 and 4 share their nearest xterm colour.
+  ASSERT_EQ(nearestXtermColour(colours[2]), nearestXtermColour(colours[4]));
+  const std::vector<int> indices = distinctXtermColours(colours);
+  ASSERT_EQ(indices.size(), colours.size());
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    for (std::size_t k = 0; k < i; ++k) {
+      if (colours[i] == colours[k]) {
+        EXPECT_EQ(indices[i], indices[k]) << "equal colours, equal index";
+      } else {
+        EXPECT_NE(indices[i], indices[k]) << "colours " << k << " and " << i;
+      }
+    }
+  }
+  EXPECT_EQ(indices[0], nearestXtermColour(colours[0])) << "the first colour takes its nearest";
+}
+
+TEST(MatcherStatus, TellsTheColoursAsNumbers) {
+  MatcherRig rig(6, 4, 0x000008, 0x3F3F3F);
+  TerminalPresenter presenter(-1, TerminalCapabilities{ColourDepth::None, PixelProtocol::None});
+  ColourMatch match{6, 16, 4, {}};
+  for (std::size_t i = 0; i < 16; ++i) match.reference[i] = kReferencePalette[i].paletteValue();
+  presenter.colourMatchShown(rig.screen, match);
+  std::string all;
+  for (const std::string& line : presenter.statusLines(rig.screen)) all += line + "\n";
+  // Picture colour 6 is (6, 18, 51); entry 4 is (5, 28, 5), value 5 + 256 x 28 + 65536 x 5.
+  EXPECT_NE(all.find("colour 7 of 16 (6,18,51)"), std::string::npos) << all;
+  EXPECT_NE(all.find("entry 4 = " + std::to_string(5 + 256 * 28 + 65536 * 5) + " (5,28,5)"), std::string::npos) << all;
+  EXPECT_NE(all.find("nearest: entry "), std::string::npos) << all;
+}
+
+}  // namespace
+}  // namespace tesselor
