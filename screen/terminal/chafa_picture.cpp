@@ -9,6 +9,7 @@
 namespace tesselor {
 namespace {
 
+#if TESSELOR_HAVE_CHAFA
 std::vector<std::uint8_t> withOpaqueAlpha(const RgbImage& image) {
   const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   std::vector<std::uint8_t> rgba(pixels * 4);
@@ -20,6 +21,7 @@ std::vector<std::uint8_t> withOpaqueAlpha(const RgbImage& image) {
   }
   return rgba;
 }
+#endif
 
 }  // namespace
 
