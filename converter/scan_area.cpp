@@ -1,6 +1,6 @@
 #include "converter/scan_area.h"
 
-#include "converter/coordinate_file.h"
+#include "coordinate_file/coordinate_file.h"
 #include "converter/options.h"
 #include "platform/numbers.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/coordinate_file.h"
+#include "coordinate_file/coordinate_file.h"
 
 namespace tesselor {
 

@@ -1,4 +1,4 @@
-#include "converter/coordinate_file.h"
+#include "coordinate_file/coordinate_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "converter/coordinate_file.h"
+#include "coordinate_file/coordinate_file.h"
 #include "platform/numbered_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
