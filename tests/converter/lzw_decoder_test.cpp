@@ -11,6 +11,7 @@
 
 #include "converter/decoding_stage.h"
 #include "converter/error_handlers.h"
+#include "converter/lzw_tables.h"
 #include "converter/options.h"
 #include "lzw_test_support.h"
 #include "platform/numbered_error.h"
@@ -200,6 +201,22 @@ INSTANTIATE_TEST_SUITE_P(LzwDecoder, BothPaths, ::testing::Values(Path::Fast, Pa
 class PollingPaths : public ::testing::TestWithParam<Path> {};
 INSTANTIATE_TEST_SUITE_P(LzwDecoder, PollingPaths, ::testing::Values(Path::Fast, Path::Reference),
                          [](const auto& testInfo) { return pathName(testInfo.param); });
+
+// With minimum code size m the clear code is 2^m and the end code 2^m + 1
+// (the GIF format's rule); every other code is decoded through its string.
+TEST(LzwDecoder, OnlyTheClearAndEndCodesAreNotStringCodes) {
+  for (int minCodeSize = 1; minCodeSize <= 11; ++minCodeSize) {
+    SCOPED_TRACE(minCodeSize);
+    const Parameters params = parametersOf(testing::streamInfo(minCodeSize, std::min(minCodeSize, 8), 1));
+    const int clear = 1 << minCodeSize;
+    EXPECT_TRUE(isStringCode(0, params));
+    EXPECT_TRUE(isStringCode(clear - 1, params));
+    EXPECT_FALSE(isStringCode(clear, params));
+    EXPECT_FALSE(isStringCode(clear + 1, params));
+    EXPECT_TRUE(isStringCode(clear + 2, params));
+    EXPECT_TRUE(isStringCode(4095, params));
+  }
+}
 
 TEST_P(BothPaths, WorkedExampleDecodesAsWorkedOutByHand) {
   // The 4 x 2 picture taken apart in FIXTURES.md: header fields, then the
