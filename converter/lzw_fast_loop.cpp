@@ -103,11 +103,17 @@ inline std::uint64_t load64(const std::uint8_t* from) {
 // The bit buffer: bits taken in and not yet used, least significant first,
 // and the unframed bytes not yet taken in. Bits above `count` may hold the
 // bits of the bytes that follow (they are the same when those are taken in).
+// Once the file has ended, zero bytes follow its last data byte (what a read
+// past the end yields), as many as the buffer holds.
 struct BitBuffer {
   std::uint64_t word;
   unsigned count;
   const std::uint8_t* next;
   const std::uint8_t* end;
+  // How many data bytes came before the buffer's first one.
+  std::uint64_t bufferOffset;
+  // How many data bytes the file has; UINT64_MAX until its end is met.
+  std::uint64_t dataBytes;
 };
 
 inline void takeEightBytes(BitBuffer& bits) {
@@ -116,30 +122,54 @@ inline void takeEightBytes(BitBuffer& bits) {
   bits.count |= 56;
 }
 
+// The file's data bytes not yet taken in (a fast stretch takes no zero byte
+// past the end of the file).
+inline std::int64_t dataBytesLeft(const BitBuffer& bits, const std::uint8_t* buffer) {
+  const auto taken = bits.bufferOffset + static_cast<std::uint64_t>(bits.next - buffer);
+  if (bits.dataBytes == UINT64_MAX) return bits.end - bits.next;
+  return bits.dataBytes > taken ? static_cast<std::int64_t>(bits.dataBytes - taken) : 0;
+}
+
+// True once a bit past the file's last data byte has been used.
+inline bool pastEnd(const BitBuffer& bits, const std::uint8_t* buffer) {
+  if (bits.dataBytes == UINT64_MAX) return false;
+  const auto bitsUsed = 8 * (bits.bufferOffset + static_cast<std::uint64_t>(bits.next - buffer)) - bits.count;
+  return bitsUsed > 8 * bits.dataBytes;
+}
+
 // Moves the unframed bytes not yet taken in to the front of `buffer` and
-// unframes more behind them; false once the file has ended.
-[[gnu::noinline]] bool refill(BitBuffer& bits, Unframer& unframer, std::uint8_t* buffer) {
+// unframes more behind them; once the file has ended, fills the rest with
+// zero bytes.
+[[gnu::noinline]] void refill(BitBuffer& bits, Unframer& unframer, std::uint8_t* buffer) {
   const std::size_t left = static_cast<std::size_t>(bits.end - bits.next);
+  bits.bufferOffset += static_cast<std::uint64_t>(bits.next - buffer);
   std::memmove(buffer, bits.next, left);
   bits.next = buffer;
-  bits.end = buffer + left;
-  const std::size_t got = unframer.fill(buffer + left, kUnframedSize - left);
-  bits.end += got;
-  return got != 0;
+  std::uint8_t* end = buffer + left;
+  if (bits.dataBytes == UINT64_MAX) {
+    const std::size_t got = unframer.fill(end, kUnframedSize - left);
+    end += got;
+    if (left + got < kUnframedSize) bits.dataBytes = bits.bufferOffset + left + got;
+  }
+  if (bits.dataBytes != UINT64_MAX) {
+    std::memset(end, 0, static_cast<std::size_t>(buffer + kUnframedSize - end));
+    end = buffer + kUnframedSize;
+  }
+  bits.end = end;
 }
 
 // Tops the bit buffer up to at least `width` bits from the unframed bytes
-// left; false when they are too few.
-[[gnu::noinline]] bool topUp(BitBuffer& bits, unsigned width) {
+// left (a refill leaves at least 8 of them).
+[[gnu::noinline]] void topUp(BitBuffer& bits, unsigned width) {
   if (bits.end - bits.next >= 8) {
     takeEightBytes(bits);
-    return true;
+    return;
   }
   while (bits.count < width && bits.next < bits.end) {
     bits.word |= static_cast<std::uint64_t>(*bits.next++) << bits.count;
     bits.count += 8;
   }
-  return bits.count >= width;
+  assert(bits.count >= width);
 }
 
 // Copies `length` pixels from an earlier place of the history, 16 at a time
@@ -322,6 +352,9 @@ inline void endPass(LoopState& state, LzwTables& tables, int pixelMask, int code
       ++state.codeWidth;
       state.widthLimit *= 2;
     }
+  } else if (state.nextFree < kNextFreeCap) {
+    // Nothing is stored past slot 4095, but nextFree counts on to 4097.
+    ++state.nextFree;
   }
   state.previousStart = state.fill;
   state.previousField = isWalk ? static_cast<unsigned>(length) : kNoCopy;
@@ -485,18 +518,20 @@ constexpr std::array<FillingStretch, kMaxCodeWidth + 1> kFillingStretches{nullpt
 // one code width: returns how many it decoded, stopping at a clear or end
 // code, a slot that must be walked step by step, fewer unframed bytes left
 // than a stretch may need, a nextFree at or below pixelMask, or at `limit`.
-std::int64_t fastRun(LoopState& state, LzwTables& tables, std::uint8_t* const pixels, const std::size_t limit,
-                     const int pixelMask, const std::int64_t maxCodes) {
+std::int64_t fastRun(LoopState& state, LzwTables& tables, std::uint8_t* const pixels, const std::uint8_t* unframed,
+                     const std::size_t limit, const int pixelMask, const std::int64_t maxCodes) {
   std::int64_t done = 0;
   while (done < maxCodes && state.fill < limit && state.nextFree > pixelMask) {
     // Codes whose refills all find 8 unframed bytes: before the k-th code at
     // most 12 (k - 1) bits have been used, and the bytes taken in cover them
     // and fewer than 12 bits more.
-    std::int64_t codes = (8 * static_cast<std::int64_t>(state.bits.end - state.bits.next) - 80) / 12;
+    std::int64_t codes = (8 * dataBytesLeft(state.bits, unframed) - 80) / 12;
     if (codes <= 0) break;
     codes = std::min(codes, maxCodes - done);
     if (state.nextFree > kLastSlot) {
       const std::int64_t full = fullTableStretch(state, tables, pixels, limit, codes);
+      // Each code counts nextFree on, up to 4097.
+      if (full > 0) state.nextFree = kNextFreeCap;
       done += full;
       if (full < codes) break;
       continue;
@@ -567,7 +602,7 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
   std::uint8_t* const pixels = history.pixels();
   const int firstSlot = std::max(params.firstFree, params.pixelMask + 1);
   // Before the first code: oldCode 0, firstPixel 0, and no output.
-  LoopState state{{0, 0, unframed, unframed},
+  LoopState state{{0, 0, unframed, unframed, 0, UINT64_MAX},
                   kHistoryStart,
                   params.firstFree,
                   static_cast<unsigned>(params.initialWidth),
@@ -578,19 +613,18 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
                   kNoCopy,
                   params.pixelMask};
   bool polling = keys.keyCanCome();
-  bool moreData = true;
   DecodeEnd result = DecodeEnd::EndOfData;
 
-  // Reads the next code; false at the end of the data.
-  auto readCode = [&](int& code) {
+  // The next code (past the end of the file, of zero bits).
+  auto readCode = [&] {
     if (state.bits.count < state.codeWidth) {
-      if (moreData && state.bits.end - state.bits.next < 8) moreData = refill(state.bits, unframer, unframed);
-      if (!topUp(state.bits, state.codeWidth)) return false;
+      if (state.bits.end - state.bits.next < 8) refill(state.bits, unframer, unframed);
+      topUp(state.bits, state.codeWidth);
     }
-    code = static_cast<int>(state.bits.word & ((1u << state.codeWidth) - 1));
+    const auto code = static_cast<int>(state.bits.word & ((1u << state.codeWidth) - 1));
     state.bits.word >>= state.codeWidth;
     state.bits.count -= state.codeWidth;
-    return true;
+    return code;
   };
   // Rows drawn, the history compacted; true when nothing more can be drawn.
   auto drawAndMakeRoom = [&] {
@@ -632,12 +666,11 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
         quietLeft = keys.quietPolls();
       }
       if (!polling || quietLeft != 0) {
-        if (moreData && state.bits.end - state.bits.next < kRefillBelow)
-          moreData = refill(state.bits, unframer, unframed);
+        if (state.bits.end - state.bits.next < kRefillBelow) refill(state.bits, unframer, unframed);
         const std::int64_t most =
             polling ? static_cast<std::int64_t>(std::min<std::uint64_t>(quietLeft, INT64_MAX)) : INT64_MAX;
-        const auto done =
-            static_cast<std::uint64_t>(fastRun(state, tables, pixels, history.limit(polling), params.pixelMask, most));
+        const auto done = static_cast<std::uint64_t>(
+            fastRun(state, tables, pixels, unframed, history.limit(polling), params.pixelMask, most));
         if (polling) {
           quietLeft -= done;
           unreported += done;
@@ -649,8 +682,11 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
       }
 
       // One pass, whatever the code.
-      int code = 0;
-      if (!readCode(code)) break;
+      int code = readCode();
+      // Past the end of the file the bytes read as 0 and decoding goes on,
+      // until a code finds nextFree past 4096: that code is the last. (The
+      // fast stretches take no bit past the end.)
+      const bool lastCode = state.nextFree == kNextFreeCap && pastEnd(state.bits, unframed);
       if (isStringCode(code, params)) {
         // A pixel or table code: its string, or past nextFree the previous
         // string plus its own first pixel.
@@ -680,7 +716,7 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
         state.nextFree = params.firstFree;
         // The code after it is drawn masked, not tested against the clear
         // or end code.
-        if (!readCode(code)) break;
+        code = readCode();
         state.oldCode = code;
         state.firstPixel = code & params.pixelMask;
         state.previousStart = state.fill;
@@ -694,6 +730,10 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
       }
       if (code == params.endCode) {
         result = DecodeEnd::EndCode;
+        break;
+      }
+      if (lastCode) {
+        result = DecodeEnd::EndOfData;
         break;
       }
       if (state.fill >= history.limit(polling) && drawAndMakeRoom()) {

@@ -35,7 +35,9 @@ DecodeEnd decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDat
     // Below the target's last row nothing more can be drawn.
     if (plotY >= bottom) return DecodeEnd::BelowTarget;
     int code = bits.readCode(codeWidth);
-    if (code < 0) return DecodeEnd::EndOfData;
+    // Past the end of the file the bytes read as 0 and decoding goes on,
+    // until a code finds nextFree past 4096: that code is the last.
+    const bool lastCode = bits.pastEnd() && nextFree == kNextFreeCap;
     if (code == params.endCode) {
       // Nothing to decode; the poll below still happens.
     } else if (code == params.clearCode) {
@@ -45,7 +47,6 @@ DecodeEnd decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDat
       // The code after a clear code is not tested against the clear or end
       // code: it is drawn, masked, and is the code of this pass.
       code = bits.readCode(codeWidth);
-      if (code < 0) return DecodeEnd::EndOfData;
       oldCode = code;
       firstPixel = code & params.pixelMask;
       plotPixel(firstPixel);
@@ -53,11 +54,12 @@ DecodeEnd decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDat
       const int inCode = code;
       int depth = tables.walk(code, nextFree, oldCode, firstPixel, params.pixelMask);
       while (depth > 0) plotPixel(tables.pixelStack[static_cast<std::size_t>(--depth)]);
+      // Nothing is stored past slot 4095, but nextFree counts on to 4097.
       if (nextFree <= kLastSlot) {
         tables.prefixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint16_t>(oldCode);
         tables.suffixTable[static_cast<std::size_t>(nextFree)] = static_cast<std::uint8_t>(firstPixel);
-        ++nextFree;
       }
+      if (nextFree < kNextFreeCap) ++nextFree;
       oldCode = inCode;
       if (nextFree >= widthLimit && codeWidth < kMaxCodeWidth) {
         ++codeWidth;
@@ -66,6 +68,7 @@ DecodeEnd decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDat
     }
     if (!keys.pollKey().empty()) return DecodeEnd::KeyPressed;
     if (code == params.endCode) return DecodeEnd::EndCode;
+    if (lastCode) return DecodeEnd::EndOfData;
   }
 }
 

@@ -148,9 +148,6 @@ std::vector<HandCase> handCases() {
        DecodeEnd::EndCode},
       // Decoding ends after the end code alone, before the rest.
       {"EndCodeEndsDecoding", 2, 2, {{4, 3}, {3, 3}, {5, 3}, {1, 3}, {1, 3}}, {3}, DecodeEnd::EndCode},
-      // The file's one data byte holds codes 4 and 1 and two bits of a
-      // third code: it is dropped.
-      {"FileEndingInsideACodeDropsIt", 2, 2, {{4, 3}, {1, 3}, {3, 2}}, {1}, DecodeEnd::EndOfData},
   };
 }
 
@@ -162,11 +159,6 @@ TEST_P(HandBuiltStream, DrawsTheHandWorkedPixels) {
   for (const Code& code : hand.codes) writer.put(code.code, code.width);
   ByteVector data = writer.bytes;
   FramedData framed = testing::frame(data, hand.blockSize);
-  if (hand.end == DecodeEnd::EndOfData) {
-    // No sub-block end, no trailer: the file stops with the last code.
-    framed = testing::frame(data, 255);
-    framed.rest.resize(framed.rest.size() - 2);
-  }
   GifInfo info = testing::streamInfo(hand.minCodeSize, hand.bitsPerPixel, framed.firstBlockLength);
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
@@ -293,14 +285,152 @@ TEST_P(BothPaths, NoEndCodeAfterZeroLengthBlockDecodesTheTrailerAsData) {
   EXPECT_EQ(end, DecodeEnd::EndCode);
 }
 
-TEST_P(BothPaths, FileEndingRightAfterALengthByteEndsDecoding) {
-  ByteVector data = sixCodes();
-  // 1 data byte (codes 4, 1 and 2 bits of the next), then a length byte and
-  // nothing after it.
-  ByteVector rest{data[0], 2};
-  DecodeEnd end{};
-  EXPECT_EQ(decodeBytes(GetParam(), rest, 1, &end), (std::vector<int>{1}));
-  EXPECT_EQ(end, DecodeEnd::EndOfData);
+// ---------------------------------------------------------------------------
+// A file that ends before its end code: past its end every byte reads as 0,
+// and decoding goes on until nextFree has passed 4096.
+
+// The rule for what follows the last code that took a bit of the file: each
+// zero code draws one pixel 0 (code 0 is always a root pixel) and counts
+// nextFree on, up to 4097; the first code read past the end that finds
+// nextFree at 4097 is drawn too, and is the last. So a zero code read first
+// with nextFree n is followed by 4097 - n more.
+std::size_t zeroCodesUntilTheEnd(int nextFree) { return static_cast<std::size_t>(4097 - nextFree + 1); }
+
+struct TruncatedCase {
+  const char* name;
+  int minCodeSize;
+  int bitsPerPixel;
+  ByteVector data;          // the image data, before it is framed
+  std::size_t keptBytes;    // of `data`, in the file
+  std::vector<int> pixels;  // worked out by hand, up to the first zero code
+  int nextFreeAtFirstZero;  // by hand; 0: the cut code was the last
+};
+
+// Clear, 0, then codes i % 4 for i = 1..4090 at the widths of GIF's
+// code-size rule: slot 5 + i gets (i - 1) % 4, i % 4, so slots 6..4095 are
+// all filled and nextFree is 4096. Then 12-bit codes 4095 (the pixels 1, 2,
+// counting nextFree on to 4097) and 3.
+struct FullTable {
+  CodeWriter writer;
+  std::vector<int> pixels{0};
+  FullTable() {
+    writer.put(4, 3).put(0, 3);
+    for (int i = 1; i <= 4090; ++i) {
+      int width = 0;
+      while ((1 << width) <= 5 + i) ++width;
+      writer.put(i % 4, width);
+      pixels.push_back(i % 4);
+    }
+    writer.put(4095, 12).put(3, 12);
+    for (int pixel : {1, 2, 3}) pixels.push_back(pixel);
+  }
+  // The string of a code of that table.
+  static std::vector<int> stringOf(int code) {
+    if (code <= 3) return {code};
+    return {(code - 6) % 4, (code - 5) % 4};
+  }
+};
+
+std::vector<TruncatedCase> truncatedCases() {
+  std::vector<TruncatedCase> cases;
+  {
+    // Root codes 1, 2, 3, 0, 1, 2, 3, 0 after the clear code: 3 + 3 + 3 + 3
+    // bits, then 4-bit codes once slot 7 is filled: 32 bits, 4 whole bytes.
+    // Seven codes after the one following the clear code: nextFree 13.
+    CodeWriter writer;
+    writer.put(4, 3).put(1, 3).put(2, 3).put(3, 3);
+    for (int code : {0, 1, 2, 3, 0}) writer.put(code, 4);
+    cases.push_back(
+        {"EndBetweenCodesThenZeroCodes", 2, 2, writer.bytes, writer.bytes.size(), {1, 2, 3, 0, 1, 2, 3, 0}, 13});
+  }
+  {
+    // Code 7 at bits 6-8: the file's one byte keeps its bits 1, 1; the bit
+    // 1 that is lost reads as 0, so the code is 3, pixel 3; it counts
+    // nextFree on to 7.
+    CodeWriter writer;
+    writer.put(4, 3).put(1, 3).put(7, 3);
+    cases.push_back({"CodeCutInTwoIsCompletedWithZeroBits", 2, 2, writer.bytes, 1, {1, 3}, 7});
+  }
+  {
+    // The table was full (nextFree 4097) before the file ended: the first
+    // zero code is the last.
+    FullTable full;
+    cases.push_back(
+        {"TableAlreadyFullEndsAfterOneZeroCode", 2, 2, full.writer.bytes, full.writer.bytes.size(), full.pixels, 4097});
+  }
+  {
+    // The same, then code 4095 cut by the end: the k bits of it the file
+    // keeps are all 1, so it reads as 2^k - 1; found nextFree at 4097, it is
+    // drawn and is the last.
+    FullTable full;
+    const int start = full.writer.bitCount;
+    full.writer.put(4095, 12);
+    const std::size_t kept = static_cast<std::size_t>(start / 8 + 1);
+    const int keptBits = 8 * static_cast<int>(kept) - start;
+    std::vector<int> pixels = full.pixels;
+    for (int pixel : FullTable::stringOf((1 << keptBits) - 1)) pixels.push_back(pixel);
+    cases.push_back({"TableAlreadyFullCutCodeIsTheLast", 2, 2, full.writer.bytes, kept, pixels, 0});
+  }
+  // No image data at all: the first sub-block's length read past the end is
+  // 0, so is every byte after it; the stream has no clear code, so its first
+  // code fills slot firstFree.
+  cases.push_back({"FileEndsRightAfterTheMinimumCodeSize", 2, 2, {}, 0, {}, 6});
+  cases.push_back({"FileEndsRightAfterMinimumCodeSize8", 8, 8, {}, 0, {}, 258});
+  return cases;
+}
+
+class TruncatedStream : public ::testing::TestWithParam<std::pair<TruncatedCase, Path>> {};
+
+TEST_P(TruncatedStream, DecodesZeroBytesPastTheEndUntilNextFreePasses4096) {
+  const TruncatedCase& cut = GetParam().first;
+  std::vector<int> expected = cut.pixels;
+  if (cut.nextFreeAtFirstZero != 0) expected.resize(expected.size() + zeroCodesUntilTheEnd(cut.nextFreeAtFirstZero), 0);
+
+  // Framed in sub-blocks of 255, the file stopping after the kept bytes (no
+  // zero-length block, no trailer).
+  FramedData framed;
+  if (cut.keptBytes != 0) {
+    const ByteVector kept(cut.data.begin(), cut.data.begin() + static_cast<std::ptrdiff_t>(cut.keptBytes));
+    framed = testing::frame(kept, 255);
+    framed.rest.resize(framed.rest.size() - 2);
+  }
+  GifInfo info = testing::streamInfo(cut.minCodeSize, cut.bitsPerPixel, framed.firstBlockLength);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4096, 4);
+  CountingKeys keys;
+  EXPECT_EQ(decodeWith(GetParam().second, decoder, source, info, target, keys), DecodeEnd::EndOfData);
+  EXPECT_EQ(target.plotted(), static_cast<std::int64_t>(expected.size()));
+  EXPECT_EQ(target.stream(expected.size()), expected);
+}
+
+std::vector<std::pair<TruncatedCase, Path>> truncatedCasesAllPaths() {
+  std::vector<std::pair<TruncatedCase, Path>> all;
+  for (const TruncatedCase& cut : truncatedCases()) {
+    for (Path path : {Path::Fast, Path::FastNoKeys, Path::Reference}) all.emplace_back(cut, path);
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, TruncatedStream, ::testing::ValuesIn(truncatedCasesAllPaths()),
+                         [](const auto& testInfo) {
+                           return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
+                         });
+
+TEST_P(PollingPaths, KeyPressPastTheEndOfTheFileEndsDecodingAtOnce) {
+  // The file ends after the clear code and code 1; the key is found after
+  // the third zero code.
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3);
+  FramedData framed = testing::frame(writer.bytes, 255);
+  framed.rest.resize(framed.rest.size() - 2);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4096, 2);
+  CountingKeys keys(4);
+  EXPECT_EQ(decodeWith(GetParam(), decoder, source, testing::streamInfo(2, 2, framed.firstBlockLength), target, keys),
+            DecodeEnd::KeyPressed);
+  EXPECT_EQ(target.stream(5), (std::vector<int>{1, 0, 0, 0, -1}));
 }
 
 TEST_P(BothPaths, FullTableWithoutClearCodeGoesOnWithTwelveBitCodes) {
