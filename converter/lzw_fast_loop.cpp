@@ -29,6 +29,10 @@
 //    in what was dropped get kNoCopy (their length stays), all others move
 //    with their pixels. The previous output likewise keeps its place or
 //    loses its copy.
+// 4. Length. An entry without kNoLength knows its string's length (length
+//    field + 1) even when it has no copy. Rows that can never reach the
+//    target (above its row 0) are decoded from lengths alone: their pixels
+//    are never made, and the slots they fill get kNoCopy.
 
 #include <algorithm>
 #include <array>
@@ -37,6 +41,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "converter/lzw_tables.h"
@@ -248,6 +253,24 @@ class History {
   }
   bool belowBottom() const { return plotY_ >= bottom_; }
 
+  // The pixels before the first row that can show anything (row 0, or the
+  // target's bottom row when that lies above it).
+  std::uint64_t pixelsAbove() const {
+    const std::int64_t firstShown = std::min<std::int64_t>(0, bottom_);
+    if (plotY_ >= firstShown) return 0;
+    return static_cast<std::uint64_t>(firstShown - plotY_) * rowLength_;
+  }
+  // Counts `count` pixels (fewer than pixelsAbove()) as decoded without
+  // putting them out; returns the end of the history after them. The part of
+  // a row they leave is filled with 0: it is never drawn, and no entry
+  // copies from it.
+  std::size_t skipped(std::uint64_t count) {
+    plotY_ += static_cast<std::int64_t>(count / rowLength_);
+    const auto inRow = static_cast<std::size_t>(count % rowLength_);
+    std::memset(pixels_ + drawn_, 0, inRow);
+    return drawn_ + inRow;
+  }
+
   // Draws every whole row up to `fill`.
   void drawRows(std::size_t fill) {
     while (fill - drawn_ >= rowLength_) {
@@ -300,7 +323,7 @@ struct LoopState {
   int firstPixel;
   // The output of the previous code: where it began, and what a slot filled
   // from it gets as its length field: its length (= the slot's length - 1)
-  // when it is the walk of oldCode, else kNoCopy.
+  // when it is the walk of oldCode, else kNoCopy | kNoLength.
   std::size_t previousStart;
   unsigned previousField;
   int pixelMask;  // constant: for the debug checks of the stretches
@@ -357,7 +380,7 @@ inline void endPass(LoopState& state, LzwTables& tables, int pixelMask, int code
     ++state.nextFree;
   }
   state.previousStart = state.fill;
-  state.previousField = isWalk ? static_cast<unsigned>(length) : kNoCopy;
+  state.previousField = isWalk ? static_cast<unsigned>(length) : unsigned{kNoCopy | kNoLength};
   state.fill += length;
   state.firstPixel = first;
   state.oldCode = code;
@@ -432,7 +455,8 @@ template <unsigned width>
       // is the first pixel it adds; a code past nextFree names a slot left
       // over from before, unstable.
       const bool isWalk = code == nextFree && ((walked ^ filledWord) & kFirstBits) == 0;
-      const unsigned field = (isWalk ? static_cast<unsigned>(length) : kNoCopy) | (code == nextFree ? 0 : kUnstable);
+      const unsigned field =
+          (isWalk ? static_cast<unsigned>(length) : unsigned{kNoCopy | kNoLength}) | (code == nextFree ? 0 : kUnstable);
       ++nextFree;
       filledWord = fill | std::uint64_t{field} << kLengthShift | (walked & kFirstBits);
       fill += length;
@@ -573,7 +597,7 @@ void historyMoved(LoopState& state, Entry* entries, int firstSlot, std::size_t m
   if (state.previousStart >= kHistoryStart + moved) {
     state.previousStart -= moved;
   } else {
-    state.previousField = kNoCopy;
+    state.previousField |= kNoCopy;
   }
   for (int slot = firstSlot; slot < state.nextFree && slot <= kLastSlot; ++slot) {
     Entry& entry = entries[slot];
@@ -586,6 +610,82 @@ void historyMoved(LoopState& state, Entry* entries, int firstSlot, std::size_t m
       entry.lengthField |= kNoCopy;
     }
   }
+}
+
+// Puts the code just read back into the bit buffer.
+inline void unread(BitBuffer& bits, int code, unsigned width) {
+  bits.word = bits.word << width | static_cast<std::uint64_t>(code);
+  bits.count += width;
+}
+
+// The length and first pixel of the output of a pixel or table code, from
+// the entries where they know it (invariant 4), else through the walk.
+Walked lengthOf(const LoopState& state, const LzwTables& tables, int code) {
+  const bool known = code < state.nextFree;
+  const Entry walked = tables.entries[static_cast<std::size_t>(known ? code : state.oldCode)];
+  if (!(walked.lengthField & (kUnstable | kNoLength)) &&
+      (known || !leftOver(state.oldCode, state.nextFree, state.pixelMask))) {
+    return {static_cast<std::size_t>(walked.lengthField & kLengthBits) + (known ? 1u : 2u), walked.first};
+  }
+  int first = state.firstPixel;
+  const int length = tables.walkLength(code, state.nextFree, state.oldCode, first, state.pixelMask);
+  return {static_cast<std::size_t>(length), first};
+}
+
+// Decodes the codes whose output lies wholly in the first `above` pixels,
+// which no row of the target shows, from lengths alone: the string tables
+// and entries are filled as decoding fills them (every new entry without a
+// copy), nothing is put out. Stops before the first code whose output would
+// reach past them (`skipped` then says how many pixels went by), or ends
+// the decode as the main loop does: a key (`keyPressed`, called after each
+// code), the end code, the last code past the end of the file.
+template <typename KeyCheck>
+std::optional<DecodeEnd> skipRowsAbove(LoopState& state, LzwTables& tables, const Parameters& params,
+                                       Unframer& unframer, std::uint8_t* unframed, const std::uint64_t above,
+                                       std::uint64_t& skipped, KeyCheck keyPressed) {
+  while (skipped < above) {
+    const unsigned width = state.codeWidth;
+    if (state.bits.count < width) {
+      if (state.bits.end - state.bits.next < 8) refill(state.bits, unframer, unframed);
+      topUp(state.bits, width);
+    }
+    int code = static_cast<int>(state.bits.word & ((1u << width) - 1));
+    state.bits.word >>= width;
+    state.bits.count -= width;
+    const bool lastCode = state.nextFree == kNextFreeCap && pastEnd(state.bits, unframed);
+    if (isStringCode(code, params)) {
+      const Walked out = lengthOf(state, tables, code);
+      if (out.length > above - skipped) {
+        unread(state.bits, code, width);
+        return std::nullopt;
+      }
+      // The main loop's end of a pass, with nothing put out: the output
+      // has no copy.
+      endPass(state, tables, params.pixelMask, code, out.length, out.firstPixel);
+      state.fill -= out.length;
+      state.previousField |= kNoCopy;
+      skipped += out.length;
+    } else if (code == params.clearCode) {
+      state.codeWidth = static_cast<unsigned>(params.initialWidth);
+      state.widthLimit = 1 << state.codeWidth;
+      state.nextFree = params.firstFree;
+      if (state.bits.count < state.codeWidth) {
+        if (state.bits.end - state.bits.next < 8) refill(state.bits, unframer, unframed);
+        topUp(state.bits, state.codeWidth);
+      }
+      code = static_cast<int>(state.bits.word & ((1u << state.codeWidth) - 1));
+      state.bits.word >>= state.codeWidth;
+      state.bits.count -= state.codeWidth;
+      state.oldCode = code;
+      state.firstPixel = code & params.pixelMask;
+      state.previousField = (code <= params.pixelMask ? 1 : unsigned{kNoLength}) | kNoCopy;
+      ++skipped;
+    }
+    if (keyPressed()) return DecodeEnd::KeyPressed;
+    if (code == params.endCode) return DecodeEnd::EndCode;
+    if (lastCode) return DecodeEnd::EndOfData;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -610,7 +710,9 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
                   0,
                   0,
                   kHistoryStart,
-                  kNoCopy,
+                  // Slot firstFree, filled by a first code that is not a clear
+                  // code: 0 and that code's first pixel.
+                  unsigned{1} | kNoCopy,
                   params.pixelMask};
   bool polling = keys.keyCanCome();
   DecodeEnd result = DecodeEnd::EndOfData;
@@ -658,6 +760,24 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
   };
 
   try {
+    // Rows that can never reach the target cost only their codes' lengths.
+    if (const std::uint64_t above = history.pixelsAbove(); above != 0) {
+      std::uint64_t skipped = 0;
+      const std::optional<DecodeEnd> end =
+          skipRowsAbove(state, tables, params, unframer, unframed, above, skipped, [&] {
+            if (!polling) return false;
+            if (quietLeft == 0) {
+              reportQuiet();
+              quietLeft = keys.quietPolls();
+            }
+            return poll();
+          });
+      state.fill = history.skipped(skipped);
+      if (end) {
+        reportQuiet();
+        return *end;
+      }
+    }
     while (true) {
       // Without polls as long as no poll could find a key: when none can
       // come, or for the polls the key source knows to be quiet.
@@ -706,6 +826,13 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
           // Step by step, through the pixel stack.
           const Walked slow =
               walkedString(tables, code, state.nextFree, state.oldCode, state.firstPixel, params.pixelMask, to);
+          // A stable slot that had no copy has one now: its walk, just put
+          // out (invariant 1).
+          if (known && !(walked.lengthField & kUnstable)) {
+            tables.entries[static_cast<std::size_t>(code)] =
+                Entry{static_cast<std::uint32_t>(state.fill), static_cast<std::uint8_t>(slow.firstPixel), 0,
+                      static_cast<std::uint16_t>(slow.length - 1)};
+          }
           endPass(state, tables, params.pixelMask, code, slow.length, slow.firstPixel);
         }
       } else if (code == params.clearCode) {
@@ -720,7 +847,7 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
         state.oldCode = code;
         state.firstPixel = code & params.pixelMask;
         state.previousStart = state.fill;
-        state.previousField = code <= params.pixelMask ? 1 : kNoCopy;
+        state.previousField = code <= params.pixelMask ? 1 : unsigned{kNoCopy | kNoLength};
         pixels[state.fill++] = static_cast<std::uint8_t>(state.firstPixel);
       }
 

@@ -65,4 +65,21 @@ int LzwTables::walk(int code, std::int64_t nextFree, int oldCode, int& firstPixe
   return depth;
 }
 
+int LzwTables::walkLength(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask) const {
+  int depth = 0;
+  int walked = code;
+  if (code >= nextFree) {
+    walked = oldCode;
+    depth = 1;
+  }
+  while (walked > pixelMask) {
+    if (depth == kStackCapacity) throw NumberedError(errorcode::SubscriptOutOfRange);
+    ++depth;
+    walked = prefixTable[static_cast<std::size_t>(walked)];
+  }
+  if (depth == kStackCapacity) throw NumberedError(errorcode::SubscriptOutOfRange);
+  firstPixel = walked & pixelMask;
+  return depth + 1;
+}
+
 }  // namespace tesselor

@@ -69,12 +69,14 @@ struct Entry {
   std::uint16_t lengthField;
 };
 static_assert(sizeof(Entry) == 8);
-// The string's length - 1.
-inline constexpr std::uint16_t kLengthBits = 0x3FFF;
+// The string's length - 1, unless kNoLength says it is not known.
+inline constexpr std::uint16_t kLengthBits = 0x1FFF;
 // The slot's string can change before the next clear code.
 inline constexpr std::uint16_t kUnstable = 0x8000;
 // The string has no copy in the history (`position` means nothing).
 inline constexpr std::uint16_t kNoCopy = 0x4000;
+// The string's length is not known either (its slot has kNoCopy too).
+inline constexpr std::uint16_t kNoLength = 0x2000;
 // Either mark that sends a slot's walk through the string tables.
 inline constexpr std::uint16_t kWalkStepByStep = kUnstable | kNoCopy;
 
@@ -104,6 +106,9 @@ struct LzwTables {
   // the step-by-step walk does; sets firstPixel; returns the stack depth.
   // Raises error 9 for a walk longer than any string.
   int walk(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask);
+  // The length of that walk and its first pixel, without the pixels; the
+  // same error 9.
+  int walkLength(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask) const;
 };
 
 // The two loops, on tables of their own.

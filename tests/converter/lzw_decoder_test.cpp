@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -378,6 +379,9 @@ std::vector<TruncatedCase> truncatedCases() {
   cases.push_back({"FileEndsRightAfterMinimumCodeSize8", 8, 8, {}, 0, {}, 258});
   return cases;
 }
+
+void PrintTo(const TruncatedCase& cut, std::ostream* os) { *os << cut.name; }
+void PrintTo(Path path, std::ostream* os) { *os << pathName(path); }
 
 class TruncatedStream : public ::testing::TestWithParam<std::pair<TruncatedCase, Path>> {};
 
@@ -1062,6 +1066,136 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnDamagedGiflibPictures) {
     expectSameAs(reference,
                  run(Path::Fast, framed.rest, info, 4096, RunKeys{0, 256, static_cast<std::uint32_t>(round)}),
                  "quiet polls");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rows above the target: the fast path decodes them from the strings'
+// lengths alone, and the rows that reach the target come out as they would
+// have with every pixel decoded.
+
+// Clear, 0, then codes 258, 259, ... each naming the slot being filled (the
+// previous string plus its first pixel: 2, 3, ... pixels of 0) up to slot
+// 4095, then code 4095 (4096 pixels of 0, or of `colour` after a clear code
+// that starts the same again) `repeats` times, then the end code. With
+// `clearEvery`, a clear code and the code `colour` start the chain anew
+// that many repeats apart.
+ByteVector longStrings(int repeats, int clearEvery = 0, int colour = 0) {
+  CodeWriter writer;
+  int width = 9;
+  auto chain = [&](int first) {
+    writer.put(256, width = 9).put(first, 9);
+    for (int code = 258; code <= 4095; ++code) {
+      writer.put(code, width);
+      if (code + 1 >= (1 << width) && width < 12) ++width;
+    }
+  };
+  chain(0);
+  for (int i = 1; i <= repeats; ++i) {
+    writer.put(4095, 12);
+    if (clearEvery != 0 && i % clearEvery == 0) chain(i / clearEvery % 2 == 1 ? colour : 0);
+  }
+  writer.put(257, width);
+  return writer.bytes;
+}
+
+struct AboveCase {
+  const char* name;
+  std::function<std::pair<ByteVector, GifInfo>()> stream;  // data (unframed) and geometry at top 0
+  int rowsAbove;                                           // how far above the target it is placed
+};
+
+std::pair<ByteVector, GifInfo> giflibStream(const testing::Picture& picture) {
+  const ByteVector file = testing::encodeWithGiflib(picture);
+  std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+  return {testing::lzwDataOf(file, *walked), walked->info};
+}
+
+std::vector<AboveCase> aboveCases() {
+  return {
+      {"GiflibPhoto256Colours", [] { return giflibStream(testing::photoLikePicture(320, 1400, 8, 3)); }, 1200},
+      {"GiflibDithered2ColoursRowStartsMidString",
+       [] { return giflibStream(testing::ditheredPicture(333, 900, 1, 4)); }, 777},
+      {"GiflibFlat16Colours", [] { return giflibStream(testing::flatPicture(640, 3000, 4, 9)); }, 2900},
+      {"LongStringsCrossIntoTheTarget",
+       [] {
+         return std::pair{longStrings(300), testing::streamInfo(8, 8, 0, 1000)};
+       },
+       1234},
+      {"LongStringsWithClearCodes",
+       [] {
+         return std::pair{longStrings(400, 37, 200), testing::streamInfo(8, 8, 0, 3001, -7)};
+       },
+       400},
+      // Ends in error 9 (a slot pointing at itself) in the rows on the target.
+      {"RandomCodesWithLeftOverSlots",
+       [] {
+         std::mt19937 random(4242);
+         return std::pair{randomCodes(random, 5, 20000), testing::streamInfo(5, 6, 0, 37, 3)};
+       },
+       30},
+  };
+}
+
+void PrintTo(const AboveCase& above, std::ostream* os) { *os << above.name; }
+
+class PlacedAbove : public ::testing::TestWithParam<AboveCase> {};
+
+TEST_P(PlacedAbove, ShowsTheRowsThatReachTheTargetAsPlacedOnIt) {
+  auto [data, info] = GetParam().stream();
+  const FramedData framed = testing::frame(data, 255);
+  info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
+  constexpr int kPlaneWidth = 700;
+  constexpr int kPlaneHeight = 200;
+  const int above = GetParam().rowsAbove;
+
+  // How a decode ended: its end, or the error it raised.
+  LzwDecoder decoder;
+  auto decode = [&](Path path, const GifInfo& at, PixelTarget& target) {
+    MemoryDataSource source(framed.rest);
+    CountingKeys keys;
+    try {
+      return static_cast<int>(decodeWith(path, decoder, source, at, target, keys));
+    } catch (const NumberedError& error) {
+      return 100 + error.code();
+    }
+  };
+
+  // On the target: the step-by-step decoder on a plane tall enough for the
+  // rows above too.
+  RecordingTarget onPlane(kPlaneWidth, above + kPlaneHeight);
+  decode(Path::Reference, info, onPlane);
+  std::vector<int> expected(onPlane.pixels().begin() + static_cast<std::ptrdiff_t>(above) * kPlaneWidth,
+                            onPlane.pixels().end());
+  ASSERT_NE(std::count(expected.begin(), expected.end(), -1), static_cast<std::ptrdiff_t>(expected.size()))
+      << "the stream reaches the target; pixels drawn: " << onPlane.plotted();
+
+  GifInfo placed = info;
+  placed.imageTop = static_cast<std::int16_t>(info.imageTop - above);
+  std::optional<int> referenceEnd;
+  for (Path path : {Path::Reference, Path::Fast, Path::FastNoKeys}) {
+    SCOPED_TRACE(pathName(path));
+    RecordingTarget target(kPlaneWidth, kPlaneHeight);
+    const int end = decode(path, placed, target);
+    if (!referenceEnd) referenceEnd = end;
+    EXPECT_EQ(end, *referenceEnd);
+    EXPECT_TRUE(target.pixels() == expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, PlacedAbove, ::testing::ValuesIn(aboveCases()),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A key found while the rows above the target are decoded ends decoding
+// after the same code as with every pixel decoded.
+TEST(LzwDecoder, KeyPressWhileDecodingRowsAboveTheTargetEndsAfterTheSameCode) {
+  const FramedData framed = testing::frame(longStrings(50), 255);
+  GifInfo info = testing::streamInfo(8, 8, framed.firstBlockLength, 500, 0, -20000);
+  for (long keyAt : {1L, 2L, 3000L, 3830L}) {
+    SCOPED_TRACE(keyAt);
+    const Outcome reference = run(Path::Reference, framed.rest, info, 4096, keyAt);
+    expectSameAs(reference, run(Path::Fast, framed.rest, info, 4096, keyAt), "polling");
+    expectSameAs(reference, run(Path::Fast, framed.rest, info, 4096, RunKeys{keyAt, 100, 7}), "quiet polls");
   }
 }
 
