@@ -632,6 +632,52 @@ Walked lengthOf(const LoopState& state, const LzwTables& tables, int code) {
   return {static_cast<std::size_t>(length), first};
 }
 
+// Up to `codes` 12-bit codes once the table is full, each from its entry's
+// length alone while it knows one (and is not the clear or end code) and its
+// output fits in the `room` pixels left above the target; returns how many,
+// adding their pixels to `skipped`. The unframed bytes must hold all their
+// bits and 8 bytes more. No key is polled here.
+std::int64_t fullTableSkip(LoopState& state, const LzwTables& tables, const std::int64_t codes, std::uint64_t room,
+                           std::uint64_t& skipped) {
+  std::uint64_t bits = state.bits.word;
+  unsigned count = state.bits.count;
+  const std::uint8_t* next = state.bits.next;
+  const Entry* const entries = tables.entries.data();
+  std::size_t code = 0;
+  std::uint64_t length = 0;
+  std::uint64_t total = 0;
+  std::int64_t done = 0;
+  for (; done < codes; ++done) {
+    if (count < kMaxCodeWidth) {
+      bits |= load64(next) << count;
+      next += (63 - count) >> 3;
+      count |= 56;
+    }
+    const auto thisCode = static_cast<std::size_t>(bits & 0xFFF);
+    const unsigned field = entries[thisCode].lengthField;
+    if (field & (kUnstable | kNoLength)) break;
+    const unsigned thisLength = (field & kLengthBits) + 1u;
+    if (thisLength > room) break;
+    room -= thisLength;
+    total += thisLength;
+    bits >>= kMaxCodeWidth;
+    count -= kMaxCodeWidth;
+    code = thisCode;
+    length = thisLength;
+  }
+  if (done > 0) {
+    state.bits.word = bits;
+    state.bits.count = count;
+    state.bits.next = next;
+    state.oldCode = static_cast<int>(code);
+    state.firstPixel = entries[code].first;
+    state.previousField = static_cast<unsigned>(length) | kNoCopy;
+    state.nextFree = kNextFreeCap;
+    skipped += total;
+  }
+  return done;
+}
+
 // Decodes the codes whose output lies wholly in the first `above` pixels,
 // which no row of the target shows, from lengths alone: the string tables
 // and entries are filled as decoding fills them (every new entry without a
@@ -639,11 +685,29 @@ Walked lengthOf(const LoopState& state, const LzwTables& tables, int code) {
 // reach past them (`skipped` then says how many pixels went by), or ends
 // the decode as the main loop does: a key (`keyPressed`, called after each
 // code), the end code, the last code past the end of the file.
-template <typename KeyCheck>
+// `quietCodes()` says how many codes may go without a poll (their polls
+// certain to find nothing), `spendQuiet(n)` counts n of them as polled.
+template <typename KeyCheck, typename QuietCodes, typename SpendQuiet>
 std::optional<DecodeEnd> skipRowsAbove(LoopState& state, LzwTables& tables, const Parameters& params,
                                        Unframer& unframer, std::uint8_t* unframed, const std::uint64_t above,
-                                       std::uint64_t& skipped, KeyCheck keyPressed) {
+                                       std::uint64_t& skipped, KeyCheck keyPressed, QuietCodes quietCodes,
+                                       SpendQuiet spendQuiet) {
   while (skipped < above) {
+    if (state.nextFree > kLastSlot) {
+      // A full table: slots no longer change, so most codes take a few
+      // instructions each.
+      if (const std::uint64_t quiet = quietCodes(); quiet != 0) {
+        if (state.bits.end - state.bits.next < kRefillBelow) refill(state.bits, unframer, unframed);
+        const std::int64_t byData = (8 * dataBytesLeft(state.bits, unframed) - 80) / 12;
+        const std::int64_t codes =
+            std::min<std::int64_t>(byData, static_cast<std::int64_t>(std::min<std::uint64_t>(quiet, INT64_MAX)));
+        if (codes > 0) {
+          const std::int64_t done = fullTableSkip(state, tables, codes, above - skipped, skipped);
+          spendQuiet(static_cast<std::uint64_t>(done));
+          if (skipped == above) break;
+        }
+      }
+    }
     const unsigned width = state.codeWidth;
     if (state.bits.count < width) {
       if (state.bits.end - state.bits.next < 8) refill(state.bits, unframer, unframed);
@@ -763,14 +827,28 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
     // Rows that can never reach the target cost only their codes' lengths.
     if (const std::uint64_t above = history.pixelsAbove(); above != 0) {
       std::uint64_t skipped = 0;
-      const std::optional<DecodeEnd> end =
-          skipRowsAbove(state, tables, params, unframer, unframed, above, skipped, [&] {
+      const std::optional<DecodeEnd> end = skipRowsAbove(
+          state, tables, params, unframer, unframed, above, skipped,
+          [&] {
             if (!polling) return false;
             if (quietLeft == 0) {
               reportQuiet();
               quietLeft = keys.quietPolls();
             }
             return poll();
+          },
+          [&]() -> std::uint64_t {
+            if (!polling) return UINT64_MAX;
+            if (quietLeft == 0) {
+              reportQuiet();
+              quietLeft = keys.quietPolls();
+            }
+            return quietLeft;
+          },
+          [&](std::uint64_t done) {
+            if (!polling) return;
+            quietLeft -= done;
+            unreported += done;
           });
       state.fill = history.skipped(skipped);
       if (end) {

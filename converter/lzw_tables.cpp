@@ -39,9 +39,10 @@ void LzwTables::reset(const Parameters& params) {
   for (int code = std::max(roots, params.firstFree); code <= kLastSlot; ++code) {
     entries[static_cast<std::size_t>(code)] = Entry{0, 0, 0, kUnstable};
   }
-  // The clear and end codes are never copied: the fast loop stops at them.
-  entries[static_cast<std::size_t>(params.clearCode)].lengthField |= kNoCopy;
-  entries[static_cast<std::size_t>(params.endCode)].lengthField |= kNoCopy;
+  // The clear and end codes are never copied nor skipped by length: the
+  // fast loop's stretches stop at them.
+  entries[static_cast<std::size_t>(params.clearCode)].lengthField |= kNoCopy | kNoLength;
+  entries[static_cast<std::size_t>(params.endCode)].lengthField |= kNoCopy | kNoLength;
 }
 
 int LzwTables::walk(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask) {
