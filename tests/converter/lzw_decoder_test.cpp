@@ -1076,8 +1076,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnDamagedGiflibPictures) {
 
 // Clear, 0, then codes 258, 259, ... each naming the slot being filled (the
 // previous string plus its first pixel: 2, 3, ... pixels of 0) up to slot
-// 4095, then code 4095 (4096 pixels of 0, or of `colour` after a clear code
-// that starts the same again) `repeats` times, then the end code. With
+// 4095, then `repeats` codes: mostly 4095 (its string, of 0 or of `colour`
+// after a clear code that starts the same again), every third the single
+// pixel i % 250 + 1, so that a misplaced string shows; then the end code. With
 // `clearEvery`, a clear code and the code `colour` start the chain anew
 // that many repeats apart.
 ByteVector longStrings(int repeats, int clearEvery = 0, int colour = 0) {
@@ -1092,7 +1093,7 @@ ByteVector longStrings(int repeats, int clearEvery = 0, int colour = 0) {
   };
   chain(0);
   for (int i = 1; i <= repeats; ++i) {
-    writer.put(4095, 12);
+    writer.put(i % 3 == 0 ? i % 250 + 1 : 4095, 12);
     if (clearEvery != 0 && i % clearEvery == 0) chain(i / clearEvery % 2 == 1 ? colour : 0);
   }
   writer.put(257, width);
@@ -1117,11 +1118,13 @@ std::vector<AboveCase> aboveCases() {
       {"GiflibDithered2ColoursRowStartsMidString",
        [] { return giflibStream(testing::ditheredPicture(333, 900, 1, 4)); }, 777},
       {"GiflibFlat16Colours", [] { return giflibStream(testing::flatPicture(640, 3000, 4, 9)); }, 2900},
+      // The strings of 2 .. 4095 pixels fill 8400 rows, so the table is full
+      // (4096 pixels a code) when the rows reach the target.
       {"LongStringsCrossIntoTheTarget",
        [] {
-         return std::pair{longStrings(300), testing::streamInfo(8, 8, 0, 1000)};
+         return std::pair{longStrings(3000), testing::streamInfo(8, 8, 0, 1000)};
        },
-       1234},
+       9000},
       {"LongStringsWithClearCodes",
        [] {
          return std::pair{longStrings(400, 37, 200), testing::streamInfo(8, 8, 0, 3001, -7)};
@@ -1191,7 +1194,9 @@ INSTANTIATE_TEST_SUITE_P(LzwDecoder, PlacedAbove, ::testing::ValuesIn(aboveCases
 TEST(LzwDecoder, KeyPressWhileDecodingRowsAboveTheTargetEndsAfterTheSameCode) {
   const FramedData framed = testing::frame(longStrings(50), 255);
   GifInfo info = testing::streamInfo(8, 8, framed.firstBlockLength, 500, 0, -20000);
-  for (long keyAt : {1L, 2L, 3000L, 3830L}) {
+  // The table is full after 3838 codes; without a key, decoding ends with
+  // the end code before the rows reach the target.
+  for (long keyAt : {0L, 1L, 2L, 3000L, 3830L, 3860L, 3880L}) {
     SCOPED_TRACE(keyAt);
     const Outcome reference = run(Path::Reference, framed.rest, info, 4096, keyAt);
     expectSameAs(reference, run(Path::Fast, framed.rest, info, 4096, keyAt), "polling");
