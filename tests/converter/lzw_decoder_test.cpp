@@ -297,6 +297,14 @@ TEST_P(BothPaths, NoEndCodeAfterZeroLengthBlockDecodesTheTrailerAsData) {
 // with nextFree n is followed by 4097 - n more.
 std::size_t zeroCodesUntilTheEnd(int nextFree) { return static_cast<std::size_t>(4097 - nextFree + 1); }
 
+// Framed in sub-blocks of 255, the file stopping right after the data (no
+// zero-length block, no trailer).
+FramedData endingWithTheData(const ByteVector& data) {
+  FramedData framed = testing::frame(data, 255);
+  framed.rest.erase(framed.rest.end() - 2, framed.rest.end());
+  return framed;
+}
+
 struct TruncatedCase {
   const char* name;
   int minCodeSize;
@@ -390,13 +398,10 @@ TEST_P(TruncatedStream, DecodesZeroBytesPastTheEndUntilNextFreePasses4096) {
   std::vector<int> expected = cut.pixels;
   if (cut.nextFreeAtFirstZero != 0) expected.resize(expected.size() + zeroCodesUntilTheEnd(cut.nextFreeAtFirstZero), 0);
 
-  // Framed in sub-blocks of 255, the file stopping after the kept bytes (no
-  // zero-length block, no trailer).
   FramedData framed;
   if (cut.keptBytes != 0) {
-    const ByteVector kept(cut.data.begin(), cut.data.begin() + static_cast<std::ptrdiff_t>(cut.keptBytes));
-    framed = testing::frame(kept, 255);
-    framed.rest.resize(framed.rest.size() - 2);
+    framed =
+        endingWithTheData(ByteVector(cut.data.begin(), cut.data.begin() + static_cast<std::ptrdiff_t>(cut.keptBytes)));
   }
   GifInfo info = testing::streamInfo(cut.minCodeSize, cut.bitsPerPixel, framed.firstBlockLength);
   LzwDecoder decoder;
@@ -426,8 +431,7 @@ TEST_P(PollingPaths, KeyPressPastTheEndOfTheFileEndsDecodingAtOnce) {
   // the third zero code.
   CodeWriter writer;
   writer.put(4, 3).put(1, 3);
-  FramedData framed = testing::frame(writer.bytes, 255);
-  framed.rest.resize(framed.rest.size() - 2);
+  const FramedData framed = endingWithTheData(writer.bytes);
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
   RecordingTarget target(4096, 2);
