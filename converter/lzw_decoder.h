@@ -40,7 +40,7 @@ class PixelTarget {
 enum class DecodeEnd {
   EndCode,      // the end code (or a clear code followed by it)
   KeyPressed,   // a key was waiting after a code
-  EndOfData,    // the file ended before the end code (see decodeStream)
+  EndOfData,    // the file ended first, and a code past its end found nextFree at 4097
   BelowTarget,  // the plot position reached the target's bottom row
 };
 
@@ -52,10 +52,13 @@ class LzwDecoder {
   LzwDecoder& operator=(const LzwDecoder&) = delete;
 
   // The program's decode: the fast loop. Uses minCodeSize, firstBlockLength,
-  // bitsPerPixel, imageLeft, imageTop and imageRight of `info`. A string walk
-  // longer than any real string (a corrupt stream whose table points at
-  // itself) raises error 9, as does a minCodeSize outside 1 to 11, a
-  // bitsPerPixel outside 1 to 8 or a firstBlockLength outside 0 to 255.
+  // bitsPerPixel, imageLeft, imageTop and imageRight of `info`. Past the end
+  // of the file every byte reads as 0 and decoding goes on, nextFree counting
+  // on to 4097; the first code read past the end that finds it there is the
+  // last. A string walk longer than any real string (a corrupt stream whose
+  // table points at itself) raises error 9, as does a minCodeSize outside 1
+  // to 11, a bitsPerPixel outside 1 to 8 or a firstBlockLength outside 0 to
+  // 255.
   DecodeEnd decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
   // The step-by-step decode loop: same contract, same pixels.
   DecodeEnd decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);

@@ -58,8 +58,8 @@ class Unframer {
   Unframer(ImageDataSource& source, int firstBlockLength)
       : source_(source), remaining_(static_cast<std::size_t>(firstBlockLength)) {}
 
-  // Puts up to `space` data bytes at `to`; returns how many, 0 only once the
-  // file has ended.
+  // Puts up to `space` data bytes at `to`; returns how many, fewer than
+  // `space` only once the file has ended.
   std::size_t fill(std::uint8_t* to, std::size_t space) {
     std::size_t got = 0;
     while (got < space) {
