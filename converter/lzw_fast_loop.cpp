@@ -851,9 +851,10 @@ DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSourc
             unreported += done;
           });
       state.fill = history.skipped(skipped);
-      if (end) {
+      if (end || history.belowBottom()) {
+        // (Below: a target whose bottom row lies above row 0, reached.)
         reportQuiet();
-        return *end;
+        return end ? *end : DecodeEnd::BelowTarget;
       }
     }
     while (true) {

@@ -1193,6 +1193,24 @@ TEST_P(PlacedAbove, ShowsTheRowsThatReachTheTargetAsPlacedOnIt) {
 INSTANTIATE_TEST_SUITE_P(LzwDecoder, PlacedAbove, ::testing::ValuesIn(aboveCases()),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A target that shows no row at all (bottom row 0): the three pixels above
+// it are decoded, and decoding ends at row 0 before the next code is read
+// (the key at the fourth poll is never found).
+TEST_P(PollingPaths, RowsAboveATargetWithoutRowsEndAtRowZero) {
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3).put(2, 3).put(3, 3).put(0, 4).put(5, 4);
+  const FramedData framed = testing::frame(writer.bytes, 255);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4, 4, 0);
+  CountingKeys keys(4);
+  EXPECT_EQ(decodeWith(GetParam(), decoder, source, testing::streamInfo(2, 2, framed.firstBlockLength, 1, 0, -3),
+                       target, keys),
+            DecodeEnd::BelowTarget);
+  EXPECT_EQ(keys.polls(), 3);
+  EXPECT_EQ(target.plotted(), 0);
+}
+
 // A key found while the rows above the target are decoded ends decoding
 // after the same code as with every pixel decoded.
 TEST(LzwDecoder, KeyPressWhileDecodingRowsAboveTheTargetEndsAfterTheSameCode) {
