@@ -999,6 +999,10 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
     ByteVector data = randomCodes(random, minCodeSize, count, round % 4 == 3 ? 0 : 3);
     const std::size_t block = std::uniform_int_distribution<std::size_t>(1, 255)(random);
     FramedData framed = testing::frame(data, block);
+    // Every fifth file ends anywhere before its end code: zero bytes follow.
+    if (round % 5 == 1) {
+      framed.rest.resize(std::uniform_int_distribution<std::size_t>(0, framed.rest.size())(random));
+    }
     const int width = std::uniform_int_distribution<int>(0, 300)(random);
     GifInfo info = testing::streamInfo(minCodeSize, bitsPerPixel, framed.firstBlockLength, width,
                                        std::uniform_int_distribution<int>(-20, 100)(random),
