@@ -16,6 +16,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/decoding_stage.h"
 #include "converter/lzw_decoder.h"
 #include "converter/lzw_test_support.h"
 #include "screen/presenter.h"
@@ -138,6 +140,61 @@ void decodeWithKeys(benchmark::State& state, const Sample* sample, bool liveKeys
 void tesselorDecode(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, false); }
 void tesselorDecodeLiveKeys(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, true); }
 
+// An image placed far above the screen (left -32768, top -32768, width
+// 32767): clear, 0, then codes 258 .. 4095 each naming the slot being filled
+// (strings of 2 .. 4095 pixels), then code 4095 (4096 pixels) until the data
+// is 458 KB, then the end code: about 1.25 billion pixels, all in rows above
+// the screen or left of it. Framed in sub-blocks of 255.
+const testing::FramedData& farAboveStream() {
+  static const testing::FramedData framed = [] {
+    testing::CodeWriter writer;
+    writer.put(256, 9).put(0, 9);
+    int width = 9;
+    for (int code = 258; code <= 4095; ++code) {
+      writer.put(code, width);
+      if (code + 1 >= (1 << width) && width < 12) ++width;
+    }
+    while (writer.bytes.size() < 458 * 1024) writer.put(4095, 12);
+    writer.put(257, 12);
+    return testing::frame(writer.bytes, 255);
+  }();
+  return framed;
+}
+constexpr double kFarAbovePixels = 1.25e9;
+
+// Keeps no pixel and never ends a decode: every pixel of the stream is made.
+class Sink : public PixelTarget {
+ public:
+  std::int64_t bottom() const override { return INT64_MAX; }
+  void plot(std::int64_t, std::int64_t, std::uint8_t) override {}
+  void plotRun(std::int64_t, std::int64_t, std::span<const std::uint8_t> values) override {
+    benchmark::DoNotOptimize(values.data());
+  }
+};
+
+// The far-above stream onto the 320 x 200 screen (keys used up), or with
+// `everyPixel` at the screen's top left into a sink: what the same bytes
+// cost when every pixel is made (as they were before rows above the screen
+// were decoded from lengths alone).
+void farAbove(benchmark::State& state, bool everyPixel) {
+  const testing::FramedData& framed = farAboveStream();
+  NullPresenter presenter;
+  TypedAheadKeys keys = TypedAheadKeys::fromText("");
+  ScreenServices screen(presenter, keys);
+  screen.setDisplayMode(13);
+  ScreenKeyPoller poller(screen);
+  ScreenPixelTarget onScreen(screen);
+  Sink sink;
+  const GifInfo info = everyPixel ? testing::streamInfo(8, 8, framed.firstBlockLength, 32767)
+                                  : testing::streamInfo(8, 8, framed.firstBlockLength, 32767, -32768, -32768);
+  LzwDecoder decoder;
+  for (auto _ : state) {
+    MemoryDataSource source(framed.rest);
+    DecodeEnd end = decoder.decodeStream(source, info, everyPixel ? static_cast<PixelTarget&>(sink) : onScreen, poller);
+    benchmark::DoNotOptimize(end);
+  }
+}
+
 struct MemoryReader {
   const Bytes* bytes;
   std::size_t position;
@@ -231,6 +288,12 @@ int main(int argc, char** argv) {
     add(kDecoders[2], giflibGetLine);
     add(kDecoders[3], stbLoad);
   }
+  benchmark::RegisterBenchmark("tesselor/far above the screen", farAbove, false)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.3);
+  benchmark::RegisterBenchmark("tesselor/far above, every pixel made", farAbove, true)
+      ->Unit(benchmark::kMicrosecond)
+      ->MinTime(0.3);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -253,6 +316,25 @@ int main(int argc, char** argv) {
       if (seconds == 0.0 || (sample.canvas && !ours)) continue;
       std::printf("%-42s %-20s %12.1f %10.1f %12.2f %12.2f\n", sample.name.c_str(), decoder, seconds * 1e6,
                   pixels / seconds / 1e6, slurp / seconds, getLine / seconds);
+    }
+  }
+  // The far-above stream: its bytes per second against those of the full
+  // 4096 x 4096 decode (every byte of an ordinary picture decoded).
+  const double dataBytes = static_cast<double>(farAboveStream().rest.size());
+  const double above = reporter.seconds["tesselor/far above the screen"];
+  const double every = reporter.seconds["tesselor/far above, every pixel made"];
+  const double full = reporter.seconds["tesselor/" + samples()[6].name];
+  if (above > 0) {
+    std::printf("\n%-42s %12s %10s %10s\n", "far above the screen (458 KB)", "us", "MB/s", "Mpixel/s");
+    std::printf("%-42s %12.1f %10.1f %10.1f\n", "rows above decoded from lengths", above * 1e6, dataBytes / above / 1e6,
+                kFarAbovePixels / above / 1e6);
+    if (every > 0) {
+      std::printf("%-42s %12.1f %10.1f %10.1f\n", "every pixel made", every * 1e6, dataBytes / every / 1e6,
+                  kFarAbovePixels / every / 1e6);
+    }
+    if (full > 0) {
+      const double fullBytes = static_cast<double>(samples()[6].file().size());
+      std::printf("%-42s %12.1f %10.1f\n", "photo 4096x4096, full (for its MB/s)", full * 1e6, fullBytes / full / 1e6);
     }
   }
   benchmark::Shutdown();

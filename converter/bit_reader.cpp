@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "converter/lzw_decoder.h"
+#include "converter/image_data_source.h"
 
 namespace tesselor {
 namespace {
@@ -14,24 +14,27 @@ constexpr std::array<int, 17> kPowersOfTwo{1, 2, 4, 8, 16, 32, 64, 128, 256, 512
 
 }  // namespace
 
-bool BitReader::readByte(std::uint8_t& byte) {
+std::uint8_t BitReader::readByte() {
   std::span<const std::uint8_t> available = source_.peek();
-  if (available.empty()) return false;
-  byte = available[0];
+  if (available.empty()) {
+    pastEnd_ = true;
+    return 0;
+  }
+  const std::uint8_t byte = available[0];
   source_.take(1);
-  return true;
+  return byte;
 }
 
 int BitReader::readBit() {
   ++bitPosition_;
   if (bitPosition_ == 9) {
-    if (!readByte(currentByte_)) return -1;
+    currentByte_ = readByte();
     bitPosition_ = 1;
     ++blockCount_;
     if (blockCount_ == blockLimit_) {
       // The byte just read is the length byte of the next sub-block.
       blockLimit_ = static_cast<std::int64_t>(currentByte_) + 1;
-      if (!readByte(currentByte_)) return -1;
+      currentByte_ = readByte();
       blockCount_ = 1;
     }
   }
@@ -41,9 +44,7 @@ int BitReader::readBit() {
 int BitReader::readCode(int codeWidth) {
   int code = 0;
   for (int i = 0; i < codeWidth; ++i) {
-    const int bit = readBit();
-    if (bit < 0) return -1;
-    code += bit * kPowersOfTwo[static_cast<std::size_t>(i)];
+    code += readBit() * kPowersOfTwo[static_cast<std::size_t>(i)];
   }
   return code;
 }

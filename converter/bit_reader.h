@@ -13,27 +13,30 @@
 
 namespace tesselor {
 
-class ImageDataSource;
+class ImageDataSource;  // converter/image_data_source.h
 
 class BitReader {
  public:
   BitReader(ImageDataSource& source, int firstBlockLength)
       : source_(source), blockLimit_(static_cast<std::int64_t>(firstBlockLength) + 1) {}
 
-  // The next bit, 0 or 1; -1 when a byte was needed after the file's last byte.
+  // The next bit, 0 or 1.
   int readBit();
   // The next code of `codeWidth` bits, the first bit taken the least
-  // significant; -1 when the file ended before its last bit.
+  // significant.
   int readCode(int codeWidth);
+  // True once a byte was read past the end of the file.
+  bool pastEnd() const { return pastEnd_; }
 
  private:
-  bool readByte(std::uint8_t& byte);
+  std::uint8_t readByte();
 
   ImageDataSource& source_;
   int bitPosition_ = 8;  // so that the first bit asked for fetches a byte
   std::uint8_t currentByte_ = 0;
   std::int64_t blockCount_ = 0;
   std::int64_t blockLimit_;
+  bool pastEnd_ = false;
 };
 
 }  // namespace tesselor

@@ -1,7 +1,7 @@
 #include "converter/scan_area.h"
 
-#include "coordinate_file/coordinate_file.h"
 #include "converter/options.h"
+#include "coordinate_file/coordinate_file.h"
 #include "platform/numbers.h"
 
 namespace tesselor {

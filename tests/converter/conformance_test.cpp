@@ -149,7 +149,8 @@ TEST(Conformance, EverySubsetPictureDecodesAsTheIndicesSayOrDiffersAsDocumented)
         EXPECT_EQ(fast.plotted, modelPixels);
         EXPECT_EQ(fast.end, DecodeEnd::EndCode);
       } else {
-        // No usable end code: decoding ends with the file.
+        // No usable end code: the file ends first, and the zero bytes read
+        // past its end are decoded until nextFree has passed 4096.
         EXPECT_EQ(fast.end, DecodeEnd::EndOfData);
       }
     }

@@ -5,11 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
 
+#include "converter/decoding_stage.h"
 #include "converter/error_handlers.h"
+#include "converter/lzw_tables.h"
 #include "converter/options.h"
 #include "lzw_test_support.h"
 #include "platform/numbered_error.h"
@@ -38,7 +41,7 @@ enum class Path { Fast, FastNoKeys, Reference };
 class NoKeyCanCome : public KeyPoller {
  public:
   explicit NoKeyCanCome(KeyPoller& keys) : keys_(keys) {}
-  bool keyPressed() override { return keys_.keyPressed(); }
+  std::string pollKey() override { return keys_.pollKey(); }
   bool keyCanCome() override { return false; }
 
  private:
@@ -146,9 +149,6 @@ std::vector<HandCase> handCases() {
        DecodeEnd::EndCode},
       // Decoding ends after the end code alone, before the rest.
       {"EndCodeEndsDecoding", 2, 2, {{4, 3}, {3, 3}, {5, 3}, {1, 3}, {1, 3}}, {3}, DecodeEnd::EndCode},
-      // The file's one data byte holds codes 4 and 1 and two bits of a
-      // third code: it is dropped.
-      {"FileEndingInsideACodeDropsIt", 2, 2, {{4, 3}, {1, 3}, {3, 2}}, {1}, DecodeEnd::EndOfData},
   };
 }
 
@@ -160,11 +160,6 @@ TEST_P(HandBuiltStream, DrawsTheHandWorkedPixels) {
   for (const Code& code : hand.codes) writer.put(code.code, code.width);
   ByteVector data = writer.bytes;
   FramedData framed = testing::frame(data, hand.blockSize);
-  if (hand.end == DecodeEnd::EndOfData) {
-    // No sub-block end, no trailer: the file stops with the last code.
-    framed = testing::frame(data, 255);
-    framed.rest.resize(framed.rest.size() - 2);
-  }
   GifInfo info = testing::streamInfo(hand.minCodeSize, hand.bitsPerPixel, framed.firstBlockLength);
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
@@ -199,6 +194,22 @@ INSTANTIATE_TEST_SUITE_P(LzwDecoder, BothPaths, ::testing::Values(Path::Fast, Pa
 class PollingPaths : public ::testing::TestWithParam<Path> {};
 INSTANTIATE_TEST_SUITE_P(LzwDecoder, PollingPaths, ::testing::Values(Path::Fast, Path::Reference),
                          [](const auto& testInfo) { return pathName(testInfo.param); });
+
+// With minimum code size m the clear code is 2^m and the end code 2^m + 1
+// (the GIF format's rule); every other code is decoded through its string.
+TEST(LzwDecoder, OnlyTheClearAndEndCodesAreNotStringCodes) {
+  for (int minCodeSize = 1; minCodeSize <= 11; ++minCodeSize) {
+    SCOPED_TRACE(minCodeSize);
+    const Parameters params = parametersOf(testing::streamInfo(minCodeSize, std::min(minCodeSize, 8), 1));
+    const int clear = 1 << minCodeSize;
+    EXPECT_TRUE(isStringCode(0, params));
+    EXPECT_TRUE(isStringCode(clear - 1, params));
+    EXPECT_FALSE(isStringCode(clear, params));
+    EXPECT_FALSE(isStringCode(clear + 1, params));
+    EXPECT_TRUE(isStringCode(clear + 2, params));
+    EXPECT_TRUE(isStringCode(4095, params));
+  }
+}
 
 TEST_P(BothPaths, WorkedExampleDecodesAsWorkedOutByHand) {
   // The 4 x 2 picture taken apart in FIXTURES.md: header fields, then the
@@ -275,14 +286,159 @@ TEST_P(BothPaths, NoEndCodeAfterZeroLengthBlockDecodesTheTrailerAsData) {
   EXPECT_EQ(end, DecodeEnd::EndCode);
 }
 
-TEST_P(BothPaths, FileEndingRightAfterALengthByteEndsDecoding) {
-  ByteVector data = sixCodes();
-  // 1 data byte (codes 4, 1 and 2 bits of the next), then a length byte and
-  // nothing after it.
-  ByteVector rest{data[0], 2};
-  DecodeEnd end{};
-  EXPECT_EQ(decodeBytes(GetParam(), rest, 1, &end), (std::vector<int>{1}));
-  EXPECT_EQ(end, DecodeEnd::EndOfData);
+// ---------------------------------------------------------------------------
+// A file that ends before its end code: past its end every byte reads as 0,
+// and decoding goes on until nextFree has passed 4096.
+
+// The rule for what follows the last code that took a bit of the file: each
+// zero code draws one pixel 0 (code 0 is always a root pixel) and counts
+// nextFree on, up to 4097; the first code read past the end that finds
+// nextFree at 4097 is drawn too, and is the last. So a zero code read first
+// with nextFree n is followed by 4097 - n more.
+std::size_t zeroCodesUntilTheEnd(int nextFree) { return static_cast<std::size_t>(4097 - nextFree + 1); }
+
+// Framed in sub-blocks of 255, the file stopping right after the data (no
+// zero-length block, no trailer).
+FramedData endingWithTheData(const ByteVector& data) {
+  FramedData framed = testing::frame(data, 255);
+  framed.rest.erase(framed.rest.end() - 2, framed.rest.end());
+  return framed;
+}
+
+struct TruncatedCase {
+  const char* name;
+  int minCodeSize;
+  int bitsPerPixel;
+  ByteVector data;          // the image data, before it is framed
+  std::size_t keptBytes;    // of `data`, in the file
+  std::vector<int> pixels;  // worked out by hand, up to the first zero code
+  int nextFreeAtFirstZero;  // by hand; 0: the cut code was the last
+};
+
+// Clear, 0, then codes i % 4 for i = 1..4090 at the widths of GIF's
+// code-size rule: slot 5 + i gets (i - 1) % 4, i % 4, so slots 6..4095 are
+// all filled and nextFree is 4096. Then 12-bit codes 4095 (the pixels 1, 2,
+// counting nextFree on to 4097) and 3.
+struct FullTable {
+  CodeWriter writer;
+  std::vector<int> pixels{0};
+  FullTable() {
+    writer.put(4, 3).put(0, 3);
+    for (int i = 1; i <= 4090; ++i) {
+      int width = 0;
+      while ((1 << width) <= 5 + i) ++width;
+      writer.put(i % 4, width);
+      pixels.push_back(i % 4);
+    }
+    writer.put(4095, 12).put(3, 12);
+    for (int pixel : {1, 2, 3}) pixels.push_back(pixel);
+  }
+  // The string of a code of that table.
+  static std::vector<int> stringOf(int code) {
+    if (code <= 3) return {code};
+    return {(code - 6) % 4, (code - 5) % 4};
+  }
+};
+
+std::vector<TruncatedCase> truncatedCases() {
+  std::vector<TruncatedCase> cases;
+  {
+    // Root codes 1, 2, 3, 0, 1, 2, 3, 0 after the clear code: 3 + 3 + 3 + 3
+    // bits, then 4-bit codes once slot 7 is filled: 32 bits, 4 whole bytes.
+    // Seven codes after the one following the clear code: nextFree 13.
+    CodeWriter writer;
+    writer.put(4, 3).put(1, 3).put(2, 3).put(3, 3);
+    for (int code : {0, 1, 2, 3, 0}) writer.put(code, 4);
+    cases.push_back(
+        {"EndBetweenCodesThenZeroCodes", 2, 2, writer.bytes, writer.bytes.size(), {1, 2, 3, 0, 1, 2, 3, 0}, 13});
+  }
+  {
+    // Code 7 at bits 6-8: the file's one byte keeps its bits 1, 1; the bit
+    // 1 that is lost reads as 0, so the code is 3, pixel 3; it counts
+    // nextFree on to 7.
+    CodeWriter writer;
+    writer.put(4, 3).put(1, 3).put(7, 3);
+    cases.push_back({"CodeCutInTwoIsCompletedWithZeroBits", 2, 2, writer.bytes, 1, {1, 3}, 7});
+  }
+  {
+    // The table was full (nextFree 4097) before the file ended: the first
+    // zero code is the last.
+    FullTable full;
+    cases.push_back(
+        {"TableAlreadyFullEndsAfterOneZeroCode", 2, 2, full.writer.bytes, full.writer.bytes.size(), full.pixels, 4097});
+  }
+  {
+    // The same, then code 4095 cut by the end: the k bits of it the file
+    // keeps are all 1, so it reads as 2^k - 1; found nextFree at 4097, it is
+    // drawn and is the last.
+    FullTable full;
+    const int start = full.writer.bitCount;
+    full.writer.put(4095, 12);
+    const std::size_t kept = static_cast<std::size_t>(start / 8 + 1);
+    const int keptBits = 8 * static_cast<int>(kept) - start;
+    std::vector<int> pixels = full.pixels;
+    for (int pixel : FullTable::stringOf((1 << keptBits) - 1)) pixels.push_back(pixel);
+    cases.push_back({"TableAlreadyFullCutCodeIsTheLast", 2, 2, full.writer.bytes, kept, pixels, 0});
+  }
+  // No image data at all: the first sub-block's length read past the end is
+  // 0, so is every byte after it; the stream has no clear code, so its first
+  // code fills slot firstFree.
+  cases.push_back({"FileEndsRightAfterTheMinimumCodeSize", 2, 2, {}, 0, {}, 6});
+  cases.push_back({"FileEndsRightAfterMinimumCodeSize8", 8, 8, {}, 0, {}, 258});
+  return cases;
+}
+
+void PrintTo(const TruncatedCase& cut, std::ostream* os) { *os << cut.name; }
+void PrintTo(Path path, std::ostream* os) { *os << pathName(path); }
+
+class TruncatedStream : public ::testing::TestWithParam<std::pair<TruncatedCase, Path>> {};
+
+TEST_P(TruncatedStream, DecodesZeroBytesPastTheEndUntilNextFreePasses4096) {
+  const TruncatedCase& cut = GetParam().first;
+  std::vector<int> expected = cut.pixels;
+  if (cut.nextFreeAtFirstZero != 0) expected.resize(expected.size() + zeroCodesUntilTheEnd(cut.nextFreeAtFirstZero), 0);
+
+  FramedData framed;
+  if (cut.keptBytes != 0) {
+    framed =
+        endingWithTheData(ByteVector(cut.data.begin(), cut.data.begin() + static_cast<std::ptrdiff_t>(cut.keptBytes)));
+  }
+  GifInfo info = testing::streamInfo(cut.minCodeSize, cut.bitsPerPixel, framed.firstBlockLength);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4096, 4);
+  CountingKeys keys;
+  EXPECT_EQ(decodeWith(GetParam().second, decoder, source, info, target, keys), DecodeEnd::EndOfData);
+  EXPECT_EQ(target.plotted(), static_cast<std::int64_t>(expected.size()));
+  EXPECT_EQ(target.stream(expected.size()), expected);
+}
+
+std::vector<std::pair<TruncatedCase, Path>> truncatedCasesAllPaths() {
+  std::vector<std::pair<TruncatedCase, Path>> all;
+  for (const TruncatedCase& cut : truncatedCases()) {
+    for (Path path : {Path::Fast, Path::FastNoKeys, Path::Reference}) all.emplace_back(cut, path);
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, TruncatedStream, ::testing::ValuesIn(truncatedCasesAllPaths()),
+                         [](const auto& testInfo) {
+                           return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
+                         });
+
+TEST_P(PollingPaths, KeyPressPastTheEndOfTheFileEndsDecodingAtOnce) {
+  // The file ends after the clear code and code 1; the key is found after
+  // the third zero code.
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3);
+  const FramedData framed = endingWithTheData(writer.bytes);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4096, 2);
+  CountingKeys keys(4);
+  EXPECT_EQ(decodeWith(GetParam(), decoder, source, testing::streamInfo(2, 2, framed.firstBlockLength), target, keys),
+            DecodeEnd::KeyPressed);
+  EXPECT_EQ(target.stream(5), (std::vector<int>{1, 0, 0, 0, -1}));
 }
 
 TEST_P(BothPaths, FullTableWithoutClearCodeGoesOnWithTwelveBitCodes) {
@@ -556,7 +712,7 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
     ScreenRun run;
     LzwDecoder decoder;
     MemoryDataSource source(framed.rest, 4093);
-    const DecodeEnd end = decoder.decodeOntoScreen(source, info, options, palette, run.screen, run.handlers);
+    const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers);
     EXPECT_EQ(end, c.top + c.height >= mode.height ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
     EXPECT_EQ(run.screen.mode().number, c.mode);
     EXPECT_EQ(run.presenter.bells, 1);
@@ -609,7 +765,7 @@ TEST(LzwDecoder, BackgroundBoxCoversOnlyTheTopLeftCornerInMode12) {
   info.backgroundIndex = 20;  // drawn as 15 in mode 12
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
-  EXPECT_EQ(decoder.decodeOntoScreen(source, info, options, palette, run.screen, run.handlers), DecodeEnd::EndCode);
+  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers), DecodeEnd::EndCode);
   EXPECT_EQ(run.screen.getPixel(0, 0), 15);
   EXPECT_EQ(run.screen.getPixel(319, 199), 15);
   EXPECT_EQ(run.screen.getPixel(320, 199), 0);
@@ -630,7 +786,7 @@ TEST(LzwDecoder, TypedAheadKeyStopsAfterFirstCodeAndIsDropped) {
   ByteVector rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
   LzwDecoder decoder;
   MemoryDataSource source(rest);
-  EXPECT_EQ(decoder.decodeOntoScreen(source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
             DecodeEnd::KeyPressed);
   // giflib starts with a clear code: the first pass draws one pixel.
   EXPECT_EQ(run.screen.getPixel(0, 0), picture.indices[0]);
@@ -650,7 +806,7 @@ TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
                   file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset + 5000));
   LzwDecoder decoder;
   MemoryDataSource source(rest);
-  EXPECT_EQ(decoder.decodeOntoScreen(source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
             DecodeEnd::EndOfData);
   EXPECT_EQ(run.presenter.bells, 1);
   // Everything before the cut matches giflib's pixels; the last row reached
@@ -668,8 +824,8 @@ TEST(LzwDecoder, NoGraphicsAdapterEndsWithTheDisplayModeMessage) {
   LzwDecoder decoder;
   ByteVector rest{0};
   MemoryDataSource source(rest);
-  EXPECT_THROW(decoder.decodeOntoScreen(source, testing::streamInfo(2, 2, 1), options, PicturePalette{}, run.screen,
-                                        run.handlers),
+  EXPECT_THROW(decodeOntoScreen(decoder, source, testing::streamInfo(2, 2, 1), options, PicturePalette{}, run.screen,
+                                run.handlers),
                ProgramEnd);
   EXPECT_EQ(run.presenter.transcript, "Sorry, this program requires a VGA graphics adapter.\n");
 }
@@ -823,6 +979,10 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
     ByteVector data = randomCodes(random, minCodeSize, count, round % 4 == 3 ? 0 : 3);
     const std::size_t block = std::uniform_int_distribution<std::size_t>(1, 255)(random);
     FramedData framed = testing::frame(data, block);
+    // Every fifth file ends anywhere before its end code: zero bytes follow.
+    if (round % 5 == 1) {
+      framed.rest.resize(std::uniform_int_distribution<std::size_t>(0, framed.rest.size())(random));
+    }
     const int width = std::uniform_int_distribution<int>(0, 300)(random);
     GifInfo info = testing::streamInfo(minCodeSize, bitsPerPixel, framed.firstBlockLength, width,
                                        std::uniform_int_distribution<int>(-20, 100)(random),
@@ -894,6 +1054,159 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnDamagedGiflibPictures) {
     expectSameAs(reference,
                  run(Path::Fast, framed.rest, info, 4096, RunKeys{0, 256, static_cast<std::uint32_t>(round)}),
                  "quiet polls");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rows above the target: the fast path decodes them from the strings'
+// lengths alone, and the rows that reach the target come out as they would
+// have with every pixel decoded.
+
+// Clear, 0, then codes 258, 259, ... each naming the slot being filled (the
+// previous string plus its first pixel: 2, 3, ... pixels of 0) up to slot
+// 4095, then `repeats` codes: mostly 4095 (its string, of 0 or of `colour`
+// after a clear code that starts the same again), every third the single
+// pixel i % 250 + 1, so that a misplaced string shows; then the end code. With
+// `clearEvery`, a clear code and the code `colour` start the chain anew
+// that many repeats apart.
+ByteVector longStrings(int repeats, int clearEvery = 0, int colour = 0) {
+  CodeWriter writer;
+  int width = 9;
+  auto chain = [&](int first) {
+    writer.put(256, width = 9).put(first, 9);
+    for (int code = 258; code <= 4095; ++code) {
+      writer.put(code, width);
+      if (code + 1 >= (1 << width) && width < 12) ++width;
+    }
+  };
+  chain(0);
+  for (int i = 1; i <= repeats; ++i) {
+    writer.put(i % 3 == 0 ? i % 250 + 1 : 4095, 12);
+    if (clearEvery != 0 && i % clearEvery == 0) chain(i / clearEvery % 2 == 1 ? colour : 0);
+  }
+  writer.put(257, width);
+  return writer.bytes;
+}
+
+struct AboveCase {
+  const char* name;
+  std::function<std::pair<ByteVector, GifInfo>()> stream;  // data (unframed) and geometry at top 0
+  int rowsAbove;                                           // how far above the target it is placed
+};
+
+std::pair<ByteVector, GifInfo> giflibStream(const testing::Picture& picture) {
+  const ByteVector file = testing::encodeWithGiflib(picture);
+  std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+  return {testing::lzwDataOf(file, *walked), walked->info};
+}
+
+std::vector<AboveCase> aboveCases() {
+  return {
+      {"GiflibPhoto256Colours", [] { return giflibStream(testing::photoLikePicture(320, 1400, 8, 3)); }, 1200},
+      {"GiflibDithered2ColoursRowStartsMidString",
+       [] { return giflibStream(testing::ditheredPicture(333, 900, 1, 4)); }, 777},
+      {"GiflibFlat16Colours", [] { return giflibStream(testing::flatPicture(640, 3000, 4, 9)); }, 2900},
+      // The strings of 2 .. 4095 pixels fill 8400 rows, so the table is full
+      // (4096 pixels a code) when the rows reach the target.
+      {"LongStringsCrossIntoTheTarget",
+       [] {
+         return std::pair{longStrings(3000), testing::streamInfo(8, 8, 0, 1000)};
+       },
+       9000},
+      {"LongStringsWithClearCodes",
+       [] {
+         return std::pair{longStrings(400, 37, 200), testing::streamInfo(8, 8, 0, 3001, -7)};
+       },
+       400},
+      // Ends in error 9 (a slot pointing at itself) in the rows on the target.
+      {"RandomCodesWithLeftOverSlots",
+       [] {
+         std::mt19937 random(4242);
+         return std::pair{randomCodes(random, 5, 20000), testing::streamInfo(5, 6, 0, 37, 3)};
+       },
+       30},
+  };
+}
+
+void PrintTo(const AboveCase& above, std::ostream* os) { *os << above.name; }
+
+class PlacedAbove : public ::testing::TestWithParam<AboveCase> {};
+
+TEST_P(PlacedAbove, ShowsTheRowsThatReachTheTargetAsPlacedOnIt) {
+  auto [data, info] = GetParam().stream();
+  const FramedData framed = testing::frame(data, 255);
+  info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
+  constexpr int kPlaneWidth = 700;
+  constexpr int kPlaneHeight = 200;
+  const int above = GetParam().rowsAbove;
+
+  // How a decode ended: its end, or the error it raised.
+  LzwDecoder decoder;
+  auto decode = [&](Path path, const GifInfo& at, PixelTarget& target) {
+    MemoryDataSource source(framed.rest);
+    CountingKeys keys;
+    try {
+      return static_cast<int>(decodeWith(path, decoder, source, at, target, keys));
+    } catch (const NumberedError& error) {
+      return 100 + error.code();
+    }
+  };
+
+  // On the target: the step-by-step decoder on a plane tall enough for the
+  // rows above too.
+  RecordingTarget onPlane(kPlaneWidth, above + kPlaneHeight);
+  decode(Path::Reference, info, onPlane);
+  std::vector<int> expected(onPlane.pixels().begin() + static_cast<std::ptrdiff_t>(above) * kPlaneWidth,
+                            onPlane.pixels().end());
+  ASSERT_NE(std::count(expected.begin(), expected.end(), -1), static_cast<std::ptrdiff_t>(expected.size()))
+      << "the stream reaches the target; pixels drawn: " << onPlane.plotted();
+
+  GifInfo placed = info;
+  placed.imageTop = static_cast<std::int16_t>(info.imageTop - above);
+  std::optional<int> referenceEnd;
+  for (Path path : {Path::Reference, Path::Fast, Path::FastNoKeys}) {
+    SCOPED_TRACE(pathName(path));
+    RecordingTarget target(kPlaneWidth, kPlaneHeight);
+    const int end = decode(path, placed, target);
+    if (!referenceEnd) referenceEnd = end;
+    EXPECT_EQ(end, *referenceEnd);
+    EXPECT_TRUE(target.pixels() == expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, PlacedAbove, ::testing::ValuesIn(aboveCases()),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A target that shows no row at all (bottom row 0): the three pixels above
+// it are decoded, and decoding ends at row 0 before the next code is read
+// (the key at the fourth poll is never found).
+TEST_P(PollingPaths, RowsAboveATargetWithoutRowsEndAtRowZero) {
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3).put(2, 3).put(3, 3).put(0, 4).put(5, 4);
+  const FramedData framed = testing::frame(writer.bytes, 255);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(4, 4, 0);
+  CountingKeys keys(4);
+  EXPECT_EQ(decodeWith(GetParam(), decoder, source, testing::streamInfo(2, 2, framed.firstBlockLength, 1, 0, -3),
+                       target, keys),
+            DecodeEnd::BelowTarget);
+  EXPECT_EQ(keys.polls(), 3);
+  EXPECT_EQ(target.plotted(), 0);
+}
+
+// A key found while the rows above the target are decoded ends decoding
+// after the same code as with every pixel decoded.
+TEST(LzwDecoder, KeyPressWhileDecodingRowsAboveTheTargetEndsAfterTheSameCode) {
+  const FramedData framed = testing::frame(longStrings(50), 255);
+  GifInfo info = testing::streamInfo(8, 8, framed.firstBlockLength, 500, 0, -20000);
+  // The table is full after 3838 codes; without a key, decoding ends with
+  // the end code before the rows reach the target.
+  for (long keyAt : {0L, 1L, 2L, 3000L, 3830L, 3860L, 3880L}) {
+    SCOPED_TRACE(keyAt);
+    const Outcome reference = run(Path::Reference, framed.rest, info, 4096, keyAt);
+    expectSameAs(reference, run(Path::Fast, framed.rest, info, 4096, keyAt), "polling");
+    expectSameAs(reference, run(Path::Fast, framed.rest, info, 4096, RunKeys{keyAt, 100, 7}), "quiet polls");
   }
 }
 
