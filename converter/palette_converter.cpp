@@ -50,12 +50,12 @@ void PaletteConverter::convertColour(int index, int red, int green, int blue) {
   const int red6 = red / 4;
   const int green6 = green / 4;
   const int blue6 = blue / 4;
-  picturePalette_[index] = red6 + 256 * green6 + 65536 * blue6;
+  picturePalette_[static_cast<std::size_t>(index)] = red6 + 256 * green6 + 65536 * blue6;
   if (options_.noPaletteConversion != 0) return;
   if (options_.greyScale != 0) {
     // The sum is whole, so the quotient is never halfway between two levels.
     const auto level = static_cast<int>(roundHalfEven((red6 + green6 + blue6) / 3.0));
-    colourRemap_[index] = greyScaleMatch(level);
+    colourRemap_[static_cast<std::size_t>(index)] = greyScaleMatch(level);
   }
   screen_.printText(".", LineEnd::No);
 }
@@ -73,12 +73,12 @@ void PaletteConverter::matchInteractively(int entryCount) {
     screen_.printText(kBlockText, LineEnd::Yes);
     shownColour_ = colour;
     shownColours_ = entryCount;
-    colourRemap_[colour] = chooseCandidate() - 1;
+    colourRemap_[static_cast<std::size_t>(colour)] = chooseCandidate() - 1;
   }
 }
 
 void PaletteConverter::showCandidate(int candidate) {
-  screen_.setPaletteEntry(kCandidateColour, kReferencePalette[candidate - 1].paletteValue());
+  screen_.setPaletteEntry(kCandidateColour, kReferencePalette[static_cast<std::size_t>(candidate - 1)].paletteValue());
   screen_.setTextColour(kCandidateColour);
   screen_.moveCursor(kCandidateRow, 1);
   screen_.printText(kBlockText, LineEnd::Yes);

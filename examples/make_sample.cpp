@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     for (int x = 0; x < 640; ++x) {
       const double ring = std::hypot(x - 320.0, y - 200.0) / 24.0;
       const int value = (static_cast<int>(ring) * 5 + (x + y) / 80) % 16;
-      picture.indices[static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(value);
+      picture.indices[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(value);
     }
   }
   const Bytes gif = encodeWithGiflib(picture);

@@ -36,8 +36,8 @@ void loadStandardPalette(int mode, std::array<std::int32_t, 256>& palette) {
   std::size_t index = 32;
   for (int block = 0; block < 3; ++block) {
     for (int saturation = 0; saturation < 3; ++saturation) {
-      const int high = kHigh[block];
-      const int low = kLow[block][saturation];
+      const int high = kHigh[static_cast<std::size_t>(block)];
+      const int low = kLow[static_cast<std::size_t>(block)][static_cast<std::size_t>(saturation)];
       // 24 hues around the colour wheel: blue to red to green and back.
       for (int step = 0; step < 24 && index < 248; ++step, ++index) {
         const int phase = step / 4;

@@ -26,17 +26,21 @@ class CellFrame {
   void resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
-    cells_.assign(static_cast<std::size_t>(columns) * rows, FrameCell{});
+    cells_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), FrameCell{});
   }
   void fill(const FrameCell& cell) { cells_.assign(cells_.size(), cell); }
   int columns() const { return columns_; }
   int rows() const { return rows_; }
   // Column and row from 0.
-  FrameCell& at(int column, int row) { return cells_[static_cast<std::size_t>(row) * columns_ + column]; }
-  const FrameCell& at(int column, int row) const { return cells_[static_cast<std::size_t>(row) * columns_ + column]; }
+  FrameCell& at(int column, int row) { return cells_[indexOf(column, row)]; }
+  const FrameCell& at(int column, int row) const { return cells_[indexOf(column, row)]; }
   bool empty() const { return cells_.empty(); }
 
  private:
+  std::size_t indexOf(int column, int row) const {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
+  }
+
   int columns_ = 0;
   int rows_ = 0;
   std::vector<FrameCell> cells_;

@@ -244,7 +244,9 @@ RgbImage screenImage(const ScreenServices& screen) {
   const auto pixels = screen.pixels();
   for (int y = 0; y < mode.height; ++y) {
     for (int x = 0; x < mode.width; ++x) {
-      image.set(x, y, colours[pixels[static_cast<std::size_t>(y) * mode.width + x]]);
+      image.set(x, y,
+                colours[pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(mode.width) +
+                               static_cast<std::size_t>(x)]]);
     }
   }
   return image;
@@ -276,7 +278,7 @@ void ScreenFrameComposer::composePicture(const ScreenServices& screen, const Fra
     std::fill(sumBlue_.begin(), sumBlue_.end(), 0);
     std::fill(sumCount_.begin(), sumCount_.end(), 0);
     for (int y = yStart; y < yEnd; ++y) {
-      const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * mode.width;
+      const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mode.width);
       for (int c = 0; c < area.columns; ++c) {
         int xStart = std::min(columnStart[static_cast<std::size_t>(c)], mode.width - 1);
         const int xEnd = std::min(std::max(columnStart[static_cast<std::size_t>(c) + 1], xStart + 1), mode.width);

@@ -569,7 +569,8 @@ TEST_P(BothPaths, ImageRightLeftOfImageLeftPutsEachPixelOnItsOwnRow) {
   GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 0, 4, 1);
   decodeWith(GetParam(), decoder, source, info, target, keys);
   for (int row = 0; row < 6; ++row) {
-    EXPECT_EQ(target.pixels()[static_cast<std::size_t>((1 + row) * 10 + 4)], kSixCodesPixels[row]);
+    EXPECT_EQ(target.pixels()[static_cast<std::size_t>((1 + row) * 10 + 4)],
+              kSixCodesPixels[static_cast<std::size_t>(row)]);
   }
   EXPECT_EQ(target.plotted(), 6);
 }
@@ -669,16 +670,17 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
   testing::Picture picture = makePicture(c);
   ByteVector file = testing::encodeWithGiflib(picture);
   std::vector<std::uint8_t> giflibPixels = testing::decodeWithGiflib(file);
-  ASSERT_EQ(giflibPixels.size(), static_cast<std::size_t>(c.width) * c.height);
+  ASSERT_EQ(giflibPixels.size(), static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
   std::optional<testing::WalkedGif> walked = testing::walkGif(file);
   ASSERT_TRUE(walked);
 
   // What the screen must show: colour 0, the background box, the picture.
   const DisplayMode mode = *findDisplayMode(c.mode);
-  std::vector<std::uint8_t> expected(static_cast<std::size_t>(mode.width) * mode.height, 0);
+  std::vector<std::uint8_t> expected(static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height), 0);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      expected[static_cast<std::size_t>(y) * mode.width + x] = static_cast<std::uint8_t>(drawnBy(c.mode, c.background));
+      expected[static_cast<std::size_t>(y) * static_cast<std::size_t>(mode.width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(drawnBy(c.mode, c.background));
     }
   }
   for (int y = 0; y < c.height; ++y) {
@@ -686,8 +688,10 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
       const int sx = c.left + x;
       const int sy = c.top + y;
       if (sx < mode.width && sy < mode.height) {
-        expected[static_cast<std::size_t>(sy) * mode.width + sx] =
-            static_cast<std::uint8_t>(drawnBy(c.mode, giflibPixels[static_cast<std::size_t>(y) * c.width + x]));
+        expected[static_cast<std::size_t>(sy) * static_cast<std::size_t>(mode.width) + static_cast<std::size_t>(sx)] =
+            static_cast<std::uint8_t>(
+                drawnBy(c.mode, giflibPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width) +
+                                             static_cast<std::size_t>(x)]));
       }
     }
   }
@@ -702,7 +706,7 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
   original.firstBlockLength = walked->info.firstBlockLength;
   original.rest.assign(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
   framings.emplace_back("giflib", original);
-  for (std::size_t size : {1, 7, 255})
+  for (std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{255}})
     framings.emplace_back("blocks of " + std::to_string(size), testing::frame(data, size));
 
   for (const auto& [framingName, framed] : framings) {
@@ -813,7 +817,9 @@ TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
   // is incomplete.
   std::vector<std::uint8_t> full = testing::decodeWithGiflib(file);
   int matching = 0;
-  while (matching < 200 * 100 && run.screen.getPixel(matching % 200, matching / 200) == full[matching]) ++matching;
+  while (matching < 200 * 100 &&
+         run.screen.getPixel(matching % 200, matching / 200) == full[static_cast<std::size_t>(matching)])
+    ++matching;
   EXPECT_GT(matching, 3000);
   EXPECT_LT(matching, 200 * 100);
 }
@@ -1032,8 +1038,9 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnDamagedGiflibPictures) {
   std::mt19937 random(99);
   for (int round = 0; round < 30; ++round) {
     const int bitsPerPixel = std::uniform_int_distribution<int>(1, 8)(random);
-    testing::Picture picture = round % 2 ? testing::photoLikePicture(150, 120, bitsPerPixel, round)
-                                         : testing::ditheredPicture(150, 120, bitsPerPixel, round);
+    testing::Picture picture = round % 2
+                                   ? testing::photoLikePicture(150, 120, bitsPerPixel, static_cast<unsigned>(round))
+                                   : testing::ditheredPicture(150, 120, bitsPerPixel, static_cast<unsigned>(round));
     ByteVector file = testing::encodeWithGiflib(picture);
     std::optional<testing::WalkedGif> walked = testing::walkGif(file);
     ASSERT_TRUE(walked);

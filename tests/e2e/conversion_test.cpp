@@ -55,21 +55,23 @@ Expected expectedConversion(const Picture& picture, const Bytes& gif, int mode, 
 
   // The screen as it should look after decoding: the background box, then
   // the image where giflib puts its pixels.
-  std::vector<int> screen(static_cast<std::size_t>(facts.width) * facts.height, 0);
+  std::vector<int> screen(static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height), 0);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
-      screen[static_cast<std::size_t>(y) * facts.width + x] = shown(mode, picture.backgroundIndex);
+      screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(facts.width) + static_cast<std::size_t>(x)] =
+          shown(mode, picture.backgroundIndex);
   const std::vector<std::uint8_t> indices = decodeWithGiflib(gif);
   EXPECT_EQ(indices.size(), picture.indices.size());
   for (std::size_t i = 0; i < indices.size(); ++i) {
     const int x = picture.left + static_cast<int>(i) % picture.width;
     const int y = picture.top + static_cast<int>(i) / picture.width;
     if (x < facts.width && y < facts.height)
-      screen[static_cast<std::size_t>(y) * facts.width + x] = shown(mode, indices[i]);
+      screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(facts.width) + static_cast<std::size_t>(x)] =
+          shown(mode, indices[i]);
   }
   std::function<int(int, int)> pixelAt = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= facts.width || y >= facts.height) return -1;
-    return screen[static_cast<std::size_t>(y) * facts.width + x];
+    return screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(facts.width) + static_cast<std::size_t>(x)];
   };
   std::function<std::uint8_t(int)> byteFor = [&](int value) -> std::uint8_t {
     if (none) return static_cast<std::uint8_t>(mode == 13 ? std::nearbyint(value / 16.0) : value);

@@ -99,7 +99,8 @@ TEST_P(NumberedNames, EveryIconIsFoundThroughTheIndex) {
     std::vector<unsigned char> expected;
     for (int column = 0; column < 30; ++column)
       for (int row = 0; row < 30; ++row)
-        expected.push_back(pixels[static_cast<std::size_t>(record.y + row) * 640 + record.x + column]);
+        expected.push_back(
+            pixels[static_cast<std::size_t>(record.y + row) * 640 + static_cast<std::size_t>(record.x + column)]);
     ASSERT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset)))
         << "icon " << k << " (" << record.x << ", " << record.y << ") in " << *file << " at " << record.iconNumber;
   }

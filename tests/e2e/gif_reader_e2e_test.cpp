@@ -83,7 +83,8 @@ class ReaderRow : public ::testing::TestWithParam<Row> {};
 TEST_P(ReaderRow, PrintsItsMessageAndEndsWithStatusZero) {
   const Row& row = GetParam();
   Bytes file = realPicture();
-  for (const auto& [offset, bytes] : row.patches) std::copy(bytes.begin(), bytes.end(), file.begin() + offset);
+  for (const auto& [offset, bytes] : row.patches)
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
   if (row.keepBytes != 0) file.resize(row.keepBytes);
   testing::ScratchDirectory directory;
   directory.write("PIC.GIF", std::vector<unsigned char>(file.begin(), file.end()));

@@ -110,7 +110,8 @@ void writePicture(const testing::ScratchDirectory& scratch) {
   picture.indices.resize(640 * 480);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x)
-      picture.indices[static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(x / 160);
+      picture.indices[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(x / 160);
   }
   scratch.write("PIC.GIF", testing::encodeWithGiflib(picture));
 }

@@ -51,7 +51,10 @@ class TerminalModel {
   void feed(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) i = step(bytes, i);
   }
-  const ShownCell& at(int column, int row) const { return cells_[static_cast<std::size_t>(row) * kColumns + column]; }
+  const ShownCell& at(int column, int row) const {
+    return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(kColumns) +
+                  static_cast<std::size_t>(column)];
+  }
   std::string rowText(int row) const {
     std::string text;
     for (int column = 0; column < kColumns; ++column) appendCodePoint(text, at(column, row).glyph);
@@ -62,7 +65,7 @@ class TerminalModel {
   bool sawPixels = false;
 
  private:
-  void clear() { cells_.assign(static_cast<std::size_t>(kColumns) * kRows, ShownCell{}); }
+  void clear() { cells_.assign(static_cast<std::size_t>(kColumns) * static_cast<std::size_t>(kRows), ShownCell{}); }
   std::size_t step(const std::string& b, std::size_t i) {
     const auto c = static_cast<unsigned char>(b[i]);
     if (c == 0x1b && i + 1 < b.size() && b[i + 1] == '[') return csi(b, i + 2);
@@ -107,7 +110,8 @@ class TerminalModel {
       column_ = 0;
       if (row_ < kRows - 1) ++row_;
     }
-    ShownCell& cell = cells_[static_cast<std::size_t>(row_) * kColumns + column_];
+    ShownCell& cell =
+        cells_[static_cast<std::size_t>(row_) * static_cast<std::size_t>(kColumns) + static_cast<std::size_t>(column_)];
     cell = ShownCell{point, foreground_, background_};
     ++column_;
     return i + length;
@@ -128,7 +132,8 @@ class TerminalModel {
       column_ = std::clamp((parameters.empty() ? 1 : std::stoi(parameters)) - 1, 0, kColumns - 1);
     } else if (final == 'K') {
       for (int column = column_; column < kColumns; ++column) {
-        cells_[static_cast<std::size_t>(row_) * kColumns + column] = ShownCell{U' ', "", background_};
+        cells_[static_cast<std::size_t>(row_) * static_cast<std::size_t>(kColumns) + static_cast<std::size_t>(column)] =
+            ShownCell{U' ', "", background_};
       }
     } else if (final == 'J' && parameters == "2") {
       for (ShownCell& cell : cells_) cell = ShownCell{U' ', "", background_};

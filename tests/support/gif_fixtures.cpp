@@ -79,7 +79,8 @@ std::vector<std::uint8_t> decodeWithGiflib(const Bytes& file) {
   std::vector<std::uint8_t> indices;
   if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
     const SavedImage& image = gif->SavedImages[0];
-    const std::size_t size = static_cast<std::size_t>(image.ImageDesc.Width) * image.ImageDesc.Height;
+    const std::size_t size =
+        static_cast<std::size_t>(image.ImageDesc.Width) * static_cast<std::size_t>(image.ImageDesc.Height);
     indices.assign(image.RasterBits, image.RasterBits + size);
   }
   DGifCloseFile(gif, &error);
@@ -92,7 +93,7 @@ Picture flatPicture(int width, int height, int bitsPerPixel, std::uint8_t index)
   picture.height = height;
   picture.bitsPerPixel = bitsPerPixel;
   picture.colours = rampColours(bitsPerPixel);
-  picture.indices.assign(static_cast<std::size_t>(width) * height, index);
+  picture.indices.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), index);
   return picture;
 }
 
@@ -105,7 +106,7 @@ Picture photoLikePicture(int width, int height, int bitsPerPixel, unsigned seed)
     for (int x = 0; x < width; ++x) {
       double wave = std::sin(x * 0.031 + seed) * std::cos(y * 0.027) + std::sin((x + y) * 0.011);
       int value = static_cast<int>((wave + 2.0) / 4.0 * (count - 1)) + noise(random);
-      picture.indices[static_cast<std::size_t>(y) * width + x] =
+      picture.indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
           static_cast<std::uint8_t>(std::clamp(value, 0, count - 1));
     }
   }
