@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/utf8.h"
+
 namespace tesselor {
 namespace {
 
@@ -81,19 +83,7 @@ std::vector<std::vector<PrintedCell>> readCells(const std::string& out) {
       ++i;
       continue;
     }
-    char32_t point = c;
-    std::size_t length = 1;
-    if (c >= 0xF0) {
-      point = c & 0x07;
-      length = 4;
-    } else if (c >= 0xE0) {
-      point = c & 0x0F;
-      length = 3;
-    } else if (c >= 0xC0) {
-      point = c & 0x1F;
-      length = 2;
-    }
-    for (std::size_t k = 1; k < length && i + k < out.size(); ++k) point = (point << 6) | (out[i + k] & 0x3F);
+    const auto [point, length] = testing::utf8At(out, i);
     PrintedCell cell = pen;
     if (pen.inverse) {
       std::swap(cell.foreground, cell.background);

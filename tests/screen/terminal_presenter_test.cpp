@@ -28,6 +28,7 @@
 #include "screen/terminal/cell_frame.h"
 #include "screen/terminal/line_editor.h"
 #include "screen/typed_ahead_keys.h"
+#include "support/utf8.h"
 
 namespace tesselor {
 namespace {
@@ -93,19 +94,7 @@ class TerminalModel {
       return i + 1;
     }
     // UTF-8
-    char32_t point = c;
-    std::size_t length = 1;
-    if (c >= 0xF0) {
-      point = c & 0x07;
-      length = 4;
-    } else if (c >= 0xE0) {
-      point = c & 0x0F;
-      length = 3;
-    } else if (c >= 0xC0) {
-      point = c & 0x1F;
-      length = 2;
-    }
-    for (std::size_t k = 1; k < length && i + k < b.size(); ++k) point = (point << 6) | (b[i + k] & 0x3F);
+    const auto [point, length] = testing::utf8At(b, i);
     if (column_ >= kColumns) {
       column_ = 0;
       if (row_ < kRows - 1) ++row_;
