@@ -21,7 +21,7 @@ void ScreenServices::setDisplayMode(int mode) {
   if (!wanted || (wanted->graphics && !hasGraphics_)) illegal();
   if (wanted->number == mode_.number) return;
   mode_ = *wanted;
-  pixels_.assign(static_cast<std::size_t>(mode_.width) * mode_.height, 0);
+  pixels_ = ZeroPages(static_cast<std::size_t>(mode_.width) * mode_.height);
   cells_.assign(static_cast<std::size_t>(mode_.textColumns) * mode_.textRows, TextCell{});
   loadStandardPalette(mode_.number, palette_);
   textColour_ = mode_.textColour;

@@ -17,6 +17,7 @@
 #include "screen/display_modes.h"
 #include "screen/key_source.h"
 #include "screen/presenter.h"
+#include "screen/zero_pages.h"
 
 namespace tesselor {
 
@@ -103,7 +104,7 @@ class ScreenServices {
   int cursorRow() const { return cursorRow_; }        // from 1
   int cursorColumn() const { return cursorColumn_; }  // from 1
   std::int32_t paletteEntry(int colour) const { return palette_[colour]; }
-  std::span<const std::uint8_t> pixels() const { return pixels_; }
+  std::span<const std::uint8_t> pixels() const { return pixels_.bytes(); }
   const TextCell& cell(int row, int column) const {  // from 1
     return cells_[static_cast<std::size_t>(row - 1) * mode_.textColumns + (column - 1)];
   }
@@ -133,7 +134,8 @@ class ScreenServices {
   KeySource& keys_;
   bool hasGraphics_;
   DisplayMode mode_;
-  std::vector<std::uint8_t> pixels_;
+  // Fresh zero pages on each switch: a mode pays only for the pixels drawn.
+  ZeroPages pixels_;
   std::vector<TextCell> cells_;
   std::array<std::int32_t, 256> palette_{};
   int textColour_ = 7;
