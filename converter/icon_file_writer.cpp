@@ -99,8 +99,28 @@ std::size_t IconFileWriter::gatherBand(int firstX, int columnStep, int bandStart
     if (scale && remainderOf(x, 2) == 1) continue;
     const bool columnOnScreen = static_cast<unsigned>(x) < static_cast<unsigned>(mode.width);
     if (columnOnScreen && rowsPlain) {
-      for (int row = 0; row < rows; ++row)
-        out[count++] = pixelBytes[pixels[rowStart[static_cast<std::size_t>(row)] + x]];
+      // The band's rows lie one screen row apart; a whole column of a cell
+      // is taken six rows at a time, with the row offsets in registers.
+      // (Offsets rather than pointers: the one past a band's last row may
+      // lie outside the screen.)
+      std::ptrdiff_t at = rowStart[0] + x;
+      const std::ptrdiff_t stride = std::ptrdiff_t{rowStep} * mode.width;
+      int row = 0;
+      if (rows == kIconSide) {
+        const std::ptrdiff_t stride3 = 3 * stride, stride5 = 5 * stride;
+        std::uint8_t* to = out + count;
+        for (; row < kIconSide; row += 6, at += 6 * stride, to += 6) {
+          const std::uint8_t* from = pixels + at;
+          to[0] = pixelBytes[from[0]];
+          to[1] = pixelBytes[from[stride]];
+          to[2] = pixelBytes[from[2 * stride]];
+          to[3] = pixelBytes[from[stride3]];
+          to[4] = pixelBytes[from[4 * stride]];
+          to[5] = pixelBytes[from[stride5]];
+        }
+        count += kIconSide;
+      }
+      for (; row < rows; ++row, at += stride) out[count++] = pixelBytes[pixels[at]];
       continue;
     }
     for (int row = 0; row < rows; ++row) {
