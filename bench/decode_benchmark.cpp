@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/decoding_stage.h"
 #include "converter/lzw_decoder.h"
 #include "converter/lzw_test_support.h"
 #include "screen/presenter.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "converter/lzw_decoder.h"
+#include "converter/image_data_source.h"
 
 namespace tesselor {
 namespace {

@@ -13,7 +13,7 @@
 
 namespace tesselor {
 
-class ImageDataSource;
+class ImageDataSource;  // converter/image_data_source.h
 
 class BitReader {
  public:

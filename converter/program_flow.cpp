@@ -4,10 +4,12 @@
 
 #include "converter/converter_state.h"
 #include "converter/converter_texts.h"
+#include "converter/decoding_stage.h"
 #include "converter/error_handlers.h"
 #include "converter/gif_reader.h"
 #include "converter/icon_file_writer.h"
 #include "converter/icon_index_writer.h"
+#include "converter/image_data_source.h"
 #include "converter/lzw_decoder.h"
 #include "converter/options.h"
 #include "converter/palette_converter.h"
@@ -51,7 +53,9 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   reader.readColourTable(converter, state.options);
   reader.readImageStart();
 
-  decoder.decodeImage(reader, state.gifInfo, state.options, state.picturePalette, screen, handlers);
+  // The decoder reads the rest of the picture file as image data.
+  InputFileDataSource imageData(reader.picture());
+  decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers);
 
   IconFileWriter iconFiles(files, screen);
   iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap, state.pixelCount,

@@ -15,9 +15,11 @@ class LineEcho {
   virtual void erased() = 0;
 };
 
-class KeySource {
+// The polling half of a key source: what a loop that polls once per step
+// and never waits needs (the decoder, through the screen).
+class KeyPoller {
  public:
-  virtual ~KeySource() = default;
+  virtual ~KeyPoller() = default;
   // Never waits: "" when no key waits, else the key, taken off the queue: one
   // character, or character 0 and the PC scan code for an extended key.
   // ENTER is character 13.
@@ -32,6 +34,10 @@ class KeySource {
   // Counts `count` polls (at most quietPolls()) as made, each finding no key,
   // leaving the source as those polls would have left it.
   virtual void skipQuietPolls(std::uint64_t count) { static_cast<void>(count); }
+};
+
+class KeySource : public KeyPoller {
+ public:
   // Returns when a key may be waiting (it may return early). Raises error 62
   // when no key can ever come (typed-ahead input used up).
   virtual void waitForKey() = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "converter/decoding_stage.h"
 #include "converter/error_handlers.h"
 #include "converter/options.h"
 #include "lzw_test_support.h"
@@ -38,7 +39,7 @@ enum class Path { Fast, FastNoKeys, Reference };
 class NoKeyCanCome : public KeyPoller {
  public:
   explicit NoKeyCanCome(KeyPoller& keys) : keys_(keys) {}
-  bool keyPressed() override { return keys_.keyPressed(); }
+  std::string pollKey() override { return keys_.pollKey(); }
   bool keyCanCome() override { return false; }
 
  private:
@@ -556,7 +557,7 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
     ScreenRun run;
     LzwDecoder decoder;
     MemoryDataSource source(framed.rest, 4093);
-    const DecodeEnd end = decoder.decodeOntoScreen(source, info, options, palette, run.screen, run.handlers);
+    const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers);
     EXPECT_EQ(end, c.top + c.height >= mode.height ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
     EXPECT_EQ(run.screen.mode().number, c.mode);
     EXPECT_EQ(run.presenter.bells, 1);
@@ -609,7 +610,7 @@ TEST(LzwDecoder, BackgroundBoxCoversOnlyTheTopLeftCornerInMode12) {
   info.backgroundIndex = 20;  // drawn as 15 in mode 12
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
-  EXPECT_EQ(decoder.decodeOntoScreen(source, info, options, palette, run.screen, run.handlers), DecodeEnd::EndCode);
+  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers), DecodeEnd::EndCode);
   EXPECT_EQ(run.screen.getPixel(0, 0), 15);
   EXPECT_EQ(run.screen.getPixel(319, 199), 15);
   EXPECT_EQ(run.screen.getPixel(320, 199), 0);
@@ -630,7 +631,7 @@ TEST(LzwDecoder, TypedAheadKeyStopsAfterFirstCodeAndIsDropped) {
   ByteVector rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
   LzwDecoder decoder;
   MemoryDataSource source(rest);
-  EXPECT_EQ(decoder.decodeOntoScreen(source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
             DecodeEnd::KeyPressed);
   // giflib starts with a clear code: the first pass draws one pixel.
   EXPECT_EQ(run.screen.getPixel(0, 0), picture.indices[0]);
@@ -650,7 +651,7 @@ TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
                   file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset + 5000));
   LzwDecoder decoder;
   MemoryDataSource source(rest);
-  EXPECT_EQ(decoder.decodeOntoScreen(source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
             DecodeEnd::EndOfData);
   EXPECT_EQ(run.presenter.bells, 1);
   // Everything before the cut matches giflib's pixels; the last row reached
@@ -672,8 +673,8 @@ TEST(LzwDecoder, ScreenshotIsWrittenWhenDecodingEnds) {
   FramedData framed = testing::frame(sixCodes(), 255);
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
-  decoder.decodeOntoScreen(source, testing::streamInfo(2, 2, framed.firstBlockLength), options, PicturePalette{},
-                           run.screen, run.handlers);
+  decodeOntoScreen(decoder, source, testing::streamInfo(2, 2, framed.firstBlockLength), options, PicturePalette{},
+                   run.screen, run.handlers);
   std::ifstream png(path, std::ios::binary);
   ByteVector start(8);
   png.read(reinterpret_cast<char*>(start.data()), 8);
@@ -688,8 +689,8 @@ TEST(LzwDecoder, NoGraphicsAdapterEndsWithTheDisplayModeMessage) {
   LzwDecoder decoder;
   ByteVector rest{0};
   MemoryDataSource source(rest);
-  EXPECT_THROW(decoder.decodeOntoScreen(source, testing::streamInfo(2, 2, 1), options, PicturePalette{}, run.screen,
-                                        run.handlers),
+  EXPECT_THROW(decodeOntoScreen(decoder, source, testing::streamInfo(2, 2, 1), options, PicturePalette{}, run.screen,
+                                run.handlers),
                ProgramEnd);
   EXPECT_EQ(run.presenter.transcript, "Sorry, this program requires a VGA graphics adapter.\n");
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "converter/gif_reader.h"
@@ -165,7 +166,7 @@ class RecordingTarget : public PixelTarget {
 class CountingKeys : public KeyPoller {
  public:
   explicit CountingKeys(long keyAt = 0) : keyAt_(keyAt) {}
-  bool keyPressed() override { return ++polls_ == keyAt_; }
+  std::string pollKey() override { return ++polls_ == keyAt_ ? "k" : ""; }
   long polls() const { return polls_; }
 
  private:
@@ -186,13 +187,13 @@ class QuietKeys : public KeyPoller {
       : keyAt_(keyAt), longestStretch_(longestStretch), seed_(seed) {
     nextLook_ = 1 + stretch();
   }
-  bool keyPressed() override {
+  std::string pollKey() override {
     ++polls_;
     ++madePolls_;
     if (polls_ >= nextLook_) nextLook_ = polls_ + 1 + stretch();
-    return polls_ == keyAt_;
+    return polls_ == keyAt_ ? "k" : "";
   }
-  std::uint64_t quietPolls() override {
+  std::uint64_t quietPolls() const override {
     long until = nextLook_;
     if (keyAt_ > polls_) until = std::min(until, keyAt_);
     return until > polls_ + 1 ? static_cast<std::uint64_t>(until - polls_ - 1) : 0;

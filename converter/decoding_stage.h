@@ -1,0 +1,55 @@
+#pragma once
+// The decoding stage: the screen set-up (display mode, background box,
+// picture palette), the decode of the image data onto the screen, and the
+// bell; with the adapters that make the screen the decoder's pixel target and
+// key poller.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "converter/lzw_decoder.h"
+#include "converter/palette_converter.h"
+
+namespace tesselor {
+
+class ErrorHandlers;
+class ScreenServices;
+struct GifInfo;
+struct Options;
+
+// The screen's pixel plane, through setPixel and setPixelRun (the mode's
+// colour rule, clipping).
+class ScreenPixelTarget : public PixelTarget {
+ public:
+  explicit ScreenPixelTarget(ScreenServices& screen) : screen_(screen) {}
+  std::int64_t bottom() const override;
+  void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override;
+  void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) override;
+
+ private:
+  ScreenServices& screen_;
+};
+
+// The keyboard through the screen, whose polls also let the presenter show
+// the picture as it grows.
+class ScreenKeyPoller : public KeyPoller {
+ public:
+  explicit ScreenKeyPoller(ScreenServices& screen) : screen_(screen) {}
+  std::string pollKey() override;
+  bool keyCanCome() override;
+  std::uint64_t quietPolls() const override;
+  void skipQuietPolls(std::uint64_t count) override;
+
+ private:
+  ScreenServices& screen_;
+};
+
+// Switches to the options' display mode (the display-mode handler in force),
+// draws the background box, loads the picture palette, decodes the image
+// data from `source` onto the screen, beeps, and tells the screen the picture
+// is complete.
+DecodeEnd decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, const Options& options,
+                           const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers);
+
+}  // namespace tesselor
