@@ -1,6 +1,7 @@
 #include "converter/icon_file_writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <span>
 
@@ -17,7 +18,36 @@ constexpr int kIconSide = 30;                   // pixels of an icon cell's side
 constexpr std::int32_t kPixelsPerFile = 54000;  // 60 icons of 900 pixel bytes
 constexpr std::size_t kLeadingZeroBytes = 900;
 
+// The bands of writeIconImages's walk over an area of `height` rows (of at
+// most 16 bits): 30 rows each, as many as the height holds rounded to the
+// nearest (halves to even), or 60 each with option S, the fewest that cover
+// it.
+std::int64_t bandCountOf(bool scale, std::int64_t height) {
+  if (!scale) return roundHalfEven(static_cast<double>(height) / 30.0);
+  return height <= 0 ? 0 : (height + 59) / 60;
+}
+
 }  // namespace
+
+std::int64_t scanRowsEnd(const Options& options, const ScanArea& area) {
+  // The walk's 16-bit values, in 64 bits: where they would leave 16 bits the
+  // walk raises error 6 part-way, and every row counts as read.
+  const bool scale = options.scale != 0;
+  const std::int64_t height = std::int64_t{area.bottom} - area.top;
+  const std::int64_t steps = (std::int64_t{area.right} - area.left) * kIconSide;
+  const std::int64_t bandHeight = scale ? 2 * kIconSide : kIconSide;
+  if (height < INT16_MIN || height > INT16_MAX || steps < INT16_MIN || steps > INT16_MAX) return INT64_MAX;
+  const std::int64_t bands = bandCountOf(scale, height);
+  if (bands <= 0 || steps <= 0) return 0;
+  if (options.backwards != 0) {
+    // From the bottom row upwards.
+    if (std::int64_t{area.bottom} - bands * bandHeight < INT16_MIN) return INT64_MAX;
+    return std::max<std::int64_t>(std::int64_t{area.bottom} + 1, 0);
+  }
+  const std::int64_t end = std::int64_t{area.top} + bands * bandHeight;
+  if (end > INT16_MAX) return INT64_MAX;
+  return std::max<std::int64_t>(end, 0);
+}
 
 std::string numberedName(std::string_view baseName, int counter, std::string_view extension) {
   // An empty base name has no last character to drop; the name is then the
@@ -165,12 +195,7 @@ void IconFileWriter::writeIconImages(const Options& options, const ScanArea& are
   std::int16_t scanX = backwards ? area.right : area.left;
   std::int16_t bandStart = backwards ? area.bottom : area.top;
   const std::int16_t height = subtract16(area.bottom, area.top);
-  std::int16_t bandCount;
-  if (!scale) {
-    bandCount = roundToInt16(height / 30.0);  // to the nearest, halves to even
-  } else {
-    bandCount = height <= 0 ? std::int16_t{0} : checked16((height + 59) / 60);  // smallest n with 60 n >= height
-  }
+  const std::int16_t bandCount = checked16(bandCountOf(scale, height));
 
   const DisplayMode& mode = screen_.mode();
   for (int band = 0; band < bandCount; ++band) {

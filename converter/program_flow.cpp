@@ -55,7 +55,9 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
 
   // The decoder reads the rest of the picture file as image data.
   InputFileDataSource imageData(reader.picture());
-  decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers);
+  // The icon scan is the only stage that reads the screen back.
+  decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers,
+                   scanRowsEnd(state.options, state.scanArea));
 
   IconFileWriter iconFiles(files, screen);
   iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap, state.pixelCount,

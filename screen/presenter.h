@@ -25,6 +25,9 @@ class Presenter {
   virtual void contentChanged(const ScreenServices& screen) = 0;
   // The program is about to wait for the user, or to end: show everything.
   virtual void flush(const ScreenServices& screen) = 0;
+  // False only when the presenter never shows the pixel plane (the plain
+  // transcript): pixels that no stage reads back may then be left undrawn.
+  virtual bool showsPixels() const { return true; }
 };
 
 // A presenter that shows nothing (tests, fuzzing).

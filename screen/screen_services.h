@@ -97,6 +97,9 @@ class ScreenServices {
   void setScreenshotPath(std::string path) { screenshotPath_ = std::move(path); }
   // Decoding has ended: writes the screenshot when one was asked for.
   void pictureComplete();
+  // True when something shows the pixels beyond what the programs read back:
+  // a presenter that draws them, or a screenshot asked for.
+  bool pixelsShown() const { return presenter_.showsPixels() || !screenshotPath_.empty(); }
 
   // Reads of the model, for presenters and tests.
   const DisplayMode& mode() const { return mode_; }
