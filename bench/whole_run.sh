@@ -1,81 +1,162 @@
 #!/usr/bin/env bash
-# Times whole conversions side by side, on pictures it makes itself with
-# giflib: build/tesselor (option G, each display mode) against the floor (a
-# process that reads the picture and writes files of the sizes tesselor
-# writes, one system call each), and against ImageMagick and Pillow cutting
-# the same scan area into transposed 30 x 30 tiles of raw bytes, where they
-# are installed. Every program runs RUNS times in the same scratch directory,
-# its output files overwritten each time; bench/run_timer.c times the process
-# alone (fork to exit, no shell around it) and reads its peak memory.
-# Prints the medians, the ratios and whether each goal is met.
-# Usage: bench/whole_run.sh [RUNS]   (TMPDIR=/dev/shm to write to memory only)
+# Times whole conversions against the floor, on pictures it makes itself with
+# giflib (photo-like: 320 x 200 in 256 colours for mode 13, 640 x 480 in 16 and
+# in 2 colours for modes 12 and 11), on the disk and on tmpfs in one go.
+#
+# The floor (bench/floor.c) is a process with nothing beyond libc that reads
+# the picture whole and creates each file tesselor writes, same name and size,
+# with one write each. bench/run_timer.c runs tesselor and the floor
+# interleaved, one right after the other, PAIRS times (the way an A/B
+# comparison is made on a busy machine: both meet the same load), and prints
+# the median of the per-pair time ratios with its quartiles, the median times,
+# page faults and peak memory of each. Where the machine has performance
+# counters, `perf stat` adds the instructions (user and kernel) of a run;
+# where valgrind is installed, callgrind's count of tesselor's own
+# instructions (user space only, the same from run to run) is added too.
+# ImageMagick and Pillow, where installed, cut the same scan area into
+# transposed 30 x 30 tiles of raw bytes, timed in pairs against tesselor.
+#
+# Usage: bench/whole_run.sh [PAIRS]     (default 200)
+# Environment: TESSELOR=program   time that binary instead of building build/tesselor
+#              DISK_DIR=directory where the disk runs write (default build/, which must not be tmpfs)
+#              MEMORY_DIR=directory where the tmpfs runs write (default /dev/shm)
+#              OTHER_PAIRS=n      pairs for ImageMagick and Pillow (default 21; 0 leaves them out)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-21}
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target tesselor make_bench_pictures >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/floor" bench/floor.c
-cc -O2 -o "$work/run_timer" bench/run_timer.c
-build/tests/make_bench_pictures "$work"
-tesselor=$PWD/build/tesselor
+pairs=${1:-200}
+other_pairs=${OTHER_PAIRS:-21}
+if [ -z "${TESSELOR:-}" ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j4 --target tesselor make_bench_pictures >/dev/null
+  tesselor=$PWD/build/tesselor
+else
+  cmake --build build -j4 --target make_bench_pictures >/dev/null
+  tesselor=$(realpath "$TESSELOR")
+fi
+tools=$(mktemp -d)
+directories=("$tools")
+trap 'rm -rf "${directories[@]}"' EXIT
+cc -O2 -o "$tools/floor" bench/floor.c
+cc -O2 -o "$tools/run_timer" bench/run_timer.c
+floor=$tools/floor
 
-# "MEDIAN_MS PEAK_KB" of running "$@" $runs times in $work.
-timed() { "$work/run_timer" "$runs" "$work" "$@"; }
+disk_parent=${DISK_DIR:-$PWD/build}
+memory_parent=${MEMORY_DIR:-/dev/shm}
+disk=$(mktemp -d -p "$disk_parent")
+directories+=("$disk")
+memory=$(mktemp -d -p "$memory_parent")
+directories+=("$memory")
+fs_type() { df -T "$1" | awk 'NR == 2 { print $2 }'; }
+if [ "$(fs_type "$disk")" = tmpfs ]; then echo "DISK_DIR $disk_parent is on tmpfs: give one on a disk" >&2; exit 2; fi
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+worst() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > a ? b : a) }'; }
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b < a ? b : a) }'; }
 
-# Debian's python3-pil belongs to the system's python3.
+have_counters=0
+if perf stat -e instructions true >/dev/null 2>&1 &&
+  ! perf stat -x, -e instructions true 2>&1 >/dev/null | grep -q 'not supported\|not counted'; then
+  have_counters=1
+fi
+have_callgrind=0
+if command -v valgrind >/dev/null; then have_callgrind=1; fi
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 have_magick=0
 if command -v convert >/dev/null && convert -version 2>/dev/null | grep -q ImageMagick; then have_magick=1; fi
 have_pillow=0
 if "$python" -c 'import PIL' 2>/dev/null; then have_pillow=1; fi
+((other_pairs > 0)) || have_magick=0 have_pillow=0
 
-echo "whole runs, median of $runs, in $work ($(df -T "$work" | awk 'NR == 2 { print $2 }')), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
-printf '%-8s %-12s %9s %9s %9s %9s  %s\n' picture program ms 'x floor' 'peak KB' 'x floor' 'tesselor is'
+# "USER KERNEL" instructions, the mean of 20 runs of "$@" in directory $1.
+instructions() {
+  local directory=$1
+  shift
+  (cd "$directory" && perf stat -x, -r 20 -e instructions:u,instructions:k -o "$tools/perf.out" -- "$@" \
+    </dev/null >/dev/null 2>&1)
+  awk -F, '$3 ~ /^instructions:u/ { u = $1 } $3 ~ /^instructions:k/ { k = $1 } END { print u, k }' "$tools/perf.out"
+}
+# Tesselor's own instructions (user space) under callgrind.
+callgrind_count() {
+  local directory=$1
+  shift
+  (cd "$directory" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" </dev/null 2>&1 >/dev/null) |
+    awk '/Collected :/ { print $NF }'
+}
+millions() { awk -v n="$1" 'BEGIN { printf "%.2f M", n / 1e6 }'; }
+
+echo "whole runs: $pairs interleaved pairs (tesselor, floor) per picture, $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
+echo "tesselor: $tesselor"
 worst_time=0 worst_memory=0 least_magick=1000000 least_pillow=1000000
-for job in "M13PIC 0 300 200" "M12PIC 1 630 330" "M11PIC 2 630 330"; do
-  read -r picture option width height <<<"$job"
-  # One run first, to learn what tesselor writes: the floor writes as much.
-  (cd "$work" && rm -f ./*.ico ./*.TIX && "$tesselor" "$picture" "${option}G" >/dev/null </dev/null)
-  mapfile -t sizes < <(cd "$work" && stat -c %s ./*.ico ./*.TIX)
-  bytes=$(printf '%s\n' "${sizes[@]}" | awk '{ s += $1 } END { print s }')
-  read -r t_ms t_kb < <(timed "$tesselor" "$picture" "${option}G")
-  read -r f_ms f_kb < <(timed ./floor "$picture.GIF" "${sizes[@]}")
-  time_ratio=$(ratio "$t_ms" "$f_ms") memory_ratio=$(ratio "$t_kb" "$f_kb")
-  worst_time=$(awk -v a="$worst_time" -v b="$time_ratio" 'BEGIN { print (b > a ? b : a) }')
-  worst_memory=$(awk -v a="$worst_memory" -v b="$memory_ratio" 'BEGIN { print (b > a ? b : a) }')
-  printf '%-8s %-12s %9s %9s %9s %9s  %s\n' "$picture" tesselor "$t_ms" "$time_ratio" "$t_kb" "$memory_ratio" \
-    "(${#sizes[@]} files, $bytes bytes)"
-  printf '%-8s %-12s %9s %9s %9s %9s\n' "" floor "$f_ms" 1.00 "$f_kb" 1.00
-  if ((have_magick)); then
-    read -r m_ms m_kb < <(timed convert "$picture.GIF" -crop "${width}x${height}+0+0" +repage -crop 30x30 +repage \
-      -transpose -depth 8 gray:IM.raw)
-    faster=$(ratio "$m_ms" "$t_ms")
-    least_magick=$(awk -v a="$least_magick" -v b="$faster" 'BEGIN { print (b < a ? b : a) }')
-    printf '%-8s %-12s %9s %9s %9s %9s  %sx faster\n' "" imagemagick "$m_ms" "$(ratio "$m_ms" "$f_ms")" "$m_kb" \
-      "$(ratio "$m_kb" "$f_kb")" "$faster"
-  fi
-  if ((have_pillow)); then
-    read -r p_ms p_kb < <(timed "$python" "$PWD/bench/pillow_tiles.py" "$picture.GIF" "$width" "$height")
-    faster=$(ratio "$p_ms" "$t_ms")
-    least_pillow=$(awk -v a="$least_pillow" -v b="$faster" 'BEGIN { print (b < a ? b : a) }')
-    printf '%-8s %-12s %9s %9s %9s %9s  %sx faster\n' "" pillow "$p_ms" "$(ratio "$p_ms" "$f_ms")" "$p_kb" \
-      "$(ratio "$p_kb" "$f_kb")" "$faster"
-  fi
-  rm -f "$work"/*.ico "$work"/*.TIX "$work"/*.raw
+for directory in "$disk" "$memory"; do
+  make_pictures=build/tests/make_bench_pictures
+  "$make_pictures" "$directory"
+  echo
+  echo "in $directory ($(fs_type "$directory"))"
+  printf '%-7s %-13s %8s %8s  %-19s %13s %15s\n' picture files 'ms' 'floor ms' 'x floor [q1 q3]' 'faults (floor)' \
+    'peak KB (x floor)'
+  for job in "M13PIC 0 300 200" "M12PIC 1 630 330" "M11PIC 2 630 330"; do
+    read -r picture option width height <<<"$job"
+    # One run first, to learn what tesselor writes: the floor writes the same.
+    (cd "$directory" && rm -f ./*.ico ./*.TIX && "$tesselor" "$picture" "${option}G" >/dev/null </dev/null)
+    mapfile -t written < <(cd "$directory" && stat -c '%n %s' ./*.ico ./*.TIX)
+    floor_arguments=()
+    bytes=0
+    for entry in "${written[@]}"; do
+      read -r name size <<<"$entry"
+      floor_arguments+=("${name#./}" "$size")
+      bytes=$((bytes + size))
+    done
+    read -r r_median r_q1 r_q3 t_ms f_ms t_kb f_kb t_faults f_faults < <("$tools/run_timer" "$pairs" "$directory" \
+      "$tesselor" "$picture" "${option}G" -- "$floor" "$picture.GIF" "${floor_arguments[@]}")
+    memory_ratio=$(ratio "$t_kb" "$f_kb")
+    worst_time=$(worst "$worst_time" "$r_median")
+    worst_memory=$(worst "$worst_memory" "$memory_ratio")
+    printf '%-7s %-13s %8s %8s  %-19s %13s %15s\n' "$picture" "${#written[@]}, $bytes B" "$t_ms" "$f_ms" \
+      "$(printf '%.2f [%.2f %.2f]' "$r_median" "$r_q1" "$r_q3")" "$t_faults ($f_faults)" "$t_kb ($memory_ratio)"
+    extra=()
+    if ((have_counters)); then
+      read -r t_user t_kernel < <(instructions "$directory" "$tesselor" "$picture" "${option}G")
+      read -r f_user f_kernel < <(instructions "$directory" "$floor" "$picture.GIF" "${floor_arguments[@]}")
+      extra+=("instructions user $(millions "$t_user") (floor $(millions "$f_user")), kernel $(millions "$t_kernel") (floor $(millions "$f_kernel"))")
+    fi
+    if ((have_callgrind)) && [ "$directory" = "$memory" ]; then
+      extra+=("callgrind $(millions "$(callgrind_count "$directory" "$tesselor" "$picture" "${option}G")")")
+    fi
+    if ((have_magick)); then
+      read -r m_ratio _ < <("$tools/run_timer" "$other_pairs" "$directory" convert "$picture.GIF" \
+        -crop "${width}x${height}+0+0" +repage -crop 30x30 +repage -transpose -depth 8 gray:IM.raw -- \
+        "$tesselor" "$picture" "${option}G")
+      least_magick=$(least "$least_magick" "$m_ratio")
+      extra+=("ImageMagick $(printf '%.1f' "$m_ratio") x slower")
+    fi
+    if ((have_pillow)); then
+      read -r p_ratio _ < <("$tools/run_timer" "$other_pairs" "$directory" "$python" "$PWD/bench/pillow_tiles.py" \
+        "$picture.GIF" "$width" "$height" -- "$tesselor" "$picture" "${option}G")
+      least_pillow=$(least "$least_pillow" "$p_ratio")
+      extra+=("Pillow $(printf '%.1f' "$p_ratio") x slower")
+    fi
+    for line in "${extra[@]}"; do printf '        %s\n' "$line"; done
+    rm -f "$directory"/*.ico "$directory"/*.TIX "$directory"/*.raw
+  done
 done
+
+# Start-up alone: tesselor answering --version against the floor reading an
+# empty file and writing nothing.
+read -r s_median _ _ s_ms sf_ms s_kb sf_kb s_faults sf_faults < <("$tools/run_timer" "$pairs" "$memory" \
+  "$tesselor" --version -- "$floor" /dev/null)
+echo
+printf 'start-up (tesselor --version, floor /dev/null): %s ms vs %s ms, x %.2f; faults %s (%s); peak %s KB (%s KB, x %s)\n' \
+  "$s_ms" "$sf_ms" "$s_median" "$s_faults" "$sf_faults" "$s_kb" "$sf_kb" "$(ratio "$s_kb" "$sf_kb")"
 
 verdict() { awk -v v="$1" -v goal="$2" -v op="$3" 'BEGIN { print ((op == "<=" ? v <= goal : v >= goal) ? "met" : "NOT met") }'; }
 echo
 echo "goals:"
-printf '  time within 1.5x of the floor:  worst %sx  %s\n' "$worst_time" "$(verdict "$worst_time" 1.5 '<=')"
-printf '  peak memory at most 2x floor:   worst %sx  %s\n' "$worst_memory" "$(verdict "$worst_memory" 2 '<=')"
+printf '  median time ratio at most 1.3 x the floor:  worst %sx  %s\n' "$worst_time" "$(verdict "$worst_time" 1.3 '<=')"
+printf '  peak memory at most 2 x the floor:          worst %sx  %s\n' "$worst_memory" "$(verdict "$worst_memory" 2 '<=')"
 if ((have_magick)); then
-  printf '  10x faster than ImageMagick:    least %sx  %s\n' "$least_magick" "$(verdict "$least_magick" 10 '>=')"
+  printf '  10 x faster than ImageMagick:               least %sx  %s\n' "$least_magick" "$(verdict "$least_magick" 10 '>=')"
 fi
 if ((have_pillow)); then
-  printf '  10x faster than Pillow:         least %sx  %s\n' "$least_pillow" "$(verdict "$least_pillow" 10 '>=')"
+  printf '  10 x faster than Pillow:                    least %sx  %s\n' "$least_pillow" "$(verdict "$least_pillow" 10 '>=')"
 fi

@@ -10,7 +10,7 @@
 
 namespace tesselor {
 
-std::int64_t ScreenPixelTarget::bottom() const { return screen_.mode().height; }
+std::int64_t ScreenPixelTarget::bottom() const { return std::min<std::int64_t>(screen_.mode().height, rowsWanted_); }
 
 void ScreenPixelTarget::plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
   if (x < 0 || y < 0 || x > INT_MAX || y > INT_MAX) return;
@@ -32,13 +32,15 @@ std::uint64_t ScreenKeyPoller::quietPolls() const { return screen_.quietPolls();
 void ScreenKeyPoller::skipQuietPolls(std::uint64_t count) { screen_.skipQuietPolls(count); }
 
 DecodeEnd decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, const Options& options,
-                           const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers) {
+                           const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers,
+                           std::int64_t rowsRead) {
   handlers.switchGraphicsMode(options.displayMode);
   // The same box in every mode: in the 640 x 480 modes it covers only the
   // top left corner.
   screen.fillBox(0, 0, 319, 199, info.backgroundIndex);
   screen.loadPalette(picturePalette);
-  ScreenPixelTarget target(screen);
+  // Rows that nothing reads back and nobody sees need not be decoded.
+  ScreenPixelTarget target(screen, screen.pixelsShown() ? INT64_MAX : rowsRead);
   ScreenKeyPoller keys(screen);
   const DecodeEnd end = decoder.decodeStream(source, info, target, keys);
   screen.beep();

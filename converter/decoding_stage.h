@@ -4,6 +4,7 @@
 // bell; with the adapters that make the screen the decoder's pixel target and
 // key poller.
 
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,16 +20,19 @@ struct GifInfo;
 struct Options;
 
 // The screen's pixel plane, through setPixel and setPixelRun (the mode's
-// colour rule, clipping).
+// colour rule, clipping). Its bottom is the screen's last row, or
+// `rowsWanted` when that comes first.
 class ScreenPixelTarget : public PixelTarget {
  public:
-  explicit ScreenPixelTarget(ScreenServices& screen) : screen_(screen) {}
+  explicit ScreenPixelTarget(ScreenServices& screen, std::int64_t rowsWanted = INT64_MAX)
+      : screen_(screen), rowsWanted_(rowsWanted) {}
   std::int64_t bottom() const override;
   void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override;
   void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) override;
 
  private:
   ScreenServices& screen_;
+  std::int64_t rowsWanted_;
 };
 
 // The keyboard through the screen, whose polls also let the presenter show
@@ -48,8 +52,12 @@ class ScreenKeyPoller : public KeyPoller {
 // Switches to the options' display mode (the display-mode handler in force),
 // draws the background box, loads the picture palette, decodes the image
 // data from `source` onto the screen, beeps, and tells the screen the picture
-// is complete.
+// is complete. `rowsRead` is the first row below every row a later stage
+// reads back: when nothing shows the screen's pixels (ScreenServices::
+// pixelsShown), decoding ends once it reaches that row, as it ends at the
+// screen's bottom.
 DecodeEnd decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, const Options& options,
-                           const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers);
+                           const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers,
+                           std::int64_t rowsRead = INT64_MAX);
 
 }  // namespace tesselor

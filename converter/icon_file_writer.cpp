@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <span>
 
@@ -19,7 +20,36 @@ using iconformat::kIconSide;
 using iconformat::kLeadingZeroBytes;
 constexpr std::int32_t kPixelsPerFile = iconformat::kPixelBytesPerFile;
 
+// The bands of writeIconImages's walk over an area of `height` rows (of at
+// most 16 bits): 30 rows each, as many as the height holds rounded to the
+// nearest (halves to even), or 60 each with option S, the fewest that cover
+// it.
+std::int64_t bandCountOf(bool scale, std::int64_t height) {
+  if (!scale) return roundHalfEven(static_cast<double>(height) / 30.0);
+  return height <= 0 ? 0 : (height + 59) / 60;
+}
+
 }  // namespace
+
+std::int64_t scanRowsEnd(const Options& options, const ScanArea& area) {
+  // The walk's 16-bit values, in 64 bits: where they would leave 16 bits the
+  // walk raises error 6 part-way, and every row counts as read.
+  const bool scale = options.scale != 0;
+  const std::int64_t height = std::int64_t{area.bottom} - area.top;
+  const std::int64_t steps = (std::int64_t{area.right} - area.left) * kIconSide;
+  const std::int64_t bandHeight = scale ? 2 * kIconSide : kIconSide;
+  if (height < INT16_MIN || height > INT16_MAX || steps < INT16_MIN || steps > INT16_MAX) return INT64_MAX;
+  const std::int64_t bands = bandCountOf(scale, height);
+  if (bands <= 0 || steps <= 0) return 0;
+  if (options.backwards != 0) {
+    // From the bottom row upwards.
+    if (std::int64_t{area.bottom} - bands * bandHeight < INT16_MIN) return INT64_MAX;
+    return std::max<std::int64_t>(std::int64_t{area.bottom} + 1, 0);
+  }
+  const std::int64_t end = std::int64_t{area.top} + bands * bandHeight;
+  if (end > INT16_MAX) return INT64_MAX;
+  return std::max<std::int64_t>(end, 0);
+}
 
 std::string numberedName(std::string_view baseName, int counter, std::string_view extension) {
   // An empty base name has no last character to drop; the name is then the
@@ -111,8 +141,28 @@ std::size_t IconFileWriter::gatherBand(int firstX, int columnStep, int bandStart
     if (scale && remainderOf(x, 2) == 1) continue;
     const bool columnOnScreen = static_cast<unsigned>(x) < static_cast<unsigned>(mode.width);
     if (columnOnScreen && rowsPlain) {
-      for (int row = 0; row < rows; ++row)
-        out[count++] = pixelBytes[pixels[rowStart[static_cast<std::size_t>(row)] + x]];
+      // The band's rows lie one screen row apart; a whole column of a cell
+      // is taken six rows at a time, with the row offsets in registers.
+      // (Offsets rather than pointers: the one past a band's last row may
+      // lie outside the screen.)
+      std::ptrdiff_t at = rowStart[0] + x;
+      const std::ptrdiff_t stride = std::ptrdiff_t{rowStep} * mode.width;
+      int row = 0;
+      if (rows == kIconSide) {
+        const std::ptrdiff_t stride3 = 3 * stride, stride5 = 5 * stride;
+        std::uint8_t* to = out + count;
+        for (; row < kIconSide; row += 6, at += 6 * stride, to += 6) {
+          const std::uint8_t* from = pixels + at;
+          to[0] = pixelBytes[from[0]];
+          to[1] = pixelBytes[from[stride]];
+          to[2] = pixelBytes[from[2 * stride]];
+          to[3] = pixelBytes[from[stride3]];
+          to[4] = pixelBytes[from[4 * stride]];
+          to[5] = pixelBytes[from[stride5]];
+        }
+        count += kIconSide;
+      }
+      for (; row < rows; ++row, at += stride) out[count++] = pixelBytes[pixels[at]];
       continue;
     }
     for (int row = 0; row < rows; ++row) {
@@ -157,12 +207,7 @@ void IconFileWriter::writeIconImages(const Options& options, const ScanArea& are
   std::int16_t scanX = backwards ? area.right : area.left;
   std::int16_t bandStart = backwards ? area.bottom : area.top;
   const std::int16_t height = subtract16(area.bottom, area.top);
-  std::int16_t bandCount;
-  if (!scale) {
-    bandCount = roundToInt16(height / 30.0);  // to the nearest, halves to even
-  } else {
-    bandCount = height <= 0 ? std::int16_t{0} : checked16((height + 59) / 60);  // smallest n with 60 n >= height
-  }
+  const std::int16_t bandCount = checked16(bandCountOf(scale, height));
 
   const DisplayMode& mode = screen_.mode();
   for (int band = 0; band < bandCount; ++band) {

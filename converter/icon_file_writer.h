@@ -45,6 +45,12 @@ std::int16_t nextFileCounter(std::string_view baseName, std::int16_t counter);
 std::array<std::uint8_t, 256> pixelByteTable(int displayMode, bool noPaletteConversion,
                                              const ColourRemapTable& colourRemap);
 
+// The first screen row below every row that writeIconImages reads with these
+// options and this area (0 when it reads none): rows from there down may be
+// left undrawn without changing a byte it writes. Raises nothing; an area that
+// would make the walk raise error 6 gives INT64_MAX (every row).
+std::int64_t scanRowsEnd(const Options& options, const ScanArea& area);
+
 class IconFileWriter {
  public:
   IconFileWriter(FileSystem& files, ScreenServices& screen);

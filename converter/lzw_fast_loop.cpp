@@ -91,7 +91,9 @@ class Unframer {
   bool allData_ = false;
 };
 
-constexpr std::size_t kUnframedSize = 64 * 1024;
+// Small: every page of it is written, and a run pays for each page it
+// touches; a refill costs little next to that.
+constexpr std::size_t kUnframedSize = 16 * 1024;
 // The unframed bytes are topped up once fewer than this are left.
 constexpr std::ptrdiff_t kRefillBelow = 64;
 // A string written into the history takes at most this much room: its

@@ -73,7 +73,10 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
 
   // The decoder reads the rest of the picture file as image data.
   InputFileDataSource imageData(reader.picture());
-  decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers);
+  // The icon scan is the only stage that reads the screen back, unless a
+  // screenshot is to show all of it.
+  const std::int64_t rowsRead = screenshotPath.empty() ? scanRowsEnd(state.options, state.scanArea) : INT64_MAX;
+  decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers, rowsRead);
   takeScreenshot(screen, screenshotPath);
 
   IconFileWriter iconFiles(files, screen);

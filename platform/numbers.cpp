@@ -24,7 +24,17 @@ std::int64_t roundHalfEven(double value) {
   // 2^63 as a double; anything at or beyond it cannot be held.
   constexpr double kLimit = 9223372036854775808.0;
   if (std::isnan(value) || value >= kLimit || value < -kLimit) throw NumberedError(errorcode::Overflow);
-  return static_cast<std::int64_t>(std::nearbyint(value));  // default rounding mode: half to even
+  // Worked out in integers rather than with nearbyint, so that the programs
+  // need not load the maths library at start-up. From 2^52 on every double
+  // is whole; below it the fraction left by truncation is exact.
+  constexpr double kWhole = 4503599627370496.0;  // 2^52
+  const auto truncated = static_cast<std::int64_t>(value);
+  if (value >= kWhole || value <= -kWhole) return truncated;
+  const double fraction = value - static_cast<double>(truncated);
+  const bool odd = (truncated & 1) != 0;
+  if (fraction > 0.5 || (fraction == 0.5 && odd)) return truncated + 1;
+  if (fraction < -0.5 || (fraction == -0.5 && odd)) return truncated - 1;
+  return truncated;
 }
 
 std::int16_t roundToInt16(double value) {

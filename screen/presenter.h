@@ -71,6 +71,9 @@ class Presenter {
   virtual void runEnded(const ScreenServices&, const RunSummary&) {}
   // Whether runEnded shows anything (so that the summary is made only then).
   virtual bool showsRunSummary() const { return false; }
+  // False only when the presenter never shows the pixel plane (the plain
+  // transcript): pixels that no stage reads back may then be left undrawn.
+  virtual bool showsPixels() const { return true; }
 };
 
 // A presenter that shows nothing (tests, fuzzing).

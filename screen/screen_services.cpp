@@ -9,7 +9,7 @@ namespace tesselor {
 
 ScreenServices::ScreenServices(Presenter& presenter, KeySource& keys, bool hasGraphics)
     : presenter_(presenter), keys_(keys), hasGraphics_(hasGraphics), mode_(*findDisplayMode(0)) {
-  cells_.assign(static_cast<std::size_t>(mode_.textColumns) * mode_.textRows, TextCell{});
+  cells_.assign(static_cast<std::size_t>(mode_.textColumns) * static_cast<std::size_t>(mode_.textRows), TextCell{});
   loadStandardPalette(0, palette_);
 }
 
@@ -20,8 +20,8 @@ void ScreenServices::setDisplayMode(int mode) {
   if (!wanted || (wanted->graphics && !hasGraphics_)) illegal();
   if (wanted->number == mode_.number) return;
   mode_ = *wanted;
-  pixels_.assign(static_cast<std::size_t>(mode_.width) * mode_.height, 0);
-  cells_.assign(static_cast<std::size_t>(mode_.textColumns) * mode_.textRows, TextCell{});
+  pixels_ = ZeroPages(static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.height));
+  cells_.assign(static_cast<std::size_t>(mode_.textColumns) * static_cast<std::size_t>(mode_.textRows), TextCell{});
   topRow_ = 0;
   loadStandardPalette(mode_.number, palette_);
   textColour_ = mode_.textColour;
@@ -78,7 +78,8 @@ void ScreenServices::scrollUp() {
   topRow_ = topRow_ + 1 == mode_.textRows ? 0 : topRow_ + 1;
   if (mode_.graphics) {
     // Graphics modes scroll the picture by one text row as well.
-    const std::size_t rowBytes = static_cast<std::size_t>(mode_.width) * (mode_.height / mode_.textRows);
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.height / mode_.textRows);
     std::move(pixels_.begin() + static_cast<std::ptrdiff_t>(rowBytes), pixels_.end(), pixels_.begin());
     std::fill(pixels_.end() - static_cast<std::ptrdiff_t>(rowBytes), pixels_.end(), 0);
     ++pixelGeneration_;
@@ -221,7 +222,7 @@ void ScreenServices::fillBox(int x1, int y1, int x2, int y2, int colour) {
   const int bottom = std::min(std::max(y1, y2), mode_.height - 1);
   const std::uint8_t drawn = drawnColour(colour);
   for (int y = top; y <= bottom; ++y) {
-    std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * mode_.width;
+    std::uint8_t* row = pixels_.data() + pixelIndex(0, y);
     if (left <= right) std::fill(row + left, row + right + 1, drawn);
   }
   ++pixelGeneration_;
@@ -237,7 +238,7 @@ void ScreenServices::setPixelRun(int x, int y, std::span<const std::uint8_t> col
   if (first >= last) return;
   const std::uint8_t* from = colours.data() + (first - x);
   const std::size_t count = static_cast<std::size_t>(last - first);
-  std::uint8_t* to = pixels_.data() + static_cast<std::size_t>(y) * mode_.width + static_cast<std::size_t>(first);
+  std::uint8_t* to = pixels_.data() + pixelIndex(0, y) + static_cast<std::size_t>(first);
   if (mode_.number == 12) {
     for (std::size_t i = 0; i < count; ++i) to[i] = from[i] > 15 ? 15 : from[i];
   } else if (mode_.number == 11 || mode_.number == 2) {

@@ -17,6 +17,7 @@
 #include "screen/display_modes.h"
 #include "screen/key_source.h"
 #include "screen/presenter.h"
+#include "screen/zero_pages.h"
 
 namespace tesselor {
 
@@ -77,7 +78,7 @@ class ScreenServices {
     if (static_cast<unsigned>(x) >= static_cast<unsigned>(mode_.width) ||
         static_cast<unsigned>(y) >= static_cast<unsigned>(mode_.height))
       return;
-    pixels_[static_cast<std::size_t>(y) * mode_.width + x] = drawnColour(colour);
+    pixels_[pixelIndex(x, y)] = drawnColour(colour);
     ++pixelGeneration_;
   }
   // A run of pixels of row y, left to right from x, each drawn as setPixel
@@ -89,16 +90,20 @@ class ScreenServices {
     if (static_cast<unsigned>(x) >= static_cast<unsigned>(mode_.width) ||
         static_cast<unsigned>(y) >= static_cast<unsigned>(mode_.height))
       return -1;
-    return pixels_[static_cast<std::size_t>(y) * mode_.width + x];
+    return pixels_[pixelIndex(x, y)];
   }
+
+  // True when the presenter shows the pixels beyond what the programs read
+  // back (the plain transcript shows none).
+  bool pixelsShown() const { return presenter_.showsPixels(); }
 
   // Reads of the model, for presenters and tests.
   const DisplayMode& mode() const { return mode_; }
   int textColour() const { return textColour_; }
   int cursorRow() const { return cursorRow_; }        // from 1
   int cursorColumn() const { return cursorColumn_; }  // from 1
-  std::int32_t paletteEntry(int colour) const { return palette_[colour]; }
-  std::span<const std::uint8_t> pixels() const { return pixels_; }
+  std::int32_t paletteEntry(int colour) const { return palette_[static_cast<std::size_t>(colour)]; }
+  std::span<const std::uint8_t> pixels() const { return pixels_.bytes(); }
   const TextCell& cell(int row, int column) const {  // from 1
     return cells_[cellIndex(row, column)];
   }
@@ -122,6 +127,9 @@ class ScreenServices {
   }
   void checkColour(int colour) const;
   // The grid's rows are a ring: a scroll moves its first row, not its cells.
+  std::size_t pixelIndex(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(mode_.width) + static_cast<std::size_t>(x);
+  }
   std::size_t cellIndex(int row, int column) const {  // from 1
     int stored = row - 1 + topRow_;
     if (stored >= mode_.textRows) stored -= mode_.textRows;
@@ -139,7 +147,8 @@ class ScreenServices {
   KeySource& keys_;
   bool hasGraphics_;
   DisplayMode mode_;
-  std::vector<std::uint8_t> pixels_;
+  // Fresh zero pages on each switch: a mode pays only for the pixels drawn.
+  ZeroPages pixels_;
   std::vector<TextCell> cells_;
   int topRow_ = 0;  // where the grid's row 1 is stored
   std::array<std::int32_t, 256> palette_{};

@@ -25,6 +25,7 @@ class TranscriptPresenter : public Presenter {
   void bell() override {}
   void contentChanged(const ScreenServices&) override {}
   void flush(const ScreenServices& screen) override;
+  bool showsPixels() const override { return false; }
 
  private:
   void writeOut();

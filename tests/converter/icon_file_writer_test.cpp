@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -402,6 +404,80 @@ TEST_F(IconFileWriterTest, AFileThatCannotBeCreatedRaisesItsCode) {
       errorcode::PermissionDenied);
   EXPECT_EQ(presenter.bells, 0);
 }
+
+// Rows from scanRowsEnd down: changing them changes no byte written; the
+// row just above, when it is on the screen, is read.
+struct RowsEndCase {
+  const char* name;
+  int mode;
+  bool backwards, scale;
+  ScanArea area;
+  std::int64_t end;  // worked out by hand from the band rule
+};
+
+void PrintTo(const RowsEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanRowsEnd : public IconFileWriterTest, public ::testing::WithParamInterface<RowsEndCase> {
+ protected:
+  // Every file written, by name, with the screen as it is now.
+  std::map<std::string, IconBytes> written(const Options& options, const ScanArea& area) {
+    MemoryFileSystem scratch;
+    std::int32_t count = 0;
+    std::int16_t counter = 0;
+    IconFileWriter writer(scratch, screen);
+    writer.writeIconImages(options, area, "PICTURE", remap, count, counter);
+    writer.close();
+    return scratch.files();
+  }
+  // Row y drawn with other colours, each giving another byte.
+  void redrawRow(int y) {
+    const int colours = screen.mode().colours;
+    for (int x = 0; x < screen.mode().width; ++x) screen.setPixel(x, y, (pattern(x, y, colours) + 1) % colours);
+  }
+};
+
+TEST_P(ScanRowsEnd, RowsFromTheEndDownAreNeverRead) {
+  const RowsEndCase& c = GetParam();
+  const Options options = withFlags(c.mode, c.backwards, c.scale);
+  ASSERT_EQ(scanRowsEnd(options, c.area), c.end);
+  drawPattern(c.mode);
+  if (c.end == INT64_MAX) {  // the walk raises error 6 on its way
+    EXPECT_EQ(testing::errorCodeOf([&] { written(options, c.area); }), errorcode::Overflow);
+    return;
+  }
+  const std::map<std::string, IconBytes> before = written(options, c.area);
+  const int height = screen.mode().height;
+  for (int y = static_cast<int>(std::max<std::int64_t>(c.end, 0)); y < height; ++y) redrawRow(y);
+  EXPECT_EQ(written(options, c.area), before);
+  if (c.end > 0 && c.end <= height) {
+    // The last row read: option S skips odd rows.
+    const auto last = static_cast<int>(c.scale && c.end % 2 == 0 ? c.end - 2 : c.end - 1);
+    redrawRow(last);
+    EXPECT_NE(written(options, c.area), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IconFileWriter, ScanRowsEnd,
+                         ::testing::Values(
+                             // 7 bands of 30 from row 0: rows 0-209, the last ten below the screen.
+                             RowsEndCase{"Mode13Default", 13, false, false, {0, 0, 300, 200}, 210},
+                             RowsEndCase{"Mode12Default", 12, false, false, {0, 0, 630, 330}, 330},
+                             // Backwards from row 330 up: row 330 is read, 329 down to 1.
+                             RowsEndCase{"Mode12DefaultBackwards", 12, true, false, {0, 0, 630, 330}, 331},
+                             // Option S: 6 bands of 60 cover 330 rows.
+                             RowsEndCase{"Mode11DefaultScaled", 11, false, true, {0, 0, 630, 330}, 360},
+                             RowsEndCase{"Mode12ScaledBackwards", 12, true, true, {30, 30, 330, 300}, 301},
+                             // 85 rows make 3 bands (2.83 to the nearest): rows 15-104.
+                             RowsEndCase{"Mode12RoundedUp", 12, false, false, {0, 15, 300, 100}, 105},
+                             // 44 rows make 1 band (1.47 to the nearest): rows 0-29.
+                             RowsEndCase{"Mode12RoundedDown", 12, false, false, {0, 0, 300, 44}, 30},
+                             RowsEndCase{"Mode12AtTheScreenBottom", 12, false, false, {60, 300, 630, 480}, 480},
+                             // A bottom above the top makes no band: nothing is read.
+                             RowsEndCase{"Mode13BottomAboveTop", 13, false, false, {0, 150, 300, 60}, 0},
+                             // The walk would leave 16 bits (error 6): every row counts.
+                             RowsEndCase{
+                                 "Mode12BeyondSixteenBits", 12, false, false, {0, 32740, 30, 32767}, INT64_MAX}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace tesselor

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
 #include "platform/numbered_error.h"
 #include "support/error_code.h"
 
@@ -36,6 +41,41 @@ TEST(Numbers, RoundingGoesHalfToEven) {
                  {105.0 / 30.0, 4}}) {
     EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
   }
+}
+
+// The C library's nearbyint in the default rounding mode is the independent
+// reference: multiples of 1/8 (every kind of half), the neighbours of the
+// halves, values about 2^52 where doubles stop having fractions, and spread
+// values of every size.
+TEST(Numbers, RoundingAgreesWithTheLibraryOverEveryKindOfValue) {
+  std::vector<double> values;
+  for (int k = -200000; k <= 200000; ++k) values.push_back(k / 8.0);
+  for (double half : {0.5, 1.5, 2.5, 1e6 + 0.5, 4503599627370495.5}) {
+    for (double v : {half, -half}) {
+      values.push_back(std::nextafter(v, 0.0));
+      values.push_back(std::nextafter(v, v * 2));
+    }
+  }
+  for (double whole : {4503599627370496.0, 9007199254740992.0}) {
+    for (double v : {whole, -whole}) {
+      for (int step = 0; step < 4; ++step) {
+        values.push_back(v);
+        v = std::nextafter(v, 0.0);
+      }
+    }
+  }
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 100000; ++i) {
+    const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 62));
+    const double v = (static_cast<double>(random() % 1000000) / 1000000.0) * magnitude;
+    values.push_back(random() % 2 == 0 ? v : -v);
+  }
+  values.push_back(-9223372036854775808.0);
+  int wrong = 0;
+  for (double v : values) {
+    if (roundHalfEven(v) != static_cast<std::int64_t>(std::nearbyint(v)) && ++wrong <= 5) ADD_FAILURE() << v;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Numbers, RoundingIntoSixteenBitsChecksTheRange) {
