@@ -17,6 +17,7 @@
 #include "screen/typed_ahead_keys.h"
 #include "support/error_code.h"
 #include "support/icon_expectations.h"
+#include "support/param_names.h"
 #include "support/recording_presenter.h"
 
 namespace tesselor {
@@ -186,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(IconFileWriter, PixelByteByMode,
                                            PixelByteCase{12, false, {0, 1, 7, 15}, {9, 14, 12, 4}},
                                            PixelByteCase{12, true, {0, 1, 7, 15}, {0, 1, 7, 15}},
                                            PixelByteCase{11, false, {0, 1}, {9, 14}},
-                                           PixelByteCase{11, true, {0, 1, 1, 0}, {0, 1, 1, 0}}));
+                                           PixelByteCase{11, true, {0, 1, 1, 0}, {0, 1, 1, 0}}),
+                         testing::PrintedName());
 
 TEST_F(IconFileWriterTest, AScanThatFillsAFileExactlyLeavesAFileOfOnlyZeroBytes) {
   drawPattern(13);
@@ -356,7 +358,8 @@ INSTANTIATE_TEST_SUITE_P(IconFileWriter, BandCount,
                                            BandCountCase{15, false, 0}, BandCountCase{16, false, 1},
                                            BandCountCase{90, true, 2}, BandCountCase{120, true, 2},
                                            BandCountCase{121, true, 3}, BandCountCase{1, true, 1},
-                                           BandCountCase{0, true, 0}));
+                                           BandCountCase{0, true, 0}),
+                         testing::PrintedName());
 
 TEST_F(IconFileWriterTest, TheCountersAreTheProgramWideOnes) {
   drawPattern(13);

@@ -12,6 +12,7 @@
 #include "platform/memory_file_system.h"
 #include "platform/numbered_error.h"
 #include "support/error_code.h"
+#include "support/param_names.h"
 
 namespace tesselor {
 namespace {
@@ -183,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{ScanArea{90, 0, 90, 90}, false, 1, 3}, CountCase{ScanArea{200, 0, 120, 90}, false, 1, 3},
         // No height: exactly one record.
         CountCase{ScanArea{0, 90, 300, 90}, false, 1, 1}, CountCase{ScanArea{0, 90, 300, 30}, false, 1, 1},
-        CountCase{ScanArea{0, 0, 0, 0}, true, 1, 1}));
+        CountCase{ScanArea{0, 0, 0, 0}, true, 1, 1}),
+    testing::PrintedName());
 
 TEST_F(IconIndexWriterTest, AnEightCharacterBaseNameFromTheTenthNumberedFileGives37ByteRecords) {
   // 21 a row, 30 rows: 630 records, of which 601 to 630 name the tenth file.

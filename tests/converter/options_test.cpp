@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/param_names.h"
+
 namespace tesselor {
 namespace {
 
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineWalk, ::testing::Values(
     WalkCase{"  pic s",    "PIC ",      13, 320, 200, 0, 1, 0, 0, OptionState::OptionList},
     WalkCase{"PIC -S",     "PIC ",      13, 320, 200, 0, 0, 0, 0, OptionState::UseCoordinateFile},
     WalkCase{"PIC 1 ",     "PIC 1 ",    12, 640, 480, 0, 0, 0, 0, OptionState::OptionList},
-    WalkCase{"B1 2",       "B1 ",       11, 640, 480, 0, 0, 0, 0, OptionState::OptionList}));
+    WalkCase{"B1 2",       "B1 ",       11, 640, 480, 0, 0, 0, 0, OptionState::OptionList}), testing::PrintedName());
 // clang-format on
 
 TEST(CommandLineWalk, NameLengthIsThePositionOfTheLastSpace) {

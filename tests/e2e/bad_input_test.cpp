@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/gif_fixtures.h"
+#include "support/param_names.h"
 #include "support/process_runner.h"
 
 namespace tesselor {
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, BadPictures, ::testing::Values(
                }(), "G", "", kPalette + kBadFile, 0, false},
     BadPicture{"BinaryJunk", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1}, "G", "Y\n",
                "WARNING! The file PIC.GIF uses the \xc2\xa0\xe2\x95\xaa\xc2\xa0\xce\xb1 \xe2\x96\xba protocol.\nProceed anyway(Y/N)?Y\n"
-               "ERROR! Bad file.\n", 0, false}));  // its twelfth byte, the aspect byte, is 1
+               "ERROR! Bad file.\n", 0, false}), testing::PrintedName());  // its twelfth byte, the aspect byte, is 1
 // clang-format on
 
 TEST(BadPictures, AStringWalkThatNeverEndsIsReportedAsASubscriptError) {
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, BadCoordinateFiles, ::testing::Values(
     BadCoordinates{"FewerThanFourFields", "10\r\n20\r\n", "Input past end of file\n"},
     BadCoordinates{"BinaryJunk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "Input past end of file\n"},
     BadCoordinates{"OutsideTheScreen", "0\r\n0\r\n321\r\n100\r\n", ""},
-    BadCoordinates{"LettersOnly", "abc\r\ndef\r\nghi\r\njkl\r\n", ""}));
+    BadCoordinates{"LettersOnly", "abc\r\ndef\r\nghi\r\njkl\r\n", ""}), testing::PrintedName());
 // clang-format on
 
 TEST(BadOutput, AReadOnlyDirectoryGivesThePermissionError) {

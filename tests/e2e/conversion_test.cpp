@@ -10,6 +10,7 @@
 
 #include "support/converter_harness.h"
 #include "support/gif_fixtures.h"
+#include "support/param_names.h"
 #include "support/process_runner.h"
 
 namespace tesselor {
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, Conversion, ::testing::Values(
     ConversionCase{"Mode11Grey2",             11, "G",  640, 480, 1,  0,   0, false},
     ConversionCase{"Mode11None16",            11, "N",  640, 480, 4,  0,   0, false},
     ConversionCase{"Mode11NoneBackwards",     11, "NB", 600, 300, 1,  5,   5, false},
-    ConversionCase{"Mode11GreyScale",         11, "GS", 640, 480, 2,  0,   0, true}));
+    ConversionCase{"Mode11GreyScale",         11, "GS", 640, 480, 2,  0,   0, true}), testing::PrintedName());
 // clang-format on
 
 TEST(Conversion, TheRealBinaryLeavesExactlyTheIconFilesAndTheIndex) {
