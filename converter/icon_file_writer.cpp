@@ -115,8 +115,9 @@ void IconFileWriter::startNextFile(const std::string& baseName, std::int32_t& pi
   openIconFile(numberedName(baseName, fileCounter, ".ico"));
 }
 
-std::size_t IconFileWriter::gatherBand(int firstX, int columnStep, int bandStart, int rowStep, int bandHeight,
-                                       int steps, bool scale, const std::array<std::uint8_t, 256>& pixelBytes) {
+std::size_t IconFileWriter::gatherBand(std::uint8_t* out, int firstX, int columnStep, int bandStart, int rowStep,
+                                       int bandHeight, int steps, bool scale,
+                                       const std::array<std::uint8_t, 256>& pixelBytes) {
   const DisplayMode& mode = screen_.mode();
   const std::uint8_t* pixels = screen_.pixels().data();
   const std::uint8_t offScreen = pixelBytes[0];
@@ -132,7 +133,6 @@ std::size_t IconFileWriter::gatherBand(int firstX, int columnStep, int bandStart
     rowSkipped[static_cast<std::size_t>(row)] = scale && remainderOf(y, 2) == 1;
     rowsPlain = rowsPlain && onScreen && !rowSkipped[static_cast<std::size_t>(row)];
   }
-  std::uint8_t* out = band_.data();
   std::size_t count = 0;
   for (int step = 0, column = 0; step < steps; ++column) {
     const int x = firstX + column * columnStep;
@@ -220,10 +220,24 @@ void IconFileWriter::writeIconImages(const Options& options, const ScanArea& are
         static_cast<std::int64_t>(scanX) + std::int64_t{stepsPerBand / bandHeight} * direction * columnStep;
     if (mode.graphics && pixelCount >= 0 && pixelCount < kPixelsPerFile && lastX >= INT16_MIN && lastX <= INT16_MAX) {
       // The same walk, read from the screen's pixels a column at a time.
-      band_.resize(static_cast<std::size_t>(std::max<int>(stepsPerBand, 0)));
-      const std::size_t count =
-          gatherBand(scanX, direction * columnStep, bandStart, direction, bandHeight, stepsPerBand, scale, pixelBytes);
-      emitPixelBytes(count, baseName, pixelCount, fileCounter);
+      const auto steps = static_cast<std::size_t>(std::max<int>(stepsPerBand, 0));
+      if (!scale && steps <= static_cast<std::size_t>(kPixelsPerFile - pixelCount) && steps < current_->capacity()) {
+        // Every step gives a byte and the band ends within this file: its
+        // bytes are made in the file's buffer, and the run touches no band
+        // buffer and copies nothing (the buffer flushes where writing the
+        // band would have flushed it).
+        std::uint8_t* const out = current_->reserve(steps);
+        const std::size_t count = gatherBand(out, scanX, direction * columnStep, bandStart, direction, bandHeight,
+                                             stepsPerBand, scale, pixelBytes);
+        current_->commit(count);
+        pixelCount += static_cast<std::int32_t>(count);
+        if (pixelCount == kPixelsPerFile) startNextFile(baseName, pixelCount, fileCounter);
+      } else {
+        band_.resize(steps);
+        const std::size_t count = gatherBand(band_.data(), scanX, direction * columnStep, bandStart, direction,
+                                             bandHeight, stepsPerBand, scale, pixelBytes);
+        emitPixelBytes(count, baseName, pixelCount, fileCounter);
+      }
     } else {
       int scanY = bandStart;
       for (int step = 0; step < stepsPerBand; ++step) {
