@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <span>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "converter/icon_format.h"
 #include "converter/options.h"
 #include "converter/scan_area.h"
@@ -17,6 +21,69 @@ namespace tesselor {
 namespace {
 
 using iconformat::kIconSide;
+
+#if defined(__x86_64__)
+// Sixteen whole columns of a 30-row band, each the pixel bytes of its 30
+// rows, for screens whose pixels are below 16 (modes 12 and 11): the rows are
+// read 16 columns at a time, their bytes looked up in the first 16 of the
+// table with one shuffle, and the 16 x 30 block turned into columns with
+// unpacks; the plain walk below makes about 4 instructions per byte, this
+// well under 1. The band's 30 rows start at `pixels` + `rowStart`[row]; the
+// block's first column is `firstColumn`. Writes 482 bytes at `out` (the last
+// 2 belong to the next column, which writes them again); returns false,
+// having written nothing, when a pixel is 16 or more.
+__attribute__((target("ssse3"), noinline)) bool gatherSixteenColumns(const std::uint8_t* pixels,
+                                                                     const std::ptrdiff_t* rowStart, int firstColumn,
+                                                                     const std::uint8_t* lookup, std::uint8_t* out) {
+  __m128i block[32];  // (a plain array: std::array would drop the vector type's alignment)
+  __m128i seen = _mm_setzero_si128();
+  for (std::size_t row = 0; row < kIconSide; ++row) {
+    block[row] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + rowStart[row] + firstColumn));
+    seen = _mm_or_si128(seen, block[row]);
+  }
+  const __m128i high = _mm_and_si128(seen, _mm_set1_epi8(static_cast<char>(0xF0)));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) return false;
+  const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lookup));
+  for (std::size_t row = 0; row < kIconSide; ++row) block[row] = _mm_shuffle_epi8(table, block[row]);
+  block[30] = block[31] = _mm_setzero_si128();
+  // Two 16 x 16 transposes (rows 0-15, rows 16-31): four rounds of
+  // interleaving pairs, after which vector i holds the column whose number
+  // is i with its four bits reversed.
+  for (std::size_t half = 0; half < 2; ++half) {
+    __m128i* x = block + 16 * half;
+    __m128i y[16];
+    for (std::size_t i = 0; i < 8; ++i) {
+      y[i] = _mm_unpacklo_epi8(x[2 * i], x[2 * i + 1]);
+      y[i + 8] = _mm_unpackhi_epi8(x[2 * i], x[2 * i + 1]);
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+      x[i] = _mm_unpacklo_epi16(y[2 * i], y[2 * i + 1]);
+      x[i + 8] = _mm_unpackhi_epi16(y[2 * i], y[2 * i + 1]);
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+      y[i] = _mm_unpacklo_epi32(x[2 * i], x[2 * i + 1]);
+      y[i + 8] = _mm_unpackhi_epi32(x[2 * i], x[2 * i + 1]);
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+      x[i] = _mm_unpacklo_epi64(y[2 * i], y[2 * i + 1]);
+      x[i + 8] = _mm_unpackhi_epi64(y[2 * i], y[2 * i + 1]);
+    }
+  }
+  constexpr std::array<std::size_t, 16> kVectorOfColumn{0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  for (std::size_t column = 0; column < 16; ++column) {
+    const std::size_t vector = kVectorOfColumn[column];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + column * kIconSide), block[vector]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + column * kIconSide + 16), block[16 + vector]);
+  }
+  return true;
+}
+
+bool haveShuffles() {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
+
 using iconformat::kLeadingZeroBytes;
 constexpr std::int32_t kPixelsPerFile = iconformat::kPixelBytesPerFile;
 
@@ -115,8 +182,9 @@ void IconFileWriter::startNextFile(const std::string& baseName, std::int32_t& pi
   openIconFile(numberedName(baseName, fileCounter, ".ico"));
 }
 
-std::size_t IconFileWriter::gatherBand(int firstX, int columnStep, int bandStart, int rowStep, int bandHeight,
-                                       int steps, bool scale, const std::array<std::uint8_t, 256>& pixelBytes) {
+std::size_t IconFileWriter::gatherBand(std::uint8_t* out, int firstX, int columnStep, int bandStart, int rowStep,
+                                       int bandHeight, int steps, bool scale,
+                                       const std::array<std::uint8_t, 256>& pixelBytes) {
   const DisplayMode& mode = screen_.mode();
   const std::uint8_t* pixels = screen_.pixels().data();
   const std::uint8_t offScreen = pixelBytes[0];
@@ -132,10 +200,25 @@ std::size_t IconFileWriter::gatherBand(int firstX, int columnStep, int bandStart
     rowSkipped[static_cast<std::size_t>(row)] = scale && remainderOf(y, 2) == 1;
     rowsPlain = rowsPlain && onScreen && !rowSkipped[static_cast<std::size_t>(row)];
   }
-  std::uint8_t* out = band_.data();
   std::size_t count = 0;
+#if defined(__x86_64__)
+  // Blocks of 16 columns at once where every row and column is on the screen
+  // and a 17th whole column follows (it takes the block's last 2 bytes).
+  const bool blocks = (mode.number == 12 || mode.number == 11) && rowsPlain && !scale && columnStep == 1 &&
+                      rowStep == 1 && bandHeight == kIconSide && haveShuffles();
+#endif
   for (int step = 0, column = 0; step < steps; ++column) {
     const int x = firstX + column * columnStep;
+#if defined(__x86_64__)
+    if (blocks && steps - step >= 17 * kIconSide && x >= 0 && x + 16 <= mode.width) {
+      if (gatherSixteenColumns(pixels, rowStart.data(), x, pixelBytes.data(), out + count)) {
+        step += 16 * kIconSide;
+        count += 16 * kIconSide;
+        column += 15;
+        continue;
+      }
+    }
+#endif
     const int rows = std::min(bandHeight, steps - step);
     step += rows;
     if (scale && remainderOf(x, 2) == 1) continue;
@@ -220,10 +303,24 @@ void IconFileWriter::writeIconImages(const Options& options, const ScanArea& are
         static_cast<std::int64_t>(scanX) + std::int64_t{stepsPerBand / bandHeight} * direction * columnStep;
     if (mode.graphics && pixelCount >= 0 && pixelCount < kPixelsPerFile && lastX >= INT16_MIN && lastX <= INT16_MAX) {
       // The same walk, read from the screen's pixels a column at a time.
-      band_.resize(static_cast<std::size_t>(std::max<int>(stepsPerBand, 0)));
-      const std::size_t count =
-          gatherBand(scanX, direction * columnStep, bandStart, direction, bandHeight, stepsPerBand, scale, pixelBytes);
-      emitPixelBytes(count, baseName, pixelCount, fileCounter);
+      const auto steps = static_cast<std::size_t>(std::max<int>(stepsPerBand, 0));
+      if (!scale && steps <= static_cast<std::size_t>(kPixelsPerFile - pixelCount) && steps < current_->capacity()) {
+        // Every step gives a byte and the band ends within this file: its
+        // bytes are made in the file's buffer, and the run touches no band
+        // buffer and copies nothing (the buffer flushes where writing the
+        // band would have flushed it).
+        std::uint8_t* const out = current_->reserve(steps);
+        const std::size_t count = gatherBand(out, scanX, direction * columnStep, bandStart, direction, bandHeight,
+                                             stepsPerBand, scale, pixelBytes);
+        current_->commit(count);
+        pixelCount += static_cast<std::int32_t>(count);
+        if (pixelCount == kPixelsPerFile) startNextFile(baseName, pixelCount, fileCounter);
+      } else {
+        band_.resize(steps);
+        const std::size_t count = gatherBand(band_.data(), scanX, direction * columnStep, bandStart, direction,
+                                             bandHeight, stepsPerBand, scale, pixelBytes);
+        emitPixelBytes(count, baseName, pixelCount, fileCounter);
+      }
     } else {
       int scanY = bandStart;
       for (int step = 0; step < stepsPerBand; ++step) {

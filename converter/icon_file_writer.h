@@ -72,11 +72,12 @@ class IconFileWriter {
   void openIconFile(const std::string& name);
   // Closes the full file and opens the next numbered one.
   void startNextFile(const std::string& baseName, std::int32_t& pixelCount, std::int16_t& fileCounter);
-  // The pixel bytes of one band's `steps` steps, in the walk's order, into
-  // band_, read straight from the screen's pixels; returns how many (option S
-  // skips some). Pixels off the screen give the byte of pixel 0.
-  std::size_t gatherBand(int firstX, int columnStep, int bandStart, int rowStep, int bandHeight, int steps, bool scale,
-                         const std::array<std::uint8_t, 256>& pixelBytes);
+  // The pixel bytes of one band's `steps` steps, in the walk's order, to
+  // `out` (room for `steps`), read straight from the screen's pixels; returns
+  // how many (option S skips some). Pixels off the screen give the byte of
+  // pixel 0.
+  std::size_t gatherBand(std::uint8_t* out, int firstX, int columnStep, int bandStart, int rowStep, int bandHeight,
+                         int steps, bool scale, const std::array<std::uint8_t, 256>& pixelBytes);
   // Writes the first `count` bytes of band_, going on in the next numbered
   // file after every 54000 pixel bytes.
   void emitPixelBytes(std::size_t count, const std::string& baseName, std::int32_t& pixelCount,
@@ -85,7 +86,9 @@ class IconFileWriter {
   FileSystem& files_;
   ScreenServices& screen_;
   std::optional<OutputFile> current_;
-  std::vector<std::uint8_t> band_;  // one band's pixel bytes
+  // One band's pixel bytes, for a band that does not go straight into the
+  // file's buffer.
+  std::vector<std::uint8_t> band_;
 };
 
 }  // namespace tesselor

@@ -4,7 +4,7 @@
 
 namespace tesselor {
 
-LzwDecoder::LzwDecoder() : tables_(std::make_unique<LzwTables>()) {}
+LzwDecoder::LzwDecoder() : tables_(std::make_unique_for_overwrite<LzwTables>()) {}
 LzwDecoder::~LzwDecoder() = default;
 
 DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys) {

@@ -85,12 +85,16 @@ inline constexpr std::uint16_t kWalkStepByStep = kUnstable | kNoCopy;
 inline constexpr std::uint32_t kZeroZero = 256;
 inline constexpr std::size_t kHistoryStart = 272;
 
+// The arrays are left uninitialised (the tables are made with
+// make_unique_for_overwrite): reset() writes the string tables and every
+// entry before a decode reads them, and the pixel stack is written before it
+// is read; zeroing them first as well cost 49 000 instructions a run.
 struct LzwTables {
-  std::array<std::uint16_t, kTableSlots> prefixTable{};
-  std::array<std::uint8_t, kTableSlots> suffixTable{};
-  std::array<std::uint8_t, kStackCapacity> pixelStack{};
+  std::array<std::uint16_t, kTableSlots> prefixTable;
+  std::array<std::uint8_t, kTableSlots> suffixTable;
+  std::array<std::uint8_t, kStackCapacity> pixelStack;
   // The fast loop's view of slots 0-4095 (see lzw_fast_loop.cpp).
-  std::array<Entry, kLastSlot + 1> entries{};
+  std::array<Entry, kLastSlot + 1> entries;
   // The fast loop's unframed image data bytes.
   std::vector<std::uint8_t> unframed;
   // The fast loop's pixel history. Left uninitialised: every byte is written

@@ -24,6 +24,18 @@ class OutputFile {
     buffer_[used_++] = byte;
   }
   void write(std::span<const std::uint8_t> bytes);
+  // Room for `count` bytes (fewer than the buffer holds) in the buffer
+  // itself, for a caller that makes its bytes in place instead of copying
+  // them in: flushes first exactly where write() of `count` bytes would.
+  // Nothing counts as written until committed.
+  std::uint8_t* reserve(std::size_t count) {
+    if (used_ + count > capacity_) flush();
+    return buffer_.get() + used_;
+  }
+  // The first `count` bytes at reserve()'s place, at most as many as were
+  // reserved, are written.
+  void commit(std::size_t count) { used_ += count; }
+  std::size_t capacity() const { return capacity_; }
   // Little-endian 16-bit value, low byte first.
   void writeWord(std::uint16_t value) {
     writeByte(static_cast<std::uint8_t>(value & 0xFF));

@@ -1,6 +1,7 @@
 #include "screen/terminal/screen_frame.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -122,12 +123,22 @@ int panelWidthWanted(const std::vector<PanelItem>& items, int stripColumns) {
   return width + 2;
 }
 
-double relativeLuminance(std::uint32_t rgb) {
-  const auto linear = [](std::uint32_t component) {
+// The sRGB component 0-255 made linear, worked out by the compiler: a call of
+// pow at run time would make every run load libm (about ten page faults and
+// half a megabyte of memory) for what only a run at a terminal uses. GCC
+// folds pow correctly rounded, and glibc's pow gives the same 256 values.
+constexpr std::array<double, 256> kLinearComponents = [] {
+  std::array<double, 256> linear{};
+  for (std::size_t component = 0; component < linear.size(); ++component) {
     const double c = static_cast<double>(component) / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear((rgb >> 16) & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) + 0.0722 * linear(rgb & 0xFF);
+    linear[component] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  }
+  return linear;
+}();
+
+double relativeLuminance(std::uint32_t rgb) {
+  const auto linear = [](std::uint32_t component) { return kLinearComponents[component & 0xFF]; };
+  return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
 }
 
 // A colour readable on `background`: `wanted` itself when it contrasts

@@ -231,6 +231,41 @@ TEST_F(IconFileWriterTest, Mode12DefaultAreaGives231IconsInFourFiles) {
   EXPECT_EQ(files.files().size(), 4u);
 }
 
+// Modes 12 and 11 take whole blocks of columns at once where a band lies on
+// the screen: areas that start at any column, run off either side or below
+// the screen, and end part-way through a block read what the per-pixel
+// model reads.
+struct ScanCase {
+  const char* name;
+  int mode;
+  std::int16_t left, top;
+  int cellsPerBand, bands;
+};
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
+class IconScan : public IconFileWriterTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(IconScan, ReadsWhatThePerPixelModelReads) {
+  const ScanCase& c = GetParam();
+  drawPattern(c.mode);
+  const auto right = static_cast<std::int16_t>(c.left + 30 * c.cellsPerBand);
+  const auto bottom = static_cast<std::int16_t>(c.top + 30 * c.bands);
+  write(withFlags(c.mode), ScanArea{c.left, c.top, right, bottom});
+  const IconBytes icons =
+      testing::expectedForwardIcons(shown(), throughRemap(), c.left, c.top, c.cellsPerBand, c.bands);
+  EXPECT_EQ(files.contents("PICTURE.ico"),
+            testing::iconFile(icons, 0, static_cast<std::size_t>(c.cellsPerBand * c.bands)));
+}
+
+INSTANTIATE_TEST_SUITE_P(IconFileWriter, IconScan,
+                         ::testing::Values(ScanCase{"Mode12FromAnOddColumn", 12, 7, 30, 19, 2},
+                                           ScanCase{"Mode11FromAnOddColumn", 11, 7, 30, 19, 2},
+                                           ScanCase{"Mode11WholeWidth", 11, 0, 0, 21, 2},
+                                           ScanCase{"Mode12PartlyLeftOfTheScreen", 12, -45, 0, 20, 2},
+                                           ScanCase{"Mode11PartlyRightOfTheScreen", 11, 400, 60, 12, 2},
+                                           ScanCase{"Mode12PartlyBelowTheScreen", 12, 0, 450, 21, 2}),
+                         [](const ::testing::TestParamInfo<ScanCase>& scan) { return std::string(scan.param.name); });
+
 TEST_F(IconFileWriterTest, BackwardsStartsAtTheBottomRightPixelAndTurnsTheIconsHalfATurn) {
   drawPattern(13);
   const ScanArea area{30, 20, 150, 110};  // 4 cells wide, 3 bands

@@ -290,6 +290,25 @@ TEST(MemoryFiles, AFullDiskKeepsWhatFitAndRaisesDiskFull) {
   EXPECT_EQ(files.contents("A.ico").size(), 10u);
 }
 
+TEST(OutputFiles, BytesMadeInTheBufferGoOutInOrderAndOnlyAsFarAsCommitted) {
+  MemoryFileSystem files;
+  {
+    OutputFile out(files.createForWriting("A.ico"), 8);
+    for (const char byte : std::string_view("abc")) out.writeByte(static_cast<std::uint8_t>(byte));
+    // 3 + 6 bytes do not fit in 8: what was buffered goes out first, as a
+    // write of 6 bytes would have sent it.
+    std::uint8_t* room = out.reserve(6);
+    EXPECT_EQ(files.contents("A.ico").size(), 3u);
+    for (const char byte : std::string_view("defghi")) *room++ = static_cast<std::uint8_t>(byte);
+    out.commit(4);
+    const std::string tail = "xy";
+    out.write({reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size()});
+    out.close();
+  }
+  const MemoryFileSystem::Bytes& written = files.contents("A.ico");
+  EXPECT_EQ(std::string(written.begin(), written.end()), "abcdefgxy");
+}
+
 TEST(InputFiles, ReadingPastTheEndYieldsNothingAndRaisesNothing) {
   MemoryFileSystem files;
   files.addFile("x", std::string_view("ab"));

@@ -187,6 +187,19 @@ double contrast(std::uint32_t a, std::uint32_t b) {
   return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
+// The linear components come from a table worked out at compile time: every
+// level of each channel against black and against white, as the formula with
+// pow at run time gives it.
+TEST(ContrastRatio, EveryLevelOfEachChannelMatchesTheFormula) {
+  for (std::uint32_t level = 0; level < 256; ++level) {
+    for (const int shift : {0, 8, 16}) {
+      const std::uint32_t colour = level << shift;
+      EXPECT_DOUBLE_EQ(contrastRatio(colour, 0x000000), contrast(colour, 0x000000)) << std::hex << colour;
+      EXPECT_DOUBLE_EQ(contrastRatio(0xFFFFFF, colour), contrast(0xFFFFFF, colour)) << std::hex << colour;
+    }
+  }
+}
+
 struct ContrastCase {
   const char* name;
   std::int32_t background, instructions;
