@@ -87,7 +87,8 @@ TEST_F(DiskFiles, ANameLongerThanTheSystemAllowsIsABadFileName) {
       {"a long part after a directory", "pics\\" + std::string(300, 'B')},
   };
   std::filesystem::create_directories("pics");
-  for (const auto& [behaviour, name] : names) {
+  for (const auto& [behaviour, longName] : names) {
+    const std::string& name = longName;  // clang 14 cannot capture a structured binding in a lambda
     EXPECT_EQ(testing::errorCodeOf([&] { files_.openForReading(name); }), errorcode::BadFileName) << behaviour;
     EXPECT_EQ(testing::errorCodeOf([&] { files_.removeFile(name); }), errorcode::BadFileName) << behaviour;
   }
