@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "screen/line_limit.h"
 #include "screen/screen_services.h"
@@ -18,6 +20,40 @@
 
 namespace tesselor {
 namespace {
+
+// A terminal's keyboard: a pseudo-terminal whose slave the key source reads,
+// and whose master end types.
+class TypingTerminal {
+ public:
+  TypingTerminal() {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+  }
+  ~TypingTerminal() {
+    ::close(slave_);
+    ::close(master_);
+  }
+  TypingTerminal(const TypingTerminal&) = delete;
+  TypingTerminal& operator=(const TypingTerminal&) = delete;
+  int keyboard() const { return slave_; }
+  void type(const std::string& bytes) const {
+    if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      throw std::runtime_error("typing on the pseudo-terminal");
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+// The screen reading lines from that keyboard. The members are made in this
+// order and go in the reverse: the key source restores the terminal before
+// it is closed.
+struct TerminalRig {
+  TypingTerminal terminal;
+  TerminalKeys keys{terminal.keyboard()};
+  testing::RecordingPresenter presenter;
+  ScreenServices screen{presenter, keys};
+};
 
 struct EditCase {
   const char* name;
@@ -72,23 +108,14 @@ const EditCase kEditCases[] = {
 class TerminalLineEditing : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(TerminalLineEditing, TheProgramGetsTheEditedLine) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  {
-    TerminalKeys keys(slave);
-    testing::RecordingPresenter presenter;
-    ScreenServices screen(presenter, keys);
-    const std::string& typed = GetParam().typed;
-    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    EXPECT_EQ(screen.inputLine("? "), GetParam().line);
-    // The text grid shows the prompt and the edited line, nothing after it.
-    std::string shown;
-    for (int column = 1; column <= 20; ++column) shown += static_cast<char>(screen.cell(1, column).character);
-    EXPECT_EQ(shown, ("? " + GetParam().line + std::string(20, ' ')).substr(0, 20));
-    EXPECT_EQ(screen.cursorRow(), 2);
-  }
-  close(slave);
-  close(master);
+  TerminalRig rig;
+  rig.terminal.type(GetParam().typed);
+  EXPECT_EQ(rig.screen.inputLine("? "), GetParam().line);
+  // The text grid shows the prompt and the edited line, nothing after it.
+  std::string shown;
+  for (int column = 1; column <= 20; ++column) shown += static_cast<char>(rig.screen.cell(1, column).character);
+  EXPECT_EQ(shown, ("? " + GetParam().line + std::string(20, ' ')).substr(0, 20));
+  EXPECT_EQ(rig.screen.cursorRow(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TerminalLineEditing, ::testing::ValuesIn(kEditCases),
@@ -96,25 +123,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, TerminalLineEditing, ::testing::ValuesIn(kEditCas
 
 // Each edit reaches the presenter at once, before ENTER.
 TEST(TerminalLineEditingEcho, EveryEditIsShownAsItIsTyped) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  {
-    TerminalKeys keys(slave);
-    testing::RecordingPresenter presenter;
-    ScreenServices screen(presenter, keys);
-    const std::string typed =
-        "13\x1b[D"
-        "2\r";
-    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    screen.inputLine("");
-    std::vector<std::string> edits;
-    for (const std::string& event : presenter.events) {
-      if (event.rfind("edit ", 0) == 0) edits.push_back(event);
-    }
-    EXPECT_EQ(edits, (std::vector<std::string>{"edit 1 at 1", "edit 13 at 2", "edit 13 at 1", "edit 123 at 2"}));
+  TerminalRig rig;
+  rig.terminal.type(
+      "13\x1b[D"
+      "2\r");
+  rig.screen.inputLine("");
+  std::vector<std::string> edits;
+  for (const std::string& event : rig.presenter.events) {
+    if (event.rfind("edit ", 0) == 0) edits.push_back(event);
   }
-  close(slave);
-  close(master);
+  EXPECT_EQ(edits, (std::vector<std::string>{"edit 1 at 1", "edit 13 at 2", "edit 13 at 1", "edit 123 at 2"}));
 }
 
 struct LengthCase {
@@ -167,18 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, TypedAheadLineLength, ::testing::ValuesIn(length
                          [](const ::testing::TestParamInfo<LengthCase>& line) { return line.param.name; });
 
 TEST(TerminalLineLength, TypingPastTheLongestLineIsDropped) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  {
-    TerminalKeys keys(slave);
-    testing::RecordingPresenter presenter;
-    ScreenServices screen(presenter, keys);
-    const std::string typed = std::string(300, 'x') + "\r";
-    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    EXPECT_EQ(screen.inputLine(""), std::string(kLongestInputLine, 'x'));
-  }
-  close(slave);
-  close(master);
+  TerminalRig rig;
+  rig.terminal.type(std::string(300, 'x') + "\r");
+  EXPECT_EQ(rig.screen.inputLine(""), std::string(kLongestInputLine, 'x'));
 }
 
 }  // namespace
