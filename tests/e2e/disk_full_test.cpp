@@ -201,6 +201,20 @@ IconBytes readFile(const fs::path& path) {
   return bytes;
 }
 
+// A program run inside the small disk's child tells the test how it ended
+// through a file in the kept directory: its status on the first line, then
+// what it printed on standard output and standard error.
+void keepTranscript(const fs::path& keep, const testing::ProcessResult& run) {
+  FILE* transcript = std::fopen((keep / "transcript").c_str(), "wb");
+  std::fprintf(transcript, "%d\n%s%s", run.status, run.output.c_str(), run.errors.c_str());
+  std::fclose(transcript);
+}
+
+std::string keptTranscript(const fs::path& keep) {
+  const IconBytes transcript = readFile(keep / "transcript");
+  return std::string(transcript.begin(), transcript.end());
+}
+
 std::vector<std::string> listNames(const fs::path& directory) {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
@@ -268,15 +282,11 @@ TEST(DiskFull, TheWholeRunSaysDiskFullAndKeepsWhatItWrote) {
     FILE* picture = std::fopen("PIC.GIF", "wb");
     std::fwrite(gif.data(), 1, gif.size(), picture);
     std::fclose(picture);
-    const testing::ProcessResult run = testing::runProgram(TESSELOR_BINARY, {"PIC", "1G"}, fs::current_path());
-    FILE* transcript = std::fopen((keep / "transcript").c_str(), "wb");
-    std::fprintf(transcript, "%d\n%s", run.status, run.output.c_str());
-    std::fclose(transcript);
+    keepTranscript(keep, testing::runProgram(TESSELOR_BINARY, {"PIC", "1G"}, fs::current_path()));
   });
   SKIP_WHEN_REFUSED(outcome);
   ASSERT_EQ(outcome.status, kNoError);
-  const IconBytes transcript = readFile(keep / "transcript");
-  const std::string text(transcript.begin(), transcript.end());
+  const std::string text = keptTranscript(keep);
   EXPECT_TRUE(text.starts_with("0\n")) << text;
   EXPECT_TRUE(text.ends_with("Converting palette...\n................Disk Full\n")) << text;
   EXPECT_EQ(listNames(keep), (std::vector<std::string>{"PI1.ico", "PIC.GIF", "PIC.ico", "transcript"}));
@@ -303,15 +313,11 @@ TEST(DiskFull, TheCoordinateUtilityLeavesTheOldFileWhole) {
     while (::write(filler, block.data(), 1) > 0) {
     }
     ::close(filler);
-    const testing::ProcessResult run = testing::runProgram(TSCOR_BINARY, {}, fs::current_path(), "10\n20\n300\n190\n");
-    FILE* transcript = std::fopen((keep / "transcript").c_str(), "wb");
-    std::fprintf(transcript, "%d\n%s%s", run.status, run.output.c_str(), run.errors.c_str());
-    std::fclose(transcript);
+    keepTranscript(keep, testing::runProgram(TSCOR_BINARY, {}, fs::current_path(), "10\n20\n300\n190\n"));
   });
   SKIP_WHEN_REFUSED(outcome);
   ASSERT_EQ(outcome.status, kNoError);
-  const IconBytes transcript = readFile(keep / "transcript");
-  const std::string text(transcript.begin(), transcript.end());
+  const std::string text = keptTranscript(keep);
   EXPECT_TRUE(text.starts_with("0\n")) << text;
   EXPECT_TRUE(text.ends_with("Processing...\n")) << text;
   EXPECT_EQ(listNames(keep), (std::vector<std::string>{"cordinat.tsf", "filler", "transcript"}));
