@@ -32,35 +32,41 @@ constexpr std::string_view kProcessing = "Processing...";
 
 bool isBlank(char character) { return character == ' ' || character == '\t'; }
 
+// The answer within the line, as answerFromLine takes it.
+std::optional<std::string_view> answerIn(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && isBlank(line[start])) ++start;
+  line.remove_prefix(start);
+  if (line.empty()) return std::string_view();
+  if (line.front() == '"') {
+    const std::size_t close = line.find('"', 1);
+    if (close == std::string_view::npos) return line.substr(1);
+    for (char character : line.substr(close + 1)) {
+      if (!isBlank(character)) return std::nullopt;
+    }
+    return line.substr(1, close - 1);
+  }
+  for (char character : line) {
+    if (character == ',') return std::nullopt;
+  }
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
 void printLine(ScreenServices& screen, std::string_view text) { screen.printText(text, LineEnd::Yes); }
 
 // Reads lines until one gives an answer; a refused line is answered with
 // "Redo from start" and the prompt alone.
 std::string readAnswer(ScreenServices& screen) {
-  while (true) {
-    std::optional<std::string> answer = answerFromLine(screen.inputLine(kPrompt));
-    if (answer) return *answer;
-    printLine(screen, kRedo);
-  }
+  const auto isAnswer = [](std::string_view line) { return answerIn(line).has_value(); };
+  return *answerFromLine(screen.inputLineUntil(kPrompt, kRedo, isAnswer));
 }
 
 }  // namespace
 
 std::optional<std::string> answerFromLine(std::string_view line) {
-  std::size_t start = 0;
-  while (start < line.size() && isBlank(line[start])) ++start;
-  line.remove_prefix(start);
-  if (line.empty()) return std::string();
-  if (line.front() == '"') {
-    const std::size_t close = line.find('"', 1);
-    if (close == std::string_view::npos) return std::string(line.substr(1));
-    for (char character : line.substr(close + 1)) {
-      if (!isBlank(character)) return std::nullopt;
-    }
-    return std::string(line.substr(1, close - 1));
-  }
-  if (line.find(',') != std::string_view::npos) return std::nullopt;
-  return std::string(line.substr(0, line.find_last_not_of(' ') + 1));
+  const std::optional<std::string_view> answer = answerIn(line);
+  if (!answer) return std::nullopt;
+  return std::string(*answer);
 }
 
 CoordinateTexts askCoordinates(ScreenServices& screen) {

@@ -1,6 +1,12 @@
 #include "screen/code_page_437.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tesselor {
 namespace {
@@ -28,27 +34,81 @@ constexpr std::array<char16_t, 256> kCodePage437{
 };
 // clang-format on
 
-void appendUtf8CodePoint(std::string& out, char16_t codePoint) {
-  const auto byte = [&out](unsigned value) { out += static_cast<char>(static_cast<unsigned char>(value)); };
-  const unsigned point = codePoint;
-  if (point < 0x80) {
-    byte(point);
-  } else if (point < 0x800) {
-    byte(0xC0 | (point >> 6));
-    byte(0x80 | (point & 0x3F));
-  } else {
-    byte(0xE0 | (point >> 12));
-    byte(0x80 | ((point >> 6) & 0x3F));
-    byte(0x80 | (point & 0x3F));
-  }
-}
-
 }  // namespace
 
 char16_t codePage437ToUnicode(std::uint8_t character) { return kCodePage437[character]; }
 
+namespace {
+
+// How many of the 16 bytes at `from` are printable ASCII (0x20 to 0x7E, and
+// byte 10 when `kLineEnds`) before the first other one.
+template <bool kLineEnds>
+int printableRun(const char* from) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  // Signed: the bytes from 0x80 up count as below 0x20.
+  __m128i other = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+  if constexpr (kLineEnds) other = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(10)), other);
+  const auto marks = static_cast<unsigned>(_mm_movemask_epi8(other));
+  return marks == 0 ? 16 : std::countr_zero(marks);
+#else
+  int run = 0;
+  while (run < 16) {
+    const auto character = static_cast<std::uint8_t>(from[run]);
+    if (!((character >= 0x20 && character < 0x7F) || (kLineEnds && character == 10))) break;
+    ++run;
+  }
+  return run;
+#endif
+}
+
+template <bool kLineEnds>
+char* writeUtf8Text(char* out, std::string_view text) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (from != end) {
+    if (end - from >= 16) {
+      // Printable ASCII is its own UTF-8: it goes across in blocks.
+      std::memcpy(out, from, 16);
+      const int printable = printableRun<kLineEnds>(from);
+      from += printable;
+      out += printable;
+      if (printable == 16) continue;
+    }
+    const auto character = static_cast<std::uint8_t>(*from++);
+    if ((character >= 0x20 && character < 0x7F) || (kLineEnds && character == 10)) {
+      *out++ = static_cast<char>(character);
+      continue;
+    }
+    const unsigned point = kCodePage437[character];
+    if (point < 0x80) {
+      *out++ = static_cast<char>(point);  // character 0, shown as a space
+      continue;
+    }
+    if (point < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (point >> 6));
+    } else {
+      *out++ = static_cast<char>(0xE0 | (point >> 12));
+      *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    }
+    *out++ = static_cast<char>(0x80 | (point & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+char* writeUtf8(char* out, std::string_view text) { return writeUtf8Text<false>(out, text); }
+
+char* writeUtf8Lines(char* out, std::string_view text) { return writeUtf8Text<true>(out, text); }
+
 void appendUtf8(std::string& out, std::string_view text) {
-  for (char c : text) appendUtf8CodePoint(out, codePage437ToUnicode(static_cast<std::uint8_t>(c)));
+  char chunk[3 * 256];
+  while (!text.empty()) {
+    const std::string_view part = text.substr(0, 256);
+    out.append(chunk, static_cast<std::size_t>(writeUtf8(chunk, part) - chunk));
+    text.remove_prefix(part.size());
+  }
 }
 
 }  // namespace tesselor

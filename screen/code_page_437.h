@@ -11,6 +11,12 @@ namespace tesselor {
 // control characters 1 to 31 and 127 are the PC's glyphs for them, 0 a space.
 char16_t codePage437ToUnicode(std::uint8_t character);
 
+// Writes the UTF-8 form of code page 437 text to `out`, which has room for
+// three bytes per character; returns the end of what it wrote.
+char* writeUtf8(char* out, std::string_view text);
+// The same, but each byte 10 stays a line end.
+char* writeUtf8Lines(char* out, std::string_view text);
+
 // Appends the UTF-8 form of code page 437 text.
 void appendUtf8(std::string& out, std::string_view text);
 

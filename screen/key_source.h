@@ -3,6 +3,7 @@
 // non-terminal standard input (or a script in tests).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,9 @@ namespace tesselor {
 class LineEcho {
  public:
   virtual ~LineEcho() = default;
-  // A character added at the end of the line (input typed ahead).
-  virtual void typed(char character) = 0;
+  // Characters added at the end of the line (input typed ahead), as many
+  // as wait at once.
+  virtual void typed(std::string_view characters) = 0;
   // The line now reads `line`, the cursor before its character `cursor`
   // (from 0): shown at once.
   virtual void edited(std::string_view line, std::size_t cursor) = 0;
@@ -53,6 +55,10 @@ class KeySource : public KeyPoller {
   // rest up to the line end is dropped). Raises error 62 when input ends
   // before any byte of a line.
   virtual std::string readLine(LineEcho& echo) = 0;
+  // A whole line that waits already (typed ahead), taken as readLine would
+  // take it but without echo; valid until the next call on the source. None
+  // when reading it would wait or when it is longer than what is kept.
+  virtual std::optional<std::string_view> waitingLine() { return std::nullopt; }
 };
 
 }  // namespace tesselor

@@ -52,6 +52,9 @@ class Presenter {
   virtual void textPrinted(const ScreenServices& screen, std::string_view text) = 0;
   // A line end the program printed (not a wrap of a long line).
   virtual void lineEnded(const ScreenServices& screen) = 0;
+  // Lines printed at once, in one colour, after the model took them all:
+  // each byte 10 is a line end, the rest text as textPrinted has it.
+  virtual void linesPrinted(const ScreenServices& screen, std::string_view lines);
   // A line being typed was edited (the model holds it already); the line's
   // end follows as lineEnded.
   virtual void lineEdited(const ScreenServices& screen, const LineEdit& edit) = 0;
@@ -76,11 +79,23 @@ class Presenter {
   virtual bool showsPixels() const { return true; }
 };
 
+inline void Presenter::linesPrinted(const ScreenServices& screen, std::string_view lines) {
+  while (true) {
+    const std::size_t end = lines.find('\n');
+    const std::string_view text = lines.substr(0, end);
+    if (!text.empty()) textPrinted(screen, text);
+    if (end == std::string_view::npos) return;
+    lineEnded(screen);
+    lines.remove_prefix(end + 1);
+  }
+}
+
 // A presenter that shows nothing (tests, fuzzing).
 class NullPresenter : public Presenter {
  public:
   void textPrinted(const ScreenServices&, std::string_view) override {}
   void lineEnded(const ScreenServices&) override {}
+  void linesPrinted(const ScreenServices&, std::string_view) override {}
   void lineEdited(const ScreenServices&, const LineEdit&) override {}
   void screenCleared(const ScreenServices&) override {}
   void modeChanged(const ScreenServices&) override {}

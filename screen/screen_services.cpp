@@ -1,15 +1,17 @@
 #include "screen/screen_services.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/numbered_error.h"
+#include "screen/line_limit.h"
 #include "screen/standard_palettes.h"
 
 namespace tesselor {
 
 ScreenServices::ScreenServices(Presenter& presenter, KeySource& keys, bool hasGraphics)
     : presenter_(presenter), keys_(keys), hasGraphics_(hasGraphics), mode_(*findDisplayMode(0)) {
-  cells_.assign(static_cast<std::size_t>(mode_.textColumns) * static_cast<std::size_t>(mode_.textRows), TextCell{});
+  clearCells();
   loadStandardPalette(0, palette_);
 }
 
@@ -21,7 +23,7 @@ void ScreenServices::setDisplayMode(int mode) {
   if (wanted->number == mode_.number) return;
   mode_ = *wanted;
   pixels_ = ZeroPages(static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.height));
-  cells_.assign(static_cast<std::size_t>(mode_.textColumns) * static_cast<std::size_t>(mode_.textRows), TextCell{});
+  clearCells();
   topRow_ = 0;
   loadStandardPalette(mode_.number, palette_);
   textColour_ = mode_.textColour;
@@ -29,6 +31,12 @@ void ScreenServices::setDisplayMode(int mode) {
   cursorColumn_ = 1;
   ++pixelGeneration_;
   presenter_.modeChanged(*this);
+}
+
+void ScreenServices::clearCells() {
+  const std::size_t count = static_cast<std::size_t>(mode_.textColumns) * static_cast<std::size_t>(mode_.textRows);
+  characters_.assign(count, ' ');
+  colours_.assign(count, 0);
 }
 
 void ScreenServices::checkColour(int colour) const {
@@ -45,7 +53,7 @@ void ScreenServices::printText(std::string_view text, LineEnd lineEnd) {
   // it fits on a line at all.
   const int remaining = mode_.textColumns - cursorColumn_ + 1;
   if (static_cast<int>(text.size()) > remaining && cursorColumn_ > 1) newLine();
-  for (char c : text) putCharacter(static_cast<std::uint8_t>(c));
+  putCharacters(text);
   if (!text.empty()) presenter_.textPrinted(*this, text);
   if (lineEnd == LineEnd::Yes) {
     newLine();
@@ -54,12 +62,19 @@ void ScreenServices::printText(std::string_view text, LineEnd lineEnd) {
   if (!text.empty()) notifyChanged();
 }
 
-void ScreenServices::putCharacter(std::uint8_t character) {
-  if (cursorColumn_ > mode_.textColumns) newLine();
-  TextCell& target = cells_[cellIndex(cursorRow_, cursorColumn_)];
-  target.character = character;
-  target.colour = static_cast<std::uint8_t>(textColour_);
-  ++cursorColumn_;
+void ScreenServices::putCharacters(std::string_view text) {
+  // A row's worth at a time; a character past the last column starts a line.
+  const auto colour = static_cast<std::uint8_t>(textColour_);
+  while (!text.empty()) {
+    if (cursorColumn_ > mode_.textColumns) newLine();
+    const auto room = static_cast<std::size_t>(mode_.textColumns - cursorColumn_ + 1);
+    const std::size_t count = std::min(room, text.size());
+    const std::size_t at = cellIndex(cursorRow_, cursorColumn_);
+    std::memcpy(characters_.data() + at, text.data(), count);
+    std::memset(colours_.data() + at, colour, count);
+    cursorColumn_ += static_cast<int>(count);
+    text.remove_prefix(count);
+  }
 }
 
 void ScreenServices::newLine() {
@@ -73,8 +88,9 @@ void ScreenServices::newLine() {
 
 void ScreenServices::scrollUp() {
   // The first row, cleared, becomes the last.
-  const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex(1, 1));
-  std::fill(first, first + mode_.textColumns, TextCell{});
+  const std::size_t first = cellIndex(1, 1);
+  std::memset(characters_.data() + first, ' ', static_cast<std::size_t>(mode_.textColumns));
+  std::memset(colours_.data() + first, 0, static_cast<std::size_t>(mode_.textColumns));
   topRow_ = topRow_ + 1 == mode_.textRows ? 0 : topRow_ + 1;
   if (mode_.graphics) {
     // Graphics modes scroll the picture by one text row as well.
@@ -97,14 +113,21 @@ std::string ScreenServices::inputLine(std::string_view prompt) {
   // The key source shows the prompt (refresh) before it waits for a key, so
   // that lines typed ahead do not cost a write each.
   printText(prompt, LineEnd::No);
+  return readEchoedLine();
+}
+
+std::string ScreenServices::readEchoedLine() {
   // The line is written into the text grid from where the prompt ended; a
   // scroll while it grows moves its start up.
   class Echo : public LineEcho {
    public:
     explicit Echo(ScreenServices& screen) : screen_(screen), row_(screen.cursorRow_), column_(screen.cursorColumn_) {}
-    void typed(char character) override {
-      screen_.printText(std::string_view(&character, 1), LineEnd::No);
-      ++length_;
+    void typed(std::string_view characters) override {
+      // As each character alone would print: at the cursor, wrapping.
+      screen_.putCharacters(characters);
+      screen_.presenter_.textPrinted(screen_, characters);
+      screen_.notifyChanged();
+      length_ += characters.size();
     }
     void edited(std::string_view line, std::size_t cursor) override {
       ScreenServices& s = screen_;
@@ -115,10 +138,10 @@ std::string ScreenServices::inputLine(std::string_view prompt) {
       for (std::size_t i = 0; i < cells; ++i) {
         if (s.cursorColumn_ > s.mode_.textColumns && s.cursorRow_ == s.mode_.textRows && row_ > 1) --row_;
         if (i < line.size()) {
-          s.putCharacter(static_cast<std::uint8_t>(line[i]));
+          s.putCharacters(line.substr(i, 1));
         } else {
           s.textColour_ = 0;
-          s.putCharacter(' ');
+          s.putCharacters(" ");
           s.textColour_ = colour;
         }
       }
@@ -159,11 +182,90 @@ std::string ScreenServices::inputLine(std::string_view prompt) {
   return line;
 }
 
+std::string ScreenServices::inputLineUntil(std::string_view prompt, std::string_view refusal,
+                                           bool (*accepted)(std::string_view)) {
+  printText(prompt, LineEnd::No);
+  // In bulk, the refusal and the prompt each start a line and fit on it, as
+  // they do one line at a time.
+  const auto columns = static_cast<std::size_t>(mode_.textColumns);
+  const bool inBulk = refusal.size() <= columns && prompt.size() <= columns;
+  std::string afterRefused = "\n";
+  afterRefused.append(refusal).append("\n").append(prompt);
+  // What the lines print, gathered in a block and printed when it is full.
+  constexpr std::size_t kBlock = 65536;
+  std::string block(kBlock + kLongestInputLine + 1 + afterRefused.size(), '\0');
+  std::size_t used = 0;
+  const auto add = [&](std::string_view text) {
+    std::memcpy(block.data() + used, text.data(), text.size());
+    used += text.size();
+  };
+  const auto printBlock = [&] {
+    if (used > 0) printLines(std::string_view(block.data(), used));
+    used = 0;
+  };
+  while (true) {
+    while (inBulk) {
+      const std::optional<std::string_view> waiting = keys_.waitingLine();
+      if (!waiting) break;
+      add(*waiting);
+      if (accepted(*waiting)) {
+        std::string line(*waiting);
+        add("\n");
+        printBlock();
+        return line;
+      }
+      add(afterRefused);
+      if (used >= kBlock) printBlock();
+    }
+    printBlock();
+    std::string line = readEchoedLine();
+    if (accepted(line)) return line;
+    printText(refusal, LineEnd::Yes);
+    printText(prompt, LineEnd::No);
+  }
+}
+
+void ScreenServices::printLines(std::string_view lines) {
+  const std::string_view all = lines;
+  if (!mode_.graphics) {
+    // Rows that scroll out of the grid need not be written. Once the text
+    // holds twice the grid's rows of line ends, every row the grid keeps is
+    // one scrolled in, blank, and written by the text after the last
+    // textRows line ends alone: that part is written on a blank grid instead.
+    // (Graphics modes scroll the picture too, so they take every line.)
+    const auto rows = static_cast<std::size_t>(mode_.textRows);
+    std::size_t found = 0;
+    std::size_t cut = std::string_view::npos;
+    for (std::size_t end = lines.size(); found < 2 * rows;) {
+      const std::size_t at = end == 0 ? std::string_view::npos : lines.rfind('\n', end - 1);
+      if (at == std::string_view::npos) break;
+      if (++found == rows) cut = at + 1;
+      end = at;
+    }
+    if (found == 2 * rows) {
+      clearCells();
+      topRow_ = 0;
+      cursorRow_ = 1;
+      cursorColumn_ = 1;
+      lines.remove_prefix(cut);
+    }
+  }
+  while (true) {
+    const std::size_t end = lines.find('\n');
+    putCharacters(lines.substr(0, end));
+    if (end == std::string_view::npos) break;
+    newLine();
+    lines.remove_prefix(end + 1);
+  }
+  presenter_.linesPrinted(*this, all);
+  notifyChanged();
+}
+
 void ScreenServices::beep() { presenter_.bell(); }
 
 void ScreenServices::clearScreen() {
   std::fill(pixels_.begin(), pixels_.end(), 0);
-  std::fill(cells_.begin(), cells_.end(), TextCell{});
+  clearCells();
   cursorRow_ = 1;
   cursorColumn_ = 1;
   ++pixelGeneration_;

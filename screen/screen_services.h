@@ -46,6 +46,12 @@ class ScreenServices {
   void printNumber(std::int64_t value);
   // Prints the prompt unchanged, reads one edited line, moves to a new line.
   std::string inputLine(std::string_view prompt);
+  // Reads lines as inputLine does until `accepted` takes one, which it
+  // returns; each line refused is answered with `refusal` on a line of its
+  // own and the prompt again. Lines typed ahead are taken in bulk: what they
+  // print goes to the grid and the presenter in large pieces, and the grid
+  // writes only the rows it keeps.
+  std::string inputLineUntil(std::string_view prompt, std::string_view refusal, bool (*accepted)(std::string_view));
   void beep();
   // Screen to colour 0, cursor to row 1, column 1.
   void clearScreen();
@@ -104,8 +110,9 @@ class ScreenServices {
   int cursorColumn() const { return cursorColumn_; }  // from 1
   std::int32_t paletteEntry(int colour) const { return palette_[static_cast<std::size_t>(colour)]; }
   std::span<const std::uint8_t> pixels() const { return pixels_.bytes(); }
-  const TextCell& cell(int row, int column) const {  // from 1
-    return cells_[cellIndex(row, column)];
+  TextCell cell(int row, int column) const {  // from 1
+    const std::size_t at = cellIndex(row, column);
+    return TextCell{characters_[at], colours_[at]};
   }
   // Counts the changes to the pixels (a mode switch and a scroll included):
   // a presenter keeps the generation it last drew and compares.
@@ -126,6 +133,7 @@ class ScreenServices {
     return static_cast<std::uint8_t>(colour);
   }
   void checkColour(int colour) const;
+  void clearCells();
   // The grid's rows are a ring: a scroll moves its first row, not its cells.
   std::size_t pixelIndex(int x, int y) const {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(mode_.width) + static_cast<std::size_t>(x);
@@ -136,8 +144,14 @@ class ScreenServices {
     return static_cast<std::size_t>(stored) * static_cast<std::size_t>(mode_.textColumns) +
            static_cast<std::size_t>(column - 1);
   }
-  void putCharacter(std::uint8_t character);
+  // At the cursor, in the text colour, wrapping at the line's end.
+  void putCharacters(std::string_view text);
   void newLine();
+  // Reads one line from the cursor, echoed, and moves to a new line.
+  std::string readEchoedLine();
+  // Text with line ends (byte 10) at the cursor, as printText and line ends
+  // would put it, then told to the presenter at once.
+  void printLines(std::string_view lines);
   void scrollUp();
   void notifyChanged();
   // Tells the presenter of pixels changed since the last poll.
@@ -149,7 +163,9 @@ class ScreenServices {
   DisplayMode mode_;
   // Fresh zero pages on each switch: a mode pays only for the pixels drawn.
   ZeroPages pixels_;
-  std::vector<TextCell> cells_;
+  // The text grid as two planes, so that a run of text is two block writes.
+  std::vector<std::uint8_t> characters_;
+  std::vector<std::uint8_t> colours_;
   int topRow_ = 0;  // where the grid's row 1 is stored
   std::array<std::int32_t, 256> palette_{};
   int textColour_ = 7;

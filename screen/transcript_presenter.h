@@ -4,6 +4,7 @@
 // the programs print them and nowhere else. Colours, cursor moves, clearing
 // and the bell leave no trace.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,11 +15,12 @@ namespace tesselor {
 class TranscriptPresenter : public Presenter {
  public:
   // Writes to the file descriptor `fd` (1 for standard output).
-  explicit TranscriptPresenter(int fd) : fd_(fd) {}
+  explicit TranscriptPresenter(int fd);
   ~TranscriptPresenter() override;
 
   void textPrinted(const ScreenServices& screen, std::string_view text) override;
   void lineEnded(const ScreenServices& screen) override;
+  void linesPrinted(const ScreenServices& screen, std::string_view lines) override;
   void lineEdited(const ScreenServices&, const LineEdit& edit) override { editedLine_ = std::string(edit.text); }
   void screenCleared(const ScreenServices&) override {}
   void modeChanged(const ScreenServices&) override {}
@@ -28,10 +30,15 @@ class TranscriptPresenter : public Presenter {
   bool showsPixels() const override { return false; }
 
  private:
+  // `lineEnds`: each byte 10 in the text is a line end.
+  void append(std::string_view text, bool lineEnds = false);
   void writeOut();
 
   int fd_;
-  std::string pending_;
+  // What waits to be written, as UTF-8: a fixed block, written out when the
+  // next text might not fit.
+  std::unique_ptr<char[]> pending_;
+  std::size_t pendingBytes_ = 0;
   // A line edited at a terminal: only its final form reaches the transcript.
   std::optional<std::string> editedLine_;
 };

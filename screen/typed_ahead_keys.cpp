@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -80,26 +81,60 @@ void TypedAheadKeys::waitForKey() {
 
 std::string TypedAheadKeys::readLine(LineEcho& echo) {
   // What was printed is shown before any wait for more input.
-  const auto next = [&] {
-    if (position_ == buffer_.size()) echo.refresh();
-    return nextByte(true);
-  };
-  std::string line;
-  int byte = next();
-  if (byte == 10 && skipLineFeed_) byte = next();
-  skipLineFeed_ = false;
-  if (byte < 0) throw NumberedError(errorcode::InputPastEndOfFile);
-  while (byte >= 0 && byte != 10 && byte != 13) {
-    if (line.size() == kLongestInputLine) {
-      byte = dropToLineEnd();
-      break;
+  const auto waiting = [&] {
+    if (position_ < buffer_.size()) return true;
+    echo.refresh();
+    while (position_ == buffer_.size()) {
+      if (!fill(true)) return false;
     }
-    line += static_cast<char>(byte);
-    echo.typed(static_cast<char>(byte));
-    byte = next();
+    return true;
+  };
+  if (!waiting()) throw NumberedError(errorcode::InputPastEndOfFile);
+  if (skipLineFeed_ && buffer_[position_] == 10) {
+    ++position_;
+    if (!waiting()) throw NumberedError(errorcode::InputPastEndOfFile);
   }
-  skipLineFeed_ = byte == 13;
-  return line;
+  skipLineFeed_ = false;
+  std::string line;
+  while (true) {
+    // The line's bytes that wait in the buffer are taken and echoed at once;
+    // the look goes no further than one byte past what the line may keep.
+    const char* from = buffer_.data() + position_;
+    const std::size_t room = kLongestInputLine - line.size();
+    const char* limit = from + std::min(buffer_.size() - position_, room + 1);
+    const char* stop = from;
+    while (stop != limit && *stop != 10 && *stop != 13) ++stop;
+    const auto count = static_cast<std::size_t>(stop - from);
+    const std::size_t kept = std::min(count, room);
+    if (kept > 0) {
+      line.append(from, kept);
+      echo.typed(std::string_view(from, kept));
+    }
+    position_ += kept;
+    if (count > room) {
+      skipLineFeed_ = dropToLineEnd() == 13;
+      return line;
+    }
+    if (stop != limit) {
+      skipLineFeed_ = *stop == 13;
+      ++position_;
+      return line;
+    }
+    if (!waiting()) return line;  // a last line without a line end
+  }
+}
+
+std::optional<std::string_view> TypedAheadKeys::waitingLine() {
+  const char* const data = buffer_.data();
+  std::size_t start = position_;
+  if (skipLineFeed_ && start < buffer_.size() && data[start] == 10) ++start;
+  const std::size_t limit = std::min(buffer_.size(), start + kLongestInputLine + 1);
+  std::size_t stop = start;
+  while (stop < limit && data[stop] != 10 && data[stop] != 13) ++stop;
+  if (stop == limit) return std::nullopt;  // no line end yet, or a line too long
+  position_ = stop + 1;
+  skipLineFeed_ = data[stop] == 13;
+  return std::string_view(data + start, stop - start);
 }
 
 int TypedAheadKeys::dropToLineEnd() {

@@ -31,6 +31,7 @@ class TypedAheadKeys : public KeySource {
   void skipQuietPolls(std::uint64_t count) override;
   void waitForKey() override;
   std::string readLine(LineEcho& echo) override;
+  std::optional<std::string_view> waitingLine() override;
 
  private:
   TypedAheadKeys() = default;

@@ -71,13 +71,13 @@ TEST(CoordinateUtility, AsksFourQuestionsInTheirColoursAndWritesTheFile) {
       "colour 7", "text " + kBanner, "line", "line", "text " + kTitle, "line", "line", "text " + kBanner, "line",
       "line",
       "colour 14", "text " + kQuestionX1, "line", "text " + kBlankHint, "line",
-      "colour 3", "text ? ", "text 1", "text 0", "line",  // the typed line is echoed key by key
+      "colour 3", "text ? ", "text 10", "line",  // a typed line is echoed in the colour of the answers
       "colour 14", "text " + kQuestionY1, "line",
-      "colour 3", "text ? ", "text 2", "text 0", "line",
+      "colour 3", "text ? ", "text 20", "line",
       "colour 14", "text " + kQuestionX2, "line",
-      "colour 3", "text ? ", "text 3", "text 0", "text 0", "line",
+      "colour 3", "text ? ", "text 300", "line",
       "colour 14", "text " + kQuestionY2, "line",
-      "colour 3", "text ? ", "text 1", "text 9", "text 0", "line",
+      "colour 3", "text ? ", "text 190", "line",
       "line",  // the empty line, still in colour 3
       "colour 15", "text Processing...", "line",
   };

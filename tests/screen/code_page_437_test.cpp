@@ -65,5 +65,18 @@ TEST(CodePage437, TextIsConvertedCharacterByCharacter) {
   EXPECT_EQ(utf8, "> \u2588\u2190[2J\u00C7");
 }
 
+TEST(CodePage437, ALongTextIsEachOfItsCharactersInTurn) {
+  // Long enough to be converted in several pieces, every byte value in it.
+  std::string text;
+  for (int round = 0; round < 3; ++round) {
+    for (int byte = 0; byte < 256; ++byte) text += static_cast<char>((byte * 7 + round) % 256);
+  }
+  std::string expected;
+  for (char c : text) appendUtf8(expected, std::string_view(&c, 1));
+  std::string utf8 = "x";
+  appendUtf8(utf8, text);
+  EXPECT_EQ(utf8, "x" + expected);
+}
+
 }  // namespace
 }  // namespace tesselor

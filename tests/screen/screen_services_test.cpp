@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "platform/numbered_error.h"
 #include "screen/typed_ahead_keys.h"
@@ -191,6 +194,145 @@ TEST_F(Screen, InputLinePrintsThePromptUnchangedAndEchoesTheLine) {
   EXPECT_EQ(presenter.transcript, "Proceed anyway(Y/N)?yes\n");
   EXPECT_EQ(console.cursorRow(), 2);
 }
+
+TEST_F(Screen, ARefusedLineIsAnsweredAndAskedAgain) {
+  TypedAheadKeys typed = TypedAheadKeys::fromText("1,2\n\n3\n");
+  ScreenServices console(presenter, typed);
+  const auto noComma = [](std::string_view line) { return line.find(',') == std::string_view::npos; };
+  EXPECT_EQ(console.inputLineUntil("? ", "Redo from start", noComma), "");
+  EXPECT_EQ(console.inputLineUntil("? ", "Redo from start", noComma), "3");
+  EXPECT_EQ(presenter.transcript, "? 1,2\nRedo from start\n? \n? 3\n");
+  EXPECT_EQ(console.cursorRow(), 5);
+  EXPECT_EQ(console.cursorColumn(), 1);
+}
+
+// A key source that offers no line in bulk: lines are taken one at a time.
+class OneLineAtATime : public KeySource {
+ public:
+  explicit OneLineAtATime(KeySource& keys) : keys_(keys) {}
+  std::string pollKey() override { return keys_.pollKey(); }
+  bool keyCanCome() override { return keys_.keyCanCome(); }
+  void waitForKey() override { keys_.waitForKey(); }
+  std::string readLine(LineEcho& echo) override { return keys_.readLine(echo); }
+
+ private:
+  KeySource& keys_;
+};
+
+struct AskedAgainCase {
+  std::string name;
+  int mode;
+  std::string refusal;
+  std::string typed;
+  // What the screen shows before the questions.
+  std::function<void(ScreenServices&)> before;
+};
+
+void PrintTo(const AskedAgainCase& c, std::ostream* out) { *out << c.name; }
+
+// Everything the user and the program can see after a run of questions.
+struct AskedAgainRun {
+  std::vector<std::string> answers;
+  std::string transcript;
+  std::vector<std::string> events;
+  std::string cells;  // character and colour of every cell
+  int row = 0;
+  int column = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+AskedAgainRun askUntilTheInputEnds(const AskedAgainCase& c, bool oneAtATime) {
+  testing::RecordingPresenter presenter;
+  TypedAheadKeys typed = TypedAheadKeys::fromText(c.typed);
+  OneLineAtATime single(typed);
+  ScreenServices screen(presenter, oneAtATime ? static_cast<KeySource&>(single) : typed);
+  screen.setDisplayMode(c.mode);
+  if (c.before) c.before(screen);
+  screen.setTextColour(3);
+  const auto noComma = [](std::string_view line) { return line.find(',') == std::string_view::npos; };
+  AskedAgainRun run;
+  try {
+    while (true) run.answers.push_back(screen.inputLineUntil("? ", c.refusal, noComma));
+  } catch (const NumberedError& error) {
+    EXPECT_EQ(error.code(), errorcode::InputPastEndOfFile);
+  }
+  run.transcript = presenter.transcript;
+  // How a text between line ends is cut into pieces is the presenter's own
+  // affair: the pieces are joined.
+  for (const std::string& event : presenter.events) {
+    if (event.starts_with("text ") && !run.events.empty() && run.events.back().starts_with("text ")) {
+      run.events.back() += event.substr(5);
+    } else {
+      run.events.push_back(event);
+    }
+  }
+  for (int r = 1; r <= screen.mode().textRows; ++r) {
+    for (int k = 1; k <= screen.mode().textColumns; ++k) {
+      run.cells += static_cast<char>(screen.cell(r, k).character);
+      run.cells += static_cast<char>(screen.cell(r, k).colour);
+    }
+  }
+  run.row = screen.cursorRow();
+  run.column = screen.cursorColumn();
+  if (screen.mode().graphics) run.pixels.assign(screen.pixels().begin(), screen.pixels().end());
+  return run;
+}
+
+std::string repeated(std::string_view text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+class LinesTypedAhead : public ::testing::TestWithParam<AskedAgainCase> {};
+
+TEST_P(LinesTypedAhead, AreAskedAgainAsOneLineAtATimeWouldBe) {
+  const AskedAgainRun bulk = askUntilTheInputEnds(GetParam(), false);
+  const AskedAgainRun single = askUntilTheInputEnds(GetParam(), true);
+  EXPECT_EQ(bulk.answers, single.answers);
+  EXPECT_EQ(bulk.transcript, single.transcript);
+  EXPECT_EQ(bulk.events, single.events);
+  EXPECT_EQ(bulk.cells, single.cells);
+  EXPECT_EQ(bulk.row, single.row);
+  EXPECT_EQ(bulk.column, single.column);
+  EXPECT_EQ(bulk.pixels, single.pixels);
+  EXPECT_FALSE(single.answers.empty());
+}
+
+// Rows of old text below the cursor: the first lines print over them.
+void oldRowsBelowTheCursor(ScreenServices& screen) {
+  for (int row = 1; row <= screen.mode().textRows; ++row) {
+    screen.moveCursor(row, 1);
+    screen.printText(repeated("old ", 19), LineEnd::No);
+  }
+  screen.moveCursor(3, 7);
+}
+
+std::string variedLines() {
+  // Line ends of every kind, lines that wrap behind the prompt, one longer
+  // than a line may be, blank ones, and a last line without a line end.
+  std::string typed;
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  for (int i = 0; i < 300; ++i) {
+    typed += std::string(static_cast<std::size_t>(i * 37 % 190), static_cast<char>('a' + i % 26));
+    typed += i % 7 == 3 ? "x" : ",";
+    typed += ends[i % 3];
+    if (i % 50 == 10) typed += std::string(400, 'L') + ",\n";
+  }
+  return typed + "the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, LinesTypedAhead,
+    ::testing::Values(
+        AskedAgainCase{"ManyRefusedInTextMode", 0, "Redo from start", repeated(",\n", 2000) + "7\n", {}},
+        AskedAgainCase{"AFewOverOldRows", 0, "Redo from start", repeated(",\n", 20) + "7\n", oldRowsBelowTheCursor},
+        AskedAgainCase{"ManyOverOldRows", 0, "Redo from start", repeated(",\n", 60) + "7\n", oldRowsBelowTheCursor},
+        AskedAgainCase{"VariedLines", 0, "Redo from start", variedLines(), oldRowsBelowTheCursor},
+        AskedAgainCase{"VariedLinesScrollingThePicture", 12, "Redo from start", variedLines(),
+                       [](ScreenServices& screen) { screen.fillBox(0, 0, 639, 479, 9); }},
+        AskedAgainCase{"ARefusalWiderThanTheScreen", 13, repeated("Redo ", 9), variedLines(), {}}),
+    [](const ::testing::TestParamInfo<AskedAgainCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace tesselor

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/numbered_error.h"
@@ -12,7 +14,7 @@ namespace {
 
 class NoEcho : public LineEcho {
  public:
-  void typed(char c) override { shown += c; }
+  void typed(std::string_view characters) override { shown += characters; }
   void edited(std::string_view, std::size_t) override {}
   void refresh() override {}
   std::string shown;
@@ -89,6 +91,56 @@ TEST(TypedAheadKeys, KeysFromADescriptorArriveAsTheyAreWritten) {
   EXPECT_EQ(keys.readLine(echo), "b");
   EXPECT_THROW(keys.waitForKey(), NumberedError);
   close(pipeEnds[0]);
+}
+
+TEST(TypedAheadKeys, LinesArriveWholeHoweverTheReadsCutThem) {
+  // Lines of every length up to well past the kept 255 bytes, with every kind
+  // of line end, written through a pipe in pieces that cut lines, line ends
+  // and the reader's own blocks anywhere; the expected lines come from a
+  // plain split of the text.
+  std::mt19937 random(16);
+  std::string text;
+  std::vector<std::string> expected;
+  const char* const ends[] = {"\n", "\r", "\r\n"};
+  while (text.size() < 300000) {
+    const std::size_t length = random() % 4 == 0 ? random() % 700 : random() % 8;
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('!' + random() % 90);
+    // An empty line after a lone 13 ends with 13 too: its 10 would join the 13.
+    const char* end = ends[random() % 3];
+    if (line.empty() && !text.empty() && text.back() == '\r') end = "\r";
+    text += line;
+    text += end;
+    expected.push_back(line.substr(0, 255));
+  }
+  text += "last";
+  expected.emplace_back("last");
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  std::thread writer([&] {
+    std::mt19937 pieces(61);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = std::min<std::size_t>(1 + pieces() % 5000, text.size() - at);
+      ASSERT_EQ(write(pipeEnds[1], text.data() + at, piece), static_cast<ssize_t>(piece));
+      at += piece;
+    }
+    close(pipeEnds[1]);
+  });
+  TypedAheadKeys keys(pipeEnds[0]);
+  NoEcho echo;
+  std::vector<std::string> lines;
+  std::string echoed;
+  try {
+    while (true) lines.push_back(keys.readLine(echo));
+  } catch (const NumberedError& error) {
+    EXPECT_EQ(error.code(), errorcode::InputPastEndOfFile);
+  }
+  writer.join();
+  close(pipeEnds[0]);
+  EXPECT_EQ(lines, expected);
+  for (const std::string& line : expected) echoed += line;
+  EXPECT_EQ(echo.shown, echoed);
 }
 
 }  // namespace
