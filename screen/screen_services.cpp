@@ -186,9 +186,11 @@ std::string ScreenServices::inputLineUntil(std::string_view prompt, std::string_
                                            bool (*accepted)(std::string_view)) {
   printText(prompt, LineEnd::No);
   // In bulk, the refusal and the prompt each start a line and fit on it, as
-  // they do one line at a time.
+  // they do one line at a time, and byte 10 is a line end: neither may
+  // hold one (printed, it is a character).
   const auto columns = static_cast<std::size_t>(mode_.textColumns);
-  const bool inBulk = refusal.size() <= columns && prompt.size() <= columns;
+  const bool inBulk = refusal.size() <= columns && prompt.size() <= columns &&
+                      refusal.find('\n') == std::string_view::npos && prompt.find('\n') == std::string_view::npos;
   std::string afterRefused = "\n";
   afterRefused.append(refusal).append("\n").append(prompt);
   // What the lines print, gathered in a block and printed when it is full.

@@ -331,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
         AskedAgainCase{"VariedLines", 0, "Redo from start", variedLines(), oldRowsBelowTheCursor},
         AskedAgainCase{"VariedLinesScrollingThePicture", 12, "Redo from start", variedLines(),
                        [](ScreenServices& screen) { screen.fillBox(0, 0, 639, 479, 9); }},
-        AskedAgainCase{"ARefusalWiderThanTheScreen", 13, repeated("Redo ", 9), variedLines(), {}}),
+        AskedAgainCase{"ARefusalWiderThanTheScreen", 13, repeated("Redo ", 9), variedLines(), {}},
+        AskedAgainCase{"ARefusalHoldingByteTen", 0, "Redo\nfrom start", variedLines(), {}}),
     [](const ::testing::TestParamInfo<AskedAgainCase>& param) { return param.param.name; });
 
 }  // namespace
