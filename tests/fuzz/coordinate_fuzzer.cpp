@@ -1,5 +1,7 @@
 // Fuzz target: the co-ordinate file's field reader and the text-to-number
-// rule, on arbitrary bytes.
+// rule, on arbitrary bytes; and the same bytes typed ahead to the utility's
+// questions, where lines taken in bulk must print, show and answer exactly
+// as lines taken one at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +9,54 @@
 #include <string_view>
 
 #include "coordinate_file/coordinate_file.h"
+#include "coordinate_utility/coordinate_utility.h"
 #include "platform/numbered_error.h"
+#include "screen/screen_services.h"
+#include "screen/typed_ahead_keys.h"
+#include "support/recording_presenter.h"
+
+namespace {
+
+using namespace tesselor;
+
+// A key source that offers no line in bulk.
+class OneLineAtATime : public KeySource {
+ public:
+  explicit OneLineAtATime(KeySource& keys) : keys_(keys) {}
+  std::string pollKey() override { return keys_.pollKey(); }
+  bool keyCanCome() override { return keys_.keyCanCome(); }
+  void waitForKey() override { keys_.waitForKey(); }
+  std::string readLine(LineEcho& echo) override { return keys_.readLine(echo); }
+
+ private:
+  KeySource& keys_;
+};
+
+// What the questions print and leave on the screen, and their answers.
+std::string askedWith(std::string_view typed, bool oneAtATime) {
+  testing::RecordingPresenter presenter;
+  TypedAheadKeys keys = TypedAheadKeys::fromText(typed);
+  OneLineAtATime single(keys);
+  ScreenServices screen(presenter, oneAtATime ? static_cast<KeySource&>(single) : keys);
+  std::string seen;
+  try {
+    for (const std::string& answer : askCoordinates(screen)) seen += answer + '\0';
+  } catch (const NumberedError& error) {
+    if (error.code() != errorcode::InputPastEndOfFile) __builtin_trap();
+    seen += "end";
+  }
+  seen += presenter.transcript;
+  for (int row = 1; row <= screen.mode().textRows; ++row) {
+    for (int column = 1; column <= screen.mode().textColumns; ++column) {
+      seen += static_cast<char>(screen.cell(row, column).character);
+      seen += static_cast<char>(screen.cell(row, column).colour);
+    }
+  }
+  seen += std::to_string(screen.cursorRow()) + ',' + std::to_string(screen.cursorColumn());
+  return seen;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tesselor;
@@ -39,5 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const NumberedError& error) {
     if (error.code() != errorcode::Overflow) __builtin_trap();
   }
+  const std::string_view typed(reinterpret_cast<const char*>(data), size);
+  if (askedWith(typed, false) != askedWith(typed, true)) __builtin_trap();
   return 0;
 }
