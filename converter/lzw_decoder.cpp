@@ -4,6 +4,9 @@
 
 namespace tesselor {
 
+std::uint8_t* PixelTarget::rowsInPlace(std::int64_t, std::int64_t, std::int64_t, int) { return nullptr; }
+void PixelTarget::inPlaceEnded(std::size_t, std::size_t) {}
+
 LzwDecoder::LzwDecoder() : tables_(std::make_unique_for_overwrite<LzwTables>()) {}
 LzwDecoder::~LzwDecoder() = default;
 

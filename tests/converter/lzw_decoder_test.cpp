@@ -663,6 +663,8 @@ testing::Picture makePicture(const PictureCase& c) {
   return picture;
 }
 
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
 class GiflibPicture : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
@@ -709,33 +711,37 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
   for (std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{255}})
     framings.emplace_back("blocks of " + std::to_string(size), testing::frame(data, size));
 
-  for (const auto& [framingName, framed] : framings) {
-    SCOPED_TRACE(framingName);
-    GifInfo info = walked->info;
-    info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
-    ScreenRun run;
-    LzwDecoder decoder;
-    MemoryDataSource source(framed.rest, 4093);
-    const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers);
-    EXPECT_EQ(end, c.top + c.height >= mode.height ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
-    EXPECT_EQ(run.screen.mode().number, c.mode);
-    EXPECT_EQ(run.presenter.bells, 1);
-    ASSERT_EQ(run.screen.pixels().size(), expected.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) differing += run.screen.pixels()[i] != expected[i];
-    EXPECT_EQ(differing, 0u);
+  // Shown on a terminal, and not shown (where the rows of a picture that
+  // fills the screen from its top left are decoded straight into it).
+  for (const auto& [framingName, framed] : framings)
+    for (const bool shown : {true, false}) {
+      SCOPED_TRACE(framingName + (shown ? ", pixels shown" : ", pixels not shown"));
+      GifInfo info = walked->info;
+      info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
+      ScreenRun run;
+      run.presenter.pixelsShown = shown;
+      LzwDecoder decoder;
+      MemoryDataSource source(framed.rest, 4093);
+      const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers);
+      EXPECT_EQ(end, c.top + c.height >= mode.height ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
+      EXPECT_EQ(run.screen.mode().number, c.mode);
+      EXPECT_EQ(run.presenter.bells, 1);
+      ASSERT_EQ(run.screen.pixels().size(), expected.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < expected.size(); ++i) differing += run.screen.pixels()[i] != expected[i];
+      EXPECT_EQ(differing, 0u);
 
-    // The step-by-step decoder draws the same screen.
-    ScreenRun referenceRun;
-    referenceRun.handlers.switchGraphicsMode(c.mode);
-    referenceRun.screen.fillBox(0, 0, 319, 199, c.background);
-    MemoryDataSource again(framed.rest);
-    ScreenPixelTarget target(referenceRun.screen);
-    ScreenKeyPoller keys(referenceRun.screen);
-    EXPECT_EQ(decoder.decodeReference(again, info, target, keys), end);
-    EXPECT_TRUE(std::equal(referenceRun.screen.pixels().begin(), referenceRun.screen.pixels().end(),
-                           run.screen.pixels().begin()));
-  }
+      // The step-by-step decoder draws the same screen.
+      ScreenRun referenceRun;
+      referenceRun.handlers.switchGraphicsMode(c.mode);
+      referenceRun.screen.fillBox(0, 0, 319, 199, c.background);
+      MemoryDataSource again(framed.rest);
+      ScreenPixelTarget target(referenceRun.screen);
+      ScreenKeyPoller keys(referenceRun.screen);
+      EXPECT_EQ(decoder.decodeReference(again, info, target, keys), end);
+      EXPECT_TRUE(std::equal(referenceRun.screen.pixels().begin(), referenceRun.screen.pixels().end(),
+                             run.screen.pixels().begin()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -750,7 +756,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"TwoFiftySixColoursIn2ColourMode", 8, 333, 222, 0, 0, 'p', 11, 0},
                       PictureCase{"TwoFiftySixFlatTallerThanScreen", 8, 64, 2000, 100, 0, 'f', 13, 5},
                       PictureCase{"SixtyFourColoursPartlyOffScreen", 6, 120, 90, 290, 150, 'p', 13, 1},
-                      PictureCase{"FlatBeyondBothEdgesMode11", 3, 900, 700, 0, 0, 'f', 11, 0}),
+                      PictureCase{"FlatBeyondBothEdgesMode11", 3, 900, 700, 0, 0, 'f', 11, 0},
+                      // Screen-wide from the top left: shorter than the
+                      // screen (the box shows below), and taller.
+                      PictureCase{"TwoFiftySixColoursScreenWideEndingAtRow77", 8, 320, 77, 0, 0, 'p', 13, 9},
+                      PictureCase{"SixteenColoursScreenWideEndingInTheBoxMode12", 4, 640, 150, 0, 0, 'd', 12, 5},
+                      PictureCase{"TwoColoursScreenWideFlatMode11", 1, 640, 300, 0, 0, 'f', 11, 1},
+                      PictureCase{"TwoFiftySixFlatScreenWideTallerThanScreen", 8, 320, 450, 0, 0, 'f', 13, 3},
+                      PictureCase{"FourColoursScreenWideOneRowMode12", 2, 640, 1, 0, 0, 'p', 12, 14}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---------------------------------------------------------------------------
