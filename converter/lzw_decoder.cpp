@@ -11,12 +11,18 @@ LzwDecoder::LzwDecoder() : tables_(std::make_unique_for_overwrite<LzwTables>()) 
 LzwDecoder::~LzwDecoder() = default;
 
 DecodeEnd LzwDecoder::decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys) {
-  return decodeFast(*tables_, parametersOf(info), source, target, keys);
+  const Parameters params = parametersOf(info);
+  if (!tables_) tables_ = std::make_unique_for_overwrite<LzwTables>();
+  return decodeFast(*tables_, params, source, target, keys);
 }
 
 DecodeEnd LzwDecoder::decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target,
                                       KeyPoller& keys) {
-  return decodeStepByStep(*tables_, parametersOf(info), source, target, keys);
+  const Parameters params = parametersOf(info);
+  if (!tables_) tables_ = std::make_unique_for_overwrite<LzwTables>();
+  return decodeStepByStep(*tables_, params, source, target, keys);
 }
+
+void LzwDecoder::releaseTables() { tables_.reset(); }
 
 }  // namespace tesselor

@@ -80,6 +80,9 @@ class LzwDecoder {
   DecodeEnd decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
   // The step-by-step decode loop: same contract, same pixels.
   DecodeEnd decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
+  // Gives the tables' memory back (to the files written after the decode);
+  // a later decode makes them again.
+  void releaseTables();
 
  private:
   std::unique_ptr<LzwTables> tables_;

@@ -812,6 +812,27 @@ TEST(LzwDecoder, TypedAheadKeyStopsAfterFirstCodeAndIsDropped) {
   EXPECT_EQ(run.presenter.bells, 1);
 }
 
+TEST(LzwDecoder, ADecoderWhoseTablesWereGivenBackDecodesAsANewOne) {
+  const testing::Picture picture = testing::photoLikePicture(64, 40, 4, 7);
+  const ByteVector file = testing::encodeWithGiflib(picture);
+  const std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+  ASSERT_TRUE(walked);
+  const ByteVector rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
+  const std::vector<std::uint8_t> expected = testing::decodeWithGiflib(file);
+  LzwDecoder decoder;
+  // Released before any decode, between the two loops, and after them.
+  for (const bool reference : {false, true, false}) {
+    decoder.releaseTables();
+    testing::RecordingTarget target(64, 40);
+    testing::CountingKeys keys;
+    MemoryDataSource source(rest);
+    const DecodeEnd end = reference ? decoder.decodeReference(source, walked->info, target, keys)
+                                    : decoder.decodeStream(source, walked->info, target, keys);
+    EXPECT_EQ(end, DecodeEnd::BelowTarget);
+    EXPECT_EQ(target.stream(expected.size()), std::vector<int>(expected.begin(), expected.end())) << reference;
+  }
+}
+
 TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
   ScreenRun run;
   Options options;
