@@ -291,8 +291,14 @@ class History {
     return drawn_ + inRow;
   }
 
-  // Draws every whole row up to `fill`.
+  // Draws every whole row up to `fill` (in place, they are there already).
   void drawRows(std::size_t fill) {
+    if (inPlace_) {
+      const std::size_t rows = (fill - drawn_) / rowLength_;
+      plotY_ += static_cast<std::int64_t>(rows);
+      drawn_ += rows * rowLength_;
+      return;
+    }
     while (fill - drawn_ >= rowLength_) {
       drawRow(rowLength_);
     }
@@ -302,8 +308,11 @@ class History {
   // end of the last 16-pixel copy, are the target's to put back.
   void drawAll(std::size_t fill) {
     drawRows(fill);
+    if (inPlace_) {
+      target_.inPlaceEnded(std::min(fill, compactAt_) - kHistoryStart, fill + 16 - kHistoryStart);
+      return;
+    }
     if (fill != drawn_) drawRow(fill - drawn_);
-    if (inPlace_) target_.inPlaceEnded(std::min(fill, compactAt_) - kHistoryStart, fill + 16 - kHistoryStart);
   }
 
   // Moves the last pixels to the front when the history is full; returns
@@ -320,7 +329,7 @@ class History {
 
  private:
   void drawRow(std::size_t length) {
-    if (!inPlace_ && plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_ + drawn_, length});
+    if (plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_ + drawn_, length});
     ++plotY_;
     drawn_ += length;
   }
