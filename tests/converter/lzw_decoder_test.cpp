@@ -1050,6 +1050,121 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
   }
 }
 
+// A plane that takes the rows in place, in a buffer that holds a guard of
+// known bytes around the room it gives: before row 0, and past the room
+// after the bottom row. Records what inPlaceEnded was told, and puts back
+// its own pattern past the last pixel drawn.
+class InPlaceTarget : public PixelTarget {
+ public:
+  static constexpr std::size_t kGuard = 64;
+  static constexpr std::uint8_t kPattern = 0xA5;
+  InPlaceTarget(std::int64_t width, std::int64_t height)
+      : width_(width),
+        height_(height),
+        buffer_(kGuard + kInPlaceRoomBefore + planeSize() + kInPlaceRoomAfter + kGuard, kPattern) {}
+  std::int64_t bottom() const override { return height_; }
+  void plot(std::int64_t, std::int64_t, std::uint8_t) override { ++calls_; }
+  void plotRun(std::int64_t, std::int64_t, std::span<const std::uint8_t>) override { ++calls_; }
+  std::uint8_t* rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int) override {
+    if (left != 0 || top != 0 || rowLength != width_) return nullptr;
+    return buffer_.data() + kGuard + kInPlaceRoomBefore;
+  }
+  void inPlaceEnded(std::size_t drawn, std::size_t written) override {
+    ++ends_;
+    drawn_ = drawn;
+    std::uint8_t* const plane = buffer_.data() + kGuard + kInPlaceRoomBefore;
+    for (std::size_t i = drawn; i < written && i < planeSize() + kInPlaceRoomAfter; ++i) plane[i] = kPattern;
+  }
+
+  std::size_t planeSize() const { return static_cast<std::size_t>(width_ * height_); }
+  // The plane as RecordingTarget keeps it: -1 where nothing was drawn.
+  std::vector<int> plane() const {
+    std::vector<int> pixels(planeSize(), -1);
+    for (std::size_t i = 0; i < std::min(drawn_, planeSize()); ++i)
+      pixels[i] = buffer_[kGuard + kInPlaceRoomBefore + i];
+    return pixels;
+  }
+  // Every byte outside the room given, and every byte of it past the last
+  // pixel drawn, holds the pattern: nothing was written there, or what was
+  // written was reported.
+  bool untouchedOutside() const {
+    const std::size_t planeStart = kGuard + kInPlaceRoomBefore;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+      const bool inRoomBefore = i >= kGuard && i < planeStart;
+      const bool drawnPixel = i >= planeStart && i < planeStart + std::min(drawn_, planeSize());
+      if (!inRoomBefore && !drawnPixel && buffer_[i] != kPattern) return false;
+    }
+    return true;
+  }
+  int ends() const { return ends_; }
+  std::size_t drawn() const { return drawn_; }
+  int calls() const { return calls_; }
+
+ private:
+  std::int64_t width_;
+  std::int64_t height_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t drawn_ = 0;
+  int ends_ = 0;
+  int calls_ = 0;
+};
+
+// Decoding in place: the plane ends as the step-by-step decoder draws it
+// through plotRun, the decoder writes only into the room it is given, and
+// tells the target where the picture ends, whether the decode ends at the
+// bottom row, at the end code, at a key, past the end of the file or with
+// error 9.
+TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheRoomIsWritten) {
+  std::mt19937 random(16);
+  for (int round = 0; round < 150; ++round) {
+    const int minCodeSize = std::uniform_int_distribution<int>(1, 8)(random);
+    const int bitsPerPixel = std::uniform_int_distribution<int>(1, 8)(random);
+    const int count = std::uniform_int_distribution<int>(1, 9000)(random);
+    const ByteVector data = randomCodes(random, minCodeSize, count, round % 4 == 3 ? 0 : 3);
+    FramedData framed = testing::frame(data, 255);
+    if (round % 5 == 1) framed.rest.resize(std::uniform_int_distribution<std::size_t>(0, framed.rest.size())(random));
+    const int width = std::uniform_int_distribution<int>(1, 700)(random);
+    const int height = std::uniform_int_distribution<int>(1, 60)(random);
+    const GifInfo info = testing::streamInfo(minCodeSize, bitsPerPixel, framed.firstBlockLength, width);
+    const long keyAt = round % 7 == 0 ? std::uniform_int_distribution<long>(1, count)(random) : 0;
+    SCOPED_TRACE("round " + std::to_string(round) + ": minCodeSize " + std::to_string(minCodeSize) + ", bitsPerPixel " +
+                 std::to_string(bitsPerPixel) + ", " + std::to_string(width) + " x " + std::to_string(height));
+
+    LzwDecoder decoder;
+    RecordingTarget reference(width, height);
+    CountingKeys referenceKeys(keyAt);
+    MemoryDataSource referenceSource(framed.rest);
+    DecodeEnd referenceEnd = DecodeEnd::EndCode;
+    int referenceError = 0;
+    try {
+      referenceEnd = decoder.decodeReference(referenceSource, info, reference, referenceKeys);
+    } catch (const NumberedError& error) {
+      referenceError = error.code();
+    }
+
+    InPlaceTarget inPlace(width, height);
+    CountingKeys keys(keyAt);
+    MemoryDataSource source(framed.rest, 97);
+    DecodeEnd end = DecodeEnd::EndCode;
+    int error = 0;
+    try {
+      end = decoder.decodeStream(source, info, inPlace, keys);
+    } catch (const NumberedError& raised) {
+      error = raised.code();
+    }
+    EXPECT_EQ(error, referenceError);
+    if (error == 0) {
+      EXPECT_EQ(end, referenceEnd);
+    }
+    EXPECT_EQ(inPlace.ends(), 1);
+    EXPECT_EQ(inPlace.calls(), 0) << "nothing goes through plot or plotRun";
+    EXPECT_EQ(inPlace.drawn(), static_cast<std::size_t>(reference.plotted()));
+    EXPECT_TRUE(inPlace.plane() == reference.pixels());
+    EXPECT_TRUE(inPlace.untouchedOutside());
+    EXPECT_EQ(keys.polls(), referenceKeys.polls());
+  }
+}
+
 TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomBytes) {
   std::mt19937 random(777);
   for (int round = 0; round < 80; ++round) {
