@@ -231,10 +231,12 @@ class History {
         left_(params.imageLeft),
         rowLength_(static_cast<std::size_t>(params.rowLength)),
         plotY_(params.imageTop),
-        bottom_(target.bottom()) {
+        bottom_(target.bottom()),
+        drawnBelow_(bottom_) {
     if (std::uint8_t* const rows =
             bottom_ > 0 ? target.rowsInPlace(left_, plotY_, params.rowLength, params.pixelMask) : nullptr) {
       inPlace_ = true;
+      drawnBelow_ = 0;
       pixels_ = rows - kHistoryStart;
       keep_ = 0;
       compactAt_ = kHistoryStart + static_cast<std::size_t>(bottom_) * rowLength_;
@@ -291,14 +293,8 @@ class History {
     return drawn_ + inRow;
   }
 
-  // Draws every whole row up to `fill` (in place, they are there already).
+  // Draws every whole row up to `fill`.
   void drawRows(std::size_t fill) {
-    if (inPlace_) {
-      const std::size_t rows = (fill - drawn_) / rowLength_;
-      plotY_ += static_cast<std::int64_t>(rows);
-      drawn_ += rows * rowLength_;
-      return;
-    }
     while (fill - drawn_ >= rowLength_) {
       drawRow(rowLength_);
     }
@@ -308,11 +304,8 @@ class History {
   // end of the last 16-pixel copy, are the target's to put back.
   void drawAll(std::size_t fill) {
     drawRows(fill);
-    if (inPlace_) {
-      target_.inPlaceEnded(std::min(fill, compactAt_) - kHistoryStart, fill + 16 - kHistoryStart);
-      return;
-    }
     if (fill != drawn_) drawRow(fill - drawn_);
+    if (inPlace_) target_.inPlaceEnded(std::min(fill, compactAt_) - kHistoryStart, fill + 16 - kHistoryStart);
   }
 
   // Moves the last pixels to the front when the history is full; returns
@@ -329,7 +322,7 @@ class History {
 
  private:
   void drawRow(std::size_t length) {
-    if (plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_ + drawn_, length});
+    if (plotY_ >= 0 && plotY_ < drawnBelow_) target_.plotRun(left_, plotY_, {pixels_ + drawn_, length});
     ++plotY_;
     drawn_ += length;
   }
@@ -339,6 +332,9 @@ class History {
   std::size_t rowLength_;
   std::int64_t plotY_;
   std::int64_t bottom_;
+  // Rows above this one are drawn on the target: none in place, where they
+  // are there already.
+  std::int64_t drawnBelow_;
   std::uint8_t* pixels_;
   std::size_t keep_;
   std::size_t compactAt_;
