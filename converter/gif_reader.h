@@ -75,6 +75,9 @@ class GifReader {
   std::int16_t readWord();
   // The open picture, for the decoder's bulk reads.
   InputFile& picture() { return *picture_; }
+  // Closes the picture once nothing more is read from it: its buffer's
+  // memory can serve the files written next.
+  void closePicture() { picture_.reset(); }
 
  private:
   // Beep, "ERROR! Bad file." in colour 12, colour 8, the end.

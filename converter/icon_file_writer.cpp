@@ -200,6 +200,12 @@ std::size_t IconFileWriter::gatherBand(std::uint8_t* out, int firstX, int column
     rowSkipped[static_cast<std::size_t>(row)] = scale && remainderOf(y, 2) == 1;
     rowsPlain = rowsPlain && onScreen && !rowSkipped[static_cast<std::size_t>(row)];
   }
+  // The rows on the screen follow each other (y moves one way): without
+  // option S they are the run from onFirst to onEnd, the others off it.
+  int onFirst = 0;
+  while (onFirst < bandHeight && rowStart[static_cast<std::size_t>(onFirst)] < 0) ++onFirst;
+  int onEnd = onFirst;
+  while (onEnd < bandHeight && rowStart[static_cast<std::size_t>(onEnd)] >= 0) ++onEnd;
   std::size_t count = 0;
 #if defined(__x86_64__)
   // Blocks of 16 columns at once where every row and column is on the screen
@@ -246,6 +252,20 @@ std::size_t IconFileWriter::gatherBand(std::uint8_t* out, int firstX, int column
         count += kIconSide;
       }
       for (; row < rows; ++row, at += stride) out[count++] = pixelBytes[pixels[at]];
+      continue;
+    }
+    if (columnOnScreen && !scale) {
+      // A band that reaches past the screen's top or bottom edge.
+      const int runStart = std::min(rows, onFirst);
+      const int runEnd = std::min(rows, onEnd);
+      int row = 0;
+      for (; row < runStart; ++row) out[count++] = offScreen;
+      if (row < runEnd) {
+        std::ptrdiff_t at = rowStart[static_cast<std::size_t>(row)] + x;
+        const std::ptrdiff_t stride = std::ptrdiff_t{rowStep} * mode.width;
+        for (; row < runEnd; ++row, at += stride) out[count++] = pixelBytes[pixels[at]];
+      }
+      for (; row < rows; ++row) out[count++] = offScreen;
       continue;
     }
     for (int row = 0; row < rows; ++row) {

@@ -11,6 +11,7 @@
 // is tested against. The screen set-up around the decode is the decoding
 // stage's (decoding_stage.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -23,6 +24,12 @@ namespace tesselor {
 struct GifInfo;
 struct LzwTables;
 
+// What a target that takes rows in place lets the decoder write beyond its
+// plane: before row 0 (the decoder's constant strings) and past the end of
+// its bottom row (the rest of the last string and of its 16-pixel copy).
+inline constexpr std::size_t kInPlaceRoomBefore = 272;
+inline constexpr std::size_t kInPlaceRoomAfter = 4097 + 32;
+
 // Where decoded pixels go: a plane of rows 0 .. bottom() - 1.
 class PixelTarget {
  public:
@@ -34,6 +41,17 @@ class PixelTarget {
   virtual void plot(std::int64_t x, std::int64_t y, std::uint8_t value) = 0;
   // Pixels of row y from column x rightwards, clipped to the plane.
   virtual void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) = 0;
+
+  // Memory in which the decoder may write the rows of a picture placed at
+  // (left, top) with rows of `rowLength` pixels and values up to `highest`
+  // in place (row y at y x rowLength, kInPlaceRoomBefore bytes before it and
+  // kInPlaceRoomAfter past row bottom() - 1 free to use), instead of through
+  // plot and plotRun; null where the target cannot take that picture so.
+  virtual std::uint8_t* rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int highest);
+  // After a decode in place: the first `drawn` pixels from row 0 on are the
+  // picture's, and those from there up to `written` were written over
+  // without being the picture's: the target puts back what they held.
+  virtual void inPlaceEnded(std::size_t drawn, std::size_t written);
 };
 
 // How a decode ended.
@@ -62,6 +80,9 @@ class LzwDecoder {
   DecodeEnd decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
   // The step-by-step decode loop: same contract, same pixels.
   DecodeEnd decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
+  // Gives the tables' memory back (to the files written after the decode);
+  // a later decode makes them again.
+  void releaseTables();
 
  private:
   std::unique_ptr<LzwTables> tables_;

@@ -212,7 +212,17 @@ bool isWalkOf(LzwTables& tables, const std::uint8_t* to, std::size_t length, std
 // pixels.
 constexpr std::size_t kDrawSoonPixels = 8192;
 
+static_assert(kHistoryStart == kInPlaceRoomBefore && kStringRoom <= kInPlaceRoomAfter);
+
 // The history of decoded pixels and the rows not yet drawn.
+//
+// Where the target takes the rows in place (PixelTarget::rowsInPlace: the
+// picture starts at its row 0 column 0 and every row of it is a row of the
+// target), the target's own memory is the history: the constant strings go
+// before its row 0, the pixels decoded land where they are shown, and
+// drawing a row costs nothing. The history then ends with the bottom row,
+// where decoding ends too, so it never needs compacting; at the end, the
+// target puts back what the bytes past the last pixel drawn held.
 class History {
  public:
   History(PixelTarget& target, const Parameters& params, std::unique_ptr<std::uint8_t[]>& storage,
@@ -221,17 +231,27 @@ class History {
         left_(params.imageLeft),
         rowLength_(static_cast<std::size_t>(params.rowLength)),
         plotY_(params.imageTop),
-        bottom_(target.bottom()) {
-    const std::size_t capacity = std::max<std::size_t>(std::size_t{1} << 20, 4 * rowLength_);
-    keep_ = capacity / 4;
-    if (storageSize < kHistoryStart + capacity + kStringRoom) {
-      storageSize = kHistoryStart + capacity + kStringRoom;
-      storage.reset(new std::uint8_t[storageSize]);
+        bottom_(target.bottom()),
+        drawnBelow_(bottom_) {
+    if (std::uint8_t* const rows =
+            bottom_ > 0 ? target.rowsInPlace(left_, plotY_, params.rowLength, params.pixelMask) : nullptr) {
+      inPlace_ = true;
+      drawnBelow_ = 0;
+      pixels_ = rows - kHistoryStart;
+      keep_ = 0;
+      compactAt_ = kHistoryStart + static_cast<std::size_t>(bottom_) * rowLength_;
+    } else {
+      const std::size_t capacity = std::max<std::size_t>(std::size_t{1} << 20, 4 * rowLength_);
+      keep_ = capacity / 4;
+      if (storageSize < kHistoryStart + capacity + kStringRoom) {
+        storageSize = kHistoryStart + capacity + kStringRoom;
+        storage.reset(new std::uint8_t[storageSize]);
+      }
+      pixels_ = storage.get();
+      compactAt_ = kHistoryStart + capacity;
     }
-    pixels_ = storage.get();
     for (std::size_t i = 0; i < 256; ++i) pixels_[i] = static_cast<std::uint8_t>(i);
     std::memset(pixels_ + kZeroZero, 0, kHistoryStart - kZeroZero);
-    compactAt_ = kHistoryStart + capacity;
     drawn_ = kHistoryStart;
   }
 
@@ -279,16 +299,20 @@ class History {
       drawRow(rowLength_);
     }
   }
-  // Draws everything up to `fill`, the last row as far as it goes.
+  // Draws everything up to `fill`, the last row as far as it goes: the end
+  // of the decode. In place, the bytes past the last pixel drawn, up to the
+  // end of the last 16-pixel copy, are the target's to put back.
   void drawAll(std::size_t fill) {
     drawRows(fill);
     if (fill != drawn_) drawRow(fill - drawn_);
+    if (inPlace_) target_.inPlaceEnded(std::min(fill, compactAt_) - kHistoryStart, fill + 16 - kHistoryStart);
   }
 
   // Moves the last pixels to the front when the history is full; returns
   // how far everything moved (0 when it did not).
   std::size_t compactIfFull(std::size_t fill) {
     if (fill < compactAt_) return 0;
+    assert(!inPlace_);  // decoding in place ends at the bottom row, where the history ends
     const std::size_t from = std::min(fill - keep_, drawn_);
     std::memmove(pixels_ + kHistoryStart, pixels_ + from, fill - from);
     const std::size_t moved = from - kHistoryStart;
@@ -298,7 +322,7 @@ class History {
 
  private:
   void drawRow(std::size_t length) {
-    if (plotY_ >= 0 && plotY_ < bottom_) target_.plotRun(left_, plotY_, {pixels_ + drawn_, length});
+    if (plotY_ >= 0 && plotY_ < drawnBelow_) target_.plotRun(left_, plotY_, {pixels_ + drawn_, length});
     ++plotY_;
     drawn_ += length;
   }
@@ -308,10 +332,14 @@ class History {
   std::size_t rowLength_;
   std::int64_t plotY_;
   std::int64_t bottom_;
+  // Rows above this one are drawn on the target: none in place, where they
+  // are there already.
+  std::int64_t drawnBelow_;
   std::uint8_t* pixels_;
   std::size_t keep_;
   std::size_t compactAt_;
   std::size_t drawn_;
+  bool inPlace_ = false;
 };
 
 // What the loop carries from code to code.

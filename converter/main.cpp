@@ -1,5 +1,7 @@
 // TESSELOR: turns a GIF87a picture into 30 x 30 icons and an icon index file.
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,11 @@ int main(int argc, char** argv) {
     std::printf("%s\n", texts::kTitleLine);
     return 0;
   }
+  // Memory freed is kept for the next allocations rather than given back to
+  // the system: the pages of the picture's buffer and the decoder's tables
+  // then serve the files written after the decode, and the run ends without
+  // shrinking its heap step by step.
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
   // "--help" alone is answered with the usage text, as an empty command line.
   const bool help = argc == 2 && std::string_view(argv[1]) == "--help";
   const std::string commandLine = help ? std::string() : commandLineFromArguments(argc, argv);

@@ -1,5 +1,8 @@
 #include "converter/palette_converter.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "converter/error_handlers.h"
@@ -18,9 +21,7 @@ constexpr int kLargestTolerance = 63;
 // Eight full blocks (code page 437 character 219).
 const std::string kBlockText(8, static_cast<char>(219));
 
-}  // namespace
-
-int greyScaleMatch(int greyLevel) {
+constexpr int matchByWideningTolerance(int greyLevel) {
   for (int tolerance = 0; tolerance <= kLargestTolerance; ++tolerance) {
     int result = -1;
     for (std::size_t entry = 0; entry < kReferencePalette.size(); ++entry) {
@@ -31,6 +32,22 @@ int greyScaleMatch(int greyLevel) {
     if (result >= 0) return result;
   }
   return 0;  // not reached for levels 0-63
+}
+
+// The match of every level, worked out by the compiler: the search takes up
+// to a thousand steps, and a 256-colour picture asks for it 256 times.
+constexpr std::array<std::uint8_t, kLargestTolerance + 1> kGreyMatches = [] {
+  std::array<std::uint8_t, kLargestTolerance + 1> matches{};
+  for (std::size_t level = 0; level < matches.size(); ++level)
+    matches[level] = static_cast<std::uint8_t>(matchByWideningTolerance(static_cast<int>(level)));
+  return matches;
+}();
+
+}  // namespace
+
+int greyScaleMatch(int greyLevel) {
+  if (greyLevel >= 0 && greyLevel <= kLargestTolerance) return kGreyMatches[static_cast<std::size_t>(greyLevel)];
+  return matchByWideningTolerance(greyLevel);
 }
 
 PaletteConverter::PaletteConverter(ScreenServices& screen, ErrorHandlers& handlers, const Options& options,

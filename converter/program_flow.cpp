@@ -77,6 +77,11 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // screenshot is to show all of it.
   const std::int64_t rowsRead = screenshotPath.empty() ? scanRowsEnd(state.options, state.scanArea) : INT64_MAX;
   decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers, rowsRead);
+  // Nothing more is read: the icon and index files' buffers take over the
+  // pages of the picture's buffer and of the decoder's tables, instead of
+  // fresh ones (each costs a page fault).
+  reader.closePicture();
+  decoder.releaseTables();
   takeScreenshot(screen, screenshotPath);
 
   IconFileWriter iconFiles(files, screen);

@@ -22,7 +22,8 @@ void ScreenServices::setDisplayMode(int mode) {
   if (!wanted || (wanted->graphics && !hasGraphics_)) illegal();
   if (wanted->number == mode_.number) return;
   mode_ = *wanted;
-  pixels_ = ZeroPages(static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.height));
+  pixels_ = ZeroPages(static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.height), kScratchBefore,
+                      kScratchAfter);
   clearCells();
   topRow_ = 0;
   loadStandardPalette(mode_.number, palette_);

@@ -8,6 +8,7 @@
 // A value an operation cannot take raises error 5 (Illegal function call).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -97,6 +98,25 @@ class ScreenServices {
         static_cast<unsigned>(y) >= static_cast<unsigned>(mode_.height))
       return -1;
     return pixels_[pixelIndex(x, y)];
+  }
+
+  // The pixel plane for a writer that puts rows in place itself (the
+  // decoder): row y at y x width. The writer stores only values the colour
+  // rule leaves as they are (drawsUnchanged), may use kScratchBefore bytes
+  // before the plane and kScratchAfter past it as room of its own (no part
+  // of the screen), and calls pixelsWritten() once done. Error 5 in text
+  // mode.
+  static constexpr std::size_t kScratchBefore = 512;
+  static constexpr std::size_t kScratchAfter = 8192;
+  std::uint8_t* pixelsInPlace() {
+    if (!mode_.graphics) illegal();
+    return pixels_.data();
+  }
+  void pixelsWritten() { ++pixelGeneration_; }
+  // True when the mode draws every colour number from 0 to `highest` as
+  // itself (each mode's rule keeps a range from 0 up).
+  bool drawsUnchanged(int highest) const {
+    return mode_.graphics && highest >= 0 && highest <= 255 && drawnColour(highest) == highest;
   }
 
   // True when the presenter shows the pixels beyond what the programs read

@@ -16,6 +16,10 @@ class ZeroPages {
   ZeroPages() = default;
   // `size` zero bytes (none for 0); std::bad_alloc when the system has no room.
   explicit ZeroPages(std::size_t size);
+  // The same with `before` zero bytes ahead of data() and `after` past end():
+  // room for a writer that runs over either end of the block, no part of
+  // size(), bytes(), begin() or end().
+  ZeroPages(std::size_t size, std::size_t before, std::size_t after);
   ZeroPages(ZeroPages&& other) noexcept;
   ZeroPages& operator=(ZeroPages&& other) noexcept;
   ZeroPages(const ZeroPages&) = delete;
@@ -36,6 +40,8 @@ class ZeroPages {
 
   std::uint8_t* bytes_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t before_ = 0;  // the room ahead of bytes_
+  std::size_t mapped_ = 0;  // the whole mapping, from bytes_ - before_
 };
 
 }  // namespace tesselor

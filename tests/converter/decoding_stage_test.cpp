@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "converter/error_handlers.h"
 #include "converter/gif_reader.h"
 #include "converter/options.h"
 #include "lzw_test_support.h"
+#include "screen/display_modes.h"
 #include "screen/screen_services.h"
 #include "screen/typed_ahead_keys.h"
 #include "support/gif_fixtures.h"
@@ -79,6 +83,121 @@ TEST_F(RowsRead, APresenterThatShowsThePixelsGetsTheWholePicture) {
   EXPECT_EQ(decode(), DecodeEnd::BelowTarget);  // the picture fills the screen
   EXPECT_TRUE(rowsAsDecoded(0, 480));
 }
+
+// Image data of `count` pixels, each as its own code (a clear code every
+// 100 of them, so that the codes stay short), then the end code: a picture
+// that can end at any pixel. The widths follow the decoding rule: after a
+// clear code, each code but the first fills a slot, and the width grows
+// once the slots filled reach 2^width.
+testing::FramedData literalStream(const std::vector<std::uint8_t>& pixels, int minCodeSize) {
+  const int clearCode = 1 << minCodeSize;
+  testing::CodeWriter writer;
+  int width = 0;
+  int nextFree = 0;
+  int sinceClear = 0;
+  auto clear = [&] {
+    writer.put(clearCode, width == 0 ? minCodeSize + 1 : width);
+    width = minCodeSize + 1;
+    nextFree = clearCode + 2;
+    sinceClear = 0;
+  };
+  clear();
+  for (const std::uint8_t pixel : pixels) {
+    if (sinceClear == 100) clear();
+    writer.put(pixel, width);
+    if (sinceClear++ > 0 && ++nextFree >= (1 << width) && width < 12) ++width;
+  }
+  writer.put(clearCode + 1, width);
+  return testing::frame(writer.bytes, 255);
+}
+
+struct PartRowCase {
+  const char* name;
+  int mode;
+  int bitsPerPixel;
+  int pixels;    // in the stream, from the top left, rows as wide as the screen
+  int rowsRead;  // what the icon scan reads
+  int background;
+  bool modeBefore;  // the screen is in the mode already, with dots drawn beyond the picture
+};
+
+void PrintTo(const PartRowCase& c, std::ostream* out) { *out << c.name; }
+
+class PartRow : public ::testing::TestWithParam<PartRowCase> {};
+
+// Wherever the picture ends, the rest of the screen is what was there: the
+// background box on colour 0 after a mode switch, or what was drawn before
+// in the same mode outside the box.
+TEST_P(PartRow, TheScreenPastThePicturesLastPixelIsAsItWas) {
+  const PartRowCase& c = GetParam();
+  const DisplayMode mode = *findDisplayMode(c.mode);
+  const auto size = static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height);
+  const int highest = (1 << c.bitsPerPixel) - 1;
+  auto drawn = [&](int value) { return c.mode == 12 ? std::min(value, 15) : c.mode == 11 ? (value != 0) : value; };
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.pixels));
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 13) % static_cast<std::size_t>(highest + 1));
+
+  testing::RecordingPresenter presenter;
+  presenter.pixelsShown = false;
+  TypedAheadKeys keys = TypedAheadKeys::fromText("");
+  ScreenServices screen(presenter, keys);
+  ErrorHandlers handlers(screen);
+  std::vector<std::uint8_t> expected(size, 0);
+  if (c.modeBefore) {
+    // Dots in every 7th byte, within the box and outside it.
+    screen.setDisplayMode(c.mode);
+    for (std::size_t i = 0; i < size; i += 7) {
+      const int value = static_cast<int>(i % 5) + 1;
+      screen.setPixel(static_cast<int>(i % static_cast<std::size_t>(mode.width)),
+                      static_cast<int>(i / static_cast<std::size_t>(mode.width)), value);
+      expected[i] = static_cast<std::uint8_t>(drawn(value));
+    }
+  }
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      expected[static_cast<std::size_t>(y * mode.width + x)] = static_cast<std::uint8_t>(drawn(c.background));
+  const std::size_t shown = std::min(pixels.size(), static_cast<std::size_t>(c.rowsRead * mode.width));
+  for (std::size_t i = 0; i < shown; ++i) expected[i] = static_cast<std::uint8_t>(drawn(pixels[i]));
+
+  const testing::FramedData framed = literalStream(pixels, std::max(2, c.bitsPerPixel));
+  GifInfo info = testing::streamInfo(std::max(2, c.bitsPerPixel), c.bitsPerPixel, framed.firstBlockLength, mode.width);
+  info.backgroundIndex = static_cast<std::int16_t>(c.background);
+  Options options;
+  options.displayMode = static_cast<std::int16_t>(c.mode);
+  MemoryDataSource source(framed.rest);
+  LzwDecoder decoder;
+  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, PicturePalette{}, screen, handlers, c.rowsRead),
+            shown < pixels.size() ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
+  ASSERT_EQ(screen.pixels().size(), size);
+  std::size_t firstWrong = size;
+  for (std::size_t i = 0; i < size && firstWrong == size; ++i)
+    if (screen.pixels()[i] != expected[i]) firstWrong = i;
+  EXPECT_EQ(firstWrong, size) << "first wrong pixel at " << firstWrong % static_cast<std::size_t>(mode.width) << ", "
+                              << firstWrong / static_cast<std::size_t>(mode.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DecodingStage, PartRow,
+    ::testing::Values(PartRowCase{"OnePixelMode13", 13, 8, 1, 200, 4, false},
+                      PartRowCase{"FifteenPixelsMode13", 13, 8, 15, 200, 4, false},
+                      PartRowCase{"SixteenPixelsMode13", 13, 8, 16, 200, 4, false},
+                      PartRowCase{"SeventeenPixelsMode13", 13, 8, 17, 200, 4, false},
+                      PartRowCase{"OneRowLessOnePixelMode13", 13, 8, 319, 200, 250, false},
+                      PartRowCase{"FiftyRowsAndSevenPixelsMode13", 13, 8, 320 * 50 + 7, 200, 9, false},
+                      PartRowCase{"ThreePixelsShortOfTheScreenMode13", 13, 8, 64000 - 3, 200, 9, false},
+                      PartRowCase{"RowsBeyondTheRowsReadMode13", 13, 8, 320 * 120 + 5, 100, 6, false},
+                      PartRowCase{"EndingInTheBoxMode12", 12, 4, 640 * 150 + 100, 330, 5, false},
+                      PartRowCase{"EndingRightOfTheBoxMode12", 12, 4, 640 * 150 + 330, 330, 5, false},
+                      PartRowCase{"EndingBelowTheBoxMode12", 12, 4, 640 * 250 + 401, 330, 5, false},
+                      PartRowCase{"RowsBeyondTheRowsReadMode11", 11, 1, 640 * 340, 330, 1, false},
+                      PartRowCase{"AfterDotsInTheSameModeMode12", 12, 4, 640 * 250 + 401, 330, 5, true},
+                      PartRowCase{"AfterDotsInTheSameModeMode11", 11, 1, 640 * 150 + 330, 330, 1, true},
+                      PartRowCase{"AfterDotsInTheSameModeMode13", 13, 8, 320 * 50 + 7, 200, 2, true},
+                      // Values the mode draws otherwise.
+                      PartRowCase{"TwoFiftySixColoursMode12", 12, 8, 640 * 150 + 330, 330, 5, false},
+                      PartRowCase{"SixteenColoursMode11", 11, 4, 640 * 250 + 401, 330, 0, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace tesselor

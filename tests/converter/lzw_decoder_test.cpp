@@ -663,6 +663,8 @@ testing::Picture makePicture(const PictureCase& c) {
   return picture;
 }
 
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
 class GiflibPicture : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
@@ -709,33 +711,37 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
   for (std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{255}})
     framings.emplace_back("blocks of " + std::to_string(size), testing::frame(data, size));
 
-  for (const auto& [framingName, framed] : framings) {
-    SCOPED_TRACE(framingName);
-    GifInfo info = walked->info;
-    info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
-    ScreenRun run;
-    LzwDecoder decoder;
-    MemoryDataSource source(framed.rest, 4093);
-    const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers);
-    EXPECT_EQ(end, c.top + c.height >= mode.height ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
-    EXPECT_EQ(run.screen.mode().number, c.mode);
-    EXPECT_EQ(run.presenter.bells, 1);
-    ASSERT_EQ(run.screen.pixels().size(), expected.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) differing += run.screen.pixels()[i] != expected[i];
-    EXPECT_EQ(differing, 0u);
+  // Shown on a terminal, and not shown (where the rows of a picture that
+  // fills the screen from its top left are decoded straight into it).
+  for (const auto& [framingName, framed] : framings)
+    for (const bool shown : {true, false}) {
+      SCOPED_TRACE(framingName + (shown ? ", pixels shown" : ", pixels not shown"));
+      GifInfo info = walked->info;
+      info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
+      ScreenRun run;
+      run.presenter.pixelsShown = shown;
+      LzwDecoder decoder;
+      MemoryDataSource source(framed.rest, 4093);
+      const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers);
+      EXPECT_EQ(end, c.top + c.height >= mode.height ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
+      EXPECT_EQ(run.screen.mode().number, c.mode);
+      EXPECT_EQ(run.presenter.bells, 1);
+      ASSERT_EQ(run.screen.pixels().size(), expected.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < expected.size(); ++i) differing += run.screen.pixels()[i] != expected[i];
+      EXPECT_EQ(differing, 0u);
 
-    // The step-by-step decoder draws the same screen.
-    ScreenRun referenceRun;
-    referenceRun.handlers.switchGraphicsMode(c.mode);
-    referenceRun.screen.fillBox(0, 0, 319, 199, c.background);
-    MemoryDataSource again(framed.rest);
-    ScreenPixelTarget target(referenceRun.screen);
-    ScreenKeyPoller keys(referenceRun.screen);
-    EXPECT_EQ(decoder.decodeReference(again, info, target, keys), end);
-    EXPECT_TRUE(std::equal(referenceRun.screen.pixels().begin(), referenceRun.screen.pixels().end(),
-                           run.screen.pixels().begin()));
-  }
+      // The step-by-step decoder draws the same screen.
+      ScreenRun referenceRun;
+      referenceRun.handlers.switchGraphicsMode(c.mode);
+      referenceRun.screen.fillBox(0, 0, 319, 199, c.background);
+      MemoryDataSource again(framed.rest);
+      ScreenPixelTarget target(referenceRun.screen);
+      ScreenKeyPoller keys(referenceRun.screen);
+      EXPECT_EQ(decoder.decodeReference(again, info, target, keys), end);
+      EXPECT_TRUE(std::equal(referenceRun.screen.pixels().begin(), referenceRun.screen.pixels().end(),
+                             run.screen.pixels().begin()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -750,7 +756,14 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"TwoFiftySixColoursIn2ColourMode", 8, 333, 222, 0, 0, 'p', 11, 0},
                       PictureCase{"TwoFiftySixFlatTallerThanScreen", 8, 64, 2000, 100, 0, 'f', 13, 5},
                       PictureCase{"SixtyFourColoursPartlyOffScreen", 6, 120, 90, 290, 150, 'p', 13, 1},
-                      PictureCase{"FlatBeyondBothEdgesMode11", 3, 900, 700, 0, 0, 'f', 11, 0}),
+                      PictureCase{"FlatBeyondBothEdgesMode11", 3, 900, 700, 0, 0, 'f', 11, 0},
+                      // Screen-wide from the top left: shorter than the
+                      // screen (the box shows below), and taller.
+                      PictureCase{"TwoFiftySixColoursScreenWideEndingAtRow77", 8, 320, 77, 0, 0, 'p', 13, 9},
+                      PictureCase{"SixteenColoursScreenWideEndingInTheBoxMode12", 4, 640, 150, 0, 0, 'd', 12, 5},
+                      PictureCase{"TwoColoursScreenWideFlatMode11", 1, 640, 300, 0, 0, 'f', 11, 1},
+                      PictureCase{"TwoFiftySixFlatScreenWideTallerThanScreen", 8, 320, 450, 0, 0, 'f', 13, 3},
+                      PictureCase{"FourColoursScreenWideOneRowMode12", 2, 640, 1, 0, 0, 'p', 12, 14}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -797,6 +810,27 @@ TEST(LzwDecoder, TypedAheadKeyStopsAfterFirstCodeAndIsDropped) {
   EXPECT_EQ(run.screen.getPixel(1, 0), 0);
   EXPECT_EQ(run.screen.pollKey(), "y");
   EXPECT_EQ(run.presenter.bells, 1);
+}
+
+TEST(LzwDecoder, ADecoderWhoseTablesWereGivenBackDecodesAsANewOne) {
+  const testing::Picture picture = testing::photoLikePicture(64, 40, 4, 7);
+  const ByteVector file = testing::encodeWithGiflib(picture);
+  const std::optional<testing::WalkedGif> walked = testing::walkGif(file);
+  ASSERT_TRUE(walked);
+  const ByteVector rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
+  const std::vector<std::uint8_t> expected = testing::decodeWithGiflib(file);
+  LzwDecoder decoder;
+  // Released before any decode, between the two loops, and after them.
+  for (const bool reference : {false, true, false}) {
+    decoder.releaseTables();
+    testing::RecordingTarget target(64, 40);
+    testing::CountingKeys keys;
+    MemoryDataSource source(rest);
+    const DecodeEnd end = reference ? decoder.decodeReference(source, walked->info, target, keys)
+                                    : decoder.decodeStream(source, walked->info, target, keys);
+    EXPECT_EQ(end, DecodeEnd::BelowTarget);
+    EXPECT_EQ(target.stream(expected.size()), std::vector<int>(expected.begin(), expected.end())) << reference;
+  }
 }
 
 TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
@@ -1013,6 +1047,121 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
                  "quiet until the key");
     expectSameAs(keyedReference, run(Path::Fast, framed.rest, info, piece, RunKeys{laterKey, 300, seed}),
                  "quiet stretches, then the key");
+  }
+}
+
+// A plane that takes the rows in place, in a buffer that holds a guard of
+// known bytes around the room it gives: before row 0, and past the room
+// after the bottom row. Records what inPlaceEnded was told, and puts back
+// its own pattern past the last pixel drawn.
+class InPlaceTarget : public PixelTarget {
+ public:
+  static constexpr std::size_t kGuard = 64;
+  static constexpr std::uint8_t kPattern = 0xA5;
+  InPlaceTarget(std::int64_t width, std::int64_t height)
+      : width_(width),
+        height_(height),
+        buffer_(kGuard + kInPlaceRoomBefore + planeSize() + kInPlaceRoomAfter + kGuard, kPattern) {}
+  std::int64_t bottom() const override { return height_; }
+  void plot(std::int64_t, std::int64_t, std::uint8_t) override { ++calls_; }
+  void plotRun(std::int64_t, std::int64_t, std::span<const std::uint8_t>) override { ++calls_; }
+  std::uint8_t* rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int) override {
+    if (left != 0 || top != 0 || rowLength != width_) return nullptr;
+    return buffer_.data() + kGuard + kInPlaceRoomBefore;
+  }
+  void inPlaceEnded(std::size_t drawn, std::size_t written) override {
+    ++ends_;
+    drawn_ = drawn;
+    std::uint8_t* const plane = buffer_.data() + kGuard + kInPlaceRoomBefore;
+    for (std::size_t i = drawn; i < written && i < planeSize() + kInPlaceRoomAfter; ++i) plane[i] = kPattern;
+  }
+
+  std::size_t planeSize() const { return static_cast<std::size_t>(width_ * height_); }
+  // The plane as RecordingTarget keeps it: -1 where nothing was drawn.
+  std::vector<int> plane() const {
+    std::vector<int> pixels(planeSize(), -1);
+    for (std::size_t i = 0; i < std::min(drawn_, planeSize()); ++i)
+      pixels[i] = buffer_[kGuard + kInPlaceRoomBefore + i];
+    return pixels;
+  }
+  // Every byte outside the room given, and every byte of it past the last
+  // pixel drawn, holds the pattern: nothing was written there, or what was
+  // written was reported.
+  bool untouchedOutside() const {
+    const std::size_t planeStart = kGuard + kInPlaceRoomBefore;
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+      const bool inRoomBefore = i >= kGuard && i < planeStart;
+      const bool drawnPixel = i >= planeStart && i < planeStart + std::min(drawn_, planeSize());
+      if (!inRoomBefore && !drawnPixel && buffer_[i] != kPattern) return false;
+    }
+    return true;
+  }
+  int ends() const { return ends_; }
+  std::size_t drawn() const { return drawn_; }
+  int calls() const { return calls_; }
+
+ private:
+  std::int64_t width_;
+  std::int64_t height_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t drawn_ = 0;
+  int ends_ = 0;
+  int calls_ = 0;
+};
+
+// Decoding in place: the plane ends as the step-by-step decoder draws it
+// through plotRun, the decoder writes only into the room it is given, and
+// tells the target where the picture ends, whether the decode ends at the
+// bottom row, at the end code, at a key, past the end of the file or with
+// error 9.
+TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheRoomIsWritten) {
+  std::mt19937 random(16);
+  for (int round = 0; round < 150; ++round) {
+    const int minCodeSize = std::uniform_int_distribution<int>(1, 8)(random);
+    const int bitsPerPixel = std::uniform_int_distribution<int>(1, 8)(random);
+    const int count = std::uniform_int_distribution<int>(1, 9000)(random);
+    const ByteVector data = randomCodes(random, minCodeSize, count, round % 4 == 3 ? 0 : 3);
+    FramedData framed = testing::frame(data, 255);
+    if (round % 5 == 1) framed.rest.resize(std::uniform_int_distribution<std::size_t>(0, framed.rest.size())(random));
+    const int width = std::uniform_int_distribution<int>(1, 700)(random);
+    const int height = std::uniform_int_distribution<int>(1, 60)(random);
+    const GifInfo info = testing::streamInfo(minCodeSize, bitsPerPixel, framed.firstBlockLength, width);
+    const long keyAt = round % 7 == 0 ? std::uniform_int_distribution<long>(1, count)(random) : 0;
+    SCOPED_TRACE("round " + std::to_string(round) + ": minCodeSize " + std::to_string(minCodeSize) + ", bitsPerPixel " +
+                 std::to_string(bitsPerPixel) + ", " + std::to_string(width) + " x " + std::to_string(height));
+
+    LzwDecoder decoder;
+    RecordingTarget reference(width, height);
+    CountingKeys referenceKeys(keyAt);
+    MemoryDataSource referenceSource(framed.rest);
+    DecodeEnd referenceEnd = DecodeEnd::EndCode;
+    int referenceError = 0;
+    try {
+      referenceEnd = decoder.decodeReference(referenceSource, info, reference, referenceKeys);
+    } catch (const NumberedError& error) {
+      referenceError = error.code();
+    }
+
+    InPlaceTarget inPlace(width, height);
+    CountingKeys keys(keyAt);
+    MemoryDataSource source(framed.rest, 97);
+    DecodeEnd end = DecodeEnd::EndCode;
+    int error = 0;
+    try {
+      end = decoder.decodeStream(source, info, inPlace, keys);
+    } catch (const NumberedError& raised) {
+      error = raised.code();
+    }
+    EXPECT_EQ(error, referenceError);
+    if (error == 0) {
+      EXPECT_EQ(end, referenceEnd);
+    }
+    EXPECT_EQ(inPlace.ends(), 1);
+    EXPECT_EQ(inPlace.calls(), 0) << "nothing goes through plot or plotRun";
+    EXPECT_EQ(inPlace.drawn(), static_cast<std::size_t>(reference.plotted()));
+    EXPECT_TRUE(inPlace.plane() == reference.pixels());
+    EXPECT_TRUE(inPlace.untouchedOutside());
+    EXPECT_EQ(keys.polls(), referenceKeys.polls());
   }
 }
 

@@ -50,6 +50,32 @@ TEST(ZeroPages, AMoveHandsTheBytesOverAndEmptiesTheSource) {
   EXPECT_EQ(third[100], 42);
 }
 
+TEST(ZeroPages, TheRoomAroundABlockIsZeroWritableAndNoPartOfIt) {
+  struct Case {
+    std::size_t size, before, after;
+  };
+  for (const Case c : {Case{1, 1, 1}, Case{64000, 512, 8192}, Case{307200, 4096, 4097}, Case{4096, 0, 4096}}) {
+    ZeroPages pages(c.size, c.before, c.after);
+    ASSERT_EQ(pages.size(), c.size);
+    ASSERT_EQ(pages.end() - pages.begin(), static_cast<std::ptrdiff_t>(c.size));
+    EXPECT_TRUE(allZero(pages)) << c.size;
+    std::uint8_t* const first = pages.data() - c.before;
+    std::uint8_t* const last = pages.end() + c.after;
+    EXPECT_TRUE(std::all_of(first, pages.data(), [](std::uint8_t b) { return b == 0; })) << c.size;
+    EXPECT_TRUE(std::all_of(pages.end(), last, [](std::uint8_t b) { return b == 0; })) << c.size;
+    std::fill(first, pages.data(), std::uint8_t{0x5A});
+    std::fill(pages.end(), last, std::uint8_t{0xA5});
+    EXPECT_TRUE(allZero(pages)) << c.size;
+  }
+  // A moved block keeps its room, and gives it back once (no double unmapping).
+  ZeroPages moved(1000, 300, 300);
+  moved.data()[-300] = 1;
+  ZeroPages taken(std::move(moved));
+  EXPECT_EQ(taken.data()[-300], 1);
+  taken = ZeroPages(10, 10, 10);
+  EXPECT_EQ(taken.data()[-10], 0);
+}
+
 TEST(ZeroPages, NoBytesTakeNoMemory) {
   ZeroPages none(0);
   EXPECT_EQ(none.size(), 0u);
