@@ -13,30 +13,18 @@
 #include "platform/numbered_error.h"
 #include "screen/screen_services.h"
 #include "screen/typed_ahead_keys.h"
+#include "support/one_line_at_a_time.h"
 #include "support/recording_presenter.h"
 
 namespace {
 
 using namespace tesselor;
 
-// A key source that offers no line in bulk.
-class OneLineAtATime : public KeySource {
- public:
-  explicit OneLineAtATime(KeySource& keys) : keys_(keys) {}
-  std::string pollKey() override { return keys_.pollKey(); }
-  bool keyCanCome() override { return keys_.keyCanCome(); }
-  void waitForKey() override { keys_.waitForKey(); }
-  std::string readLine(LineEcho& echo) override { return keys_.readLine(echo); }
-
- private:
-  KeySource& keys_;
-};
-
 // What the questions print and leave on the screen, and their answers.
 std::string askedWith(std::string_view typed, bool oneAtATime) {
   testing::RecordingPresenter presenter;
   TypedAheadKeys keys = TypedAheadKeys::fromText(typed);
-  OneLineAtATime single(keys);
+  testing::OneLineAtATime single(keys);
   ScreenServices screen(presenter, oneAtATime ? static_cast<KeySource&>(single) : keys);
   std::string seen;
   try {

@@ -10,6 +10,7 @@
 #include "platform/numbered_error.h"
 #include "screen/typed_ahead_keys.h"
 #include "support/error_code.h"
+#include "support/one_line_at_a_time.h"
 #include "support/recording_presenter.h"
 
 namespace tesselor {
@@ -206,19 +207,6 @@ TEST_F(Screen, ARefusedLineIsAnsweredAndAskedAgain) {
   EXPECT_EQ(console.cursorColumn(), 1);
 }
 
-// A key source that offers no line in bulk: lines are taken one at a time.
-class OneLineAtATime : public KeySource {
- public:
-  explicit OneLineAtATime(KeySource& keys) : keys_(keys) {}
-  std::string pollKey() override { return keys_.pollKey(); }
-  bool keyCanCome() override { return keys_.keyCanCome(); }
-  void waitForKey() override { keys_.waitForKey(); }
-  std::string readLine(LineEcho& echo) override { return keys_.readLine(echo); }
-
- private:
-  KeySource& keys_;
-};
-
 struct AskedAgainCase {
   std::string name;
   int mode;
@@ -244,7 +232,7 @@ struct AskedAgainRun {
 AskedAgainRun askUntilTheInputEnds(const AskedAgainCase& c, bool oneAtATime) {
   testing::RecordingPresenter presenter;
   TypedAheadKeys typed = TypedAheadKeys::fromText(c.typed);
-  OneLineAtATime single(typed);
+  testing::OneLineAtATime single(typed);
   ScreenServices screen(presenter, oneAtATime ? static_cast<KeySource&>(single) : typed);
   screen.setDisplayMode(c.mode);
   if (c.before) c.before(screen);
