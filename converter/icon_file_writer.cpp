@@ -8,6 +8,12 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define TESSELOR_GLIBC_CPU_FEATURES 1
+#else
+#define TESSELOR_GLIBC_CPU_FEATURES 0
+#endif
 #endif
 
 #include "converter/icon_format.h"
@@ -78,9 +84,17 @@ __attribute__((target("ssse3"), noinline)) bool gatherSixteenColumns(const std::
   return true;
 }
 
+// glibc has the processor's features from its own start-up; the compiler's
+// __builtin_cpu_supports would ask the processor again in a constructor that
+// runs on every start, and CPUID is slow under a hypervisor (about 60 us a
+// run here).
 bool haveShuffles() {
+#if TESSELOR_GLIBC_CPU_FEATURES
+  return CPU_FEATURE_ACTIVE(SSSE3);
+#else
   static const bool have = __builtin_cpu_supports("ssse3");
   return have;
+#endif
 }
 #endif
 
