@@ -9,7 +9,10 @@
 # interleaved, one right after the other, PAIRS times (the way an A/B
 # comparison is made on a busy machine: both meet the same load), and prints
 # the median of the per-pair time ratios with its quartiles, the median times,
-# page faults and peak memory of each. Where the machine has performance
+# page faults and peak memory of each. The job's own floor (bench/job_floor.cpp:
+# the converter's decoder straight into a fresh screen-sized plane, the scan
+# and the writes, nothing else) is timed the same way against the floor and
+# against tesselor: what no run of this job can go below with this decoder. Where the machine has performance
 # counters, `perf stat` adds the instructions (user and kernel) of a run;
 # where valgrind is installed, callgrind's count of tesselor's own
 # instructions (user space only, the same from run to run) is added too.
@@ -27,10 +30,10 @@ pairs=${1:-200}
 other_pairs=${OTHER_PAIRS:-21}
 if [ -z "${TESSELOR:-}" ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j4 --target tesselor make_bench_pictures >/dev/null
+  cmake --build build -j4 --target tesselor make_bench_pictures job_floor >/dev/null
   tesselor=$PWD/build/tesselor
 else
-  cmake --build build -j4 --target make_bench_pictures >/dev/null
+  cmake --build build -j4 --target make_bench_pictures job_floor >/dev/null
   tesselor=$(realpath "$TESSELOR")
 fi
 tools=$(mktemp -d)
@@ -39,6 +42,7 @@ trap 'rm -rf "${directories[@]}"' EXIT
 cc -O2 -o "$tools/floor" bench/floor.c
 cc -O2 -o "$tools/run_timer" bench/run_timer.c
 floor=$tools/floor
+job_floor=$PWD/build/tests/job_floor
 
 disk_parent=${DISK_DIR:-$PWD/build}
 memory_parent=${MEMORY_DIR:-/dev/shm}
@@ -95,8 +99,8 @@ for directory in "$disk" "$memory"; do
   echo "in $directory ($(fs_type "$directory"))"
   printf '%-7s %-13s %8s %8s  %-19s %13s %15s\n' picture files 'ms' 'floor ms' 'x floor [q1 q3]' 'faults (floor)' \
     'peak KB (x floor)'
-  for job in "M13PIC 0 300 200" "M12PIC 1 630 330" "M11PIC 2 630 330"; do
-    read -r picture option width height <<<"$job"
+  for job in "M13PIC 0 300 200 320 200" "M12PIC 1 630 330 640 480" "M11PIC 2 630 330 640 480"; do
+    read -r picture option width height screen_width screen_height <<<"$job"
     # One run first, to learn what tesselor writes: the floor writes the same.
     (cd "$directory" && rm -f ./*.ico ./*.TIX && "$tesselor" "$picture" "${option}G" >/dev/null </dev/null)
     mapfile -t written < <(cd "$directory" && stat -c '%n %s' ./*.ico ./*.TIX)
@@ -115,6 +119,15 @@ for directory in "$disk" "$memory"; do
     printf '%-7s %-13s %8s %8s  %-19s %13s %15s\n' "$picture" "${#written[@]}, $bytes B" "$t_ms" "$f_ms" \
       "$(printf '%.2f [%.2f %.2f]' "$r_median" "$r_q1" "$r_q3")" "$t_faults ($f_faults)" "$t_kb ($memory_ratio)"
     extra=()
+    # The job's own floor (bench/job_floor.cpp): the decode, the scan and the
+    # writes alone, against the floor and against tesselor.
+    job_arguments=("$picture.GIF" "$screen_width" "$screen_height" "$width" "$height" "${floor_arguments[@]}")
+    read -r j_median j_q1 j_q3 j_ms _ _ _ j_faults _ < <("$tools/run_timer" "$pairs" "$directory" \
+      "$job_floor" "${job_arguments[@]}" -- "$floor" "$picture.GIF" "${floor_arguments[@]}")
+    read -r tj_median tj_q1 tj_q3 _ < <("$tools/run_timer" "$pairs" "$directory" \
+      "$tesselor" "$picture" "${option}G" -- "$job_floor" "${job_arguments[@]}")
+    extra+=("$(printf 'job floor %s ms, x %.2f [%.2f %.2f] the floor, %s faults; tesselor x %.2f [%.2f %.2f] the job floor' \
+      "$j_ms" "$j_median" "$j_q1" "$j_q3" "$j_faults" "$tj_median" "$tj_q1" "$tj_q3")")
     if ((have_counters)); then
       read -r t_user t_kernel < <(instructions "$directory" "$tesselor" "$picture" "${option}G")
       read -r f_user f_kernel < <(instructions "$directory" "$floor" "$picture.GIF" "${floor_arguments[@]}")
