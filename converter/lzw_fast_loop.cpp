@@ -182,14 +182,19 @@ inline bool pastEnd(const BitBuffer& bits, const std::uint8_t* buffer) {
 // Copies `length` pixels from an earlier place of the history, 16 at a time
 // (up to 15 more beyond them). The source ends at or before `to`; what the
 // copy reads past its end is only ever written past the copy's end.
+// (Most strings fit in the first 16: the loop after it is rarely entered.)
 inline void copyPixels(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
-  std::size_t done = 0;
-  do {
-    std::uint64_t words[2];
-    std::memcpy(words, from + done, 16);
-    std::memcpy(to + done, words, 16);
-    done += 16;
-  } while (done < length);
+  std::uint64_t words[2];
+  std::memcpy(words, from, 16);
+  std::memcpy(to, words, 16);
+  if (length > 16) [[unlikely]] {
+    std::size_t done = 16;
+    do {
+      std::memcpy(words, from + done, 16);
+      std::memcpy(to + done, words, 16);
+      done += 16;
+    } while (done < length);
+  }
 }
 
 #ifndef NDEBUG
