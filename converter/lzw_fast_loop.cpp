@@ -432,7 +432,6 @@ template <unsigned width>
                                       const std::size_t limit, const int stretchEnd) {
   constexpr std::uint64_t kCodeMask = (std::uint64_t{1} << width) - 1;
   constexpr std::uint64_t kFirstBits = std::uint64_t{0xFF} << kFirstShift;
-  constexpr std::uint64_t kLengthAndFirstBits = kFirstBits | std::uint64_t{0xFFFF} << kLengthShift;
   // Everything in locals, so that it can stay in registers.
   std::uint64_t bits = state.bits.word;
   unsigned count = state.bits.count;
@@ -469,7 +468,11 @@ template <unsigned width>
       ++nextFree;
       // A string taken out of a stable slot is that slot's walk: the slot
       // filled next gets its first pixel and its length (lengthField + 1).
-      filledWord = ((walked & kLengthAndFirstBits) + (std::uint64_t{1} << kLengthShift)) | fill;
+      assert(((walked >> 40) & 0xFF) == 0);
+      // (The upper half as a number: the length field is its top 16 bits,
+      // the unused byte 0, so a shift clears the position and no 64-bit
+      // mask is needed.)
+      filledWord = ((walked >> 32) + (1u << (kLengthShift - 32))) << 32 | fill;
       fill += length;
       oldCode = code;
     } else {
