@@ -188,12 +188,19 @@ inline void copyPixels(std::uint8_t* to, const std::uint8_t* from, std::size_t l
   std::memcpy(words, from, 16);
   std::memcpy(to, words, 16);
   if (length > 16) [[unlikely]] {
+    // Two at a time while both lie within the length rounded up to 16, so
+    // that the copy still ends less than 16 past it.
     std::size_t done = 16;
-    do {
+    for (; done + 16 < length; done += 32) {
       std::memcpy(words, from + done, 16);
       std::memcpy(to + done, words, 16);
-      done += 16;
-    } while (done < length);
+      std::memcpy(words, from + done + 16, 16);
+      std::memcpy(to + done + 16, words, 16);
+    }
+    if (done < length) {
+      std::memcpy(words, from + done, 16);
+      std::memcpy(to + done, words, 16);
+    }
   }
 }
 

@@ -1165,6 +1165,39 @@ TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheR
   }
 }
 
+// A decode in place whose last string is longer than 16 pixels: its copy,
+// 16 pixels at a time, ends less than 16 past the picture's last pixel, where
+// the target was told the decoder wrote (fill + 16), for every length.
+TEST(LzwDecoder, TheLastLongStringOfADecodeInPlaceWritesNoMoreThan16PastIt) {
+  auto widthFor = [](int nextFree) {
+    int width = 0;
+    while ((1 << width) <= nextFree) ++width;
+    return width;
+  };
+  for (int last = 17; last <= 82; ++last) {
+    SCOPED_TRACE("last string of " + std::to_string(last) + " pixels");
+    // Clear, 1, then codes 6, 7, ... each equal to nextFree: code 6 + j puts
+    // out j + 2 pixels of 1.
+    CodeWriter writer;
+    writer.put(4, 3).put(1, 3);
+    std::int64_t pixels = 1;
+    for (int code = 6; code <= last + 4; ++code) {
+      writer.put(code, widthFor(code));
+      pixels += code - 4;
+    }
+    writer.put(5, widthFor(last + 5));
+    const FramedData framed = testing::frame(writer.bytes, 255);
+    const GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, static_cast<int>(pixels));
+    LzwDecoder decoder;
+    InPlaceTarget inPlace(pixels, 2);
+    CountingKeys keys;
+    MemoryDataSource source(framed.rest);
+    EXPECT_EQ(decoder.decodeStream(source, info, inPlace, keys), DecodeEnd::EndCode);
+    EXPECT_EQ(inPlace.drawn(), static_cast<std::size_t>(pixels));
+    EXPECT_TRUE(inPlace.untouchedOutside());
+  }
+}
+
 TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomBytes) {
   std::mt19937 random(777);
   for (int round = 0; round < 80; ++round) {
