@@ -5,7 +5,15 @@
 
 #include <array>
 #if __has_include(<sys/platform/x86.h>)
+// (The header is C: its functions return _Bool, which clang's C++ does not
+// know and GCC's takes as bool.)
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #define TESSELOR_GLIBC_CPU_FEATURES 1
 #else
 #define TESSELOR_GLIBC_CPU_FEATURES 0
