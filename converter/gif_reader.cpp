@@ -4,6 +4,7 @@
 
 #include "converter/options.h"
 #include "converter/palette_converter.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/numbered_error.h"
 #include "platform/numbers.h"
@@ -46,13 +47,6 @@ constexpr int kLargestCodeSize = 11;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string upperCased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 }  // namespace
 
 GifReader::GifReader(FileSystem& files, ScreenServices& screen, GifInfo& info)
@@ -68,7 +62,7 @@ void GifReader::deriveNames(std::string_view commandLine, int nameLength) {
   const auto lastSeparator = std::find_if(base.rbegin(), base.rend(), isSeparator);
   if (lastSeparator != base.rend()) base = base.substr(static_cast<std::size_t>(base.rend() - lastSeparator));
   base = base.substr(0, base.find(' '));
-  info_.baseName = upperCased(std::string(base));
+  info_.baseName = asciiUpper(base);
 
   // File name: the path kept, cut before the first blank; ".GIF" added when
   // no "." stands anywhere in it.
@@ -108,7 +102,7 @@ void GifReader::readSignature() {
   screen_.printText("WARNING! The file " + info_.baseName + ".GIF uses the " + info_.signature + " protocol.",
                     LineEnd::Yes);
   screen_.setTextColour(8);
-  const std::string answer = upperCased(screen_.inputLine(readertexts::kProceedPrompt));
+  const std::string answer = asciiUpper(screen_.inputLine(readertexts::kProceedPrompt));
   if (answer == "N") throw ProgramEnd{};
 }
 

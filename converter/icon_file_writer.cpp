@@ -1,7 +1,6 @@
 #include "converter/icon_file_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <span>
@@ -10,6 +9,7 @@
 #include "converter/icon_format.h"
 #include "converter/options.h"
 #include "converter/scan_area.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/numbers.h"
 #include "screen/screen_services.h"
@@ -65,9 +65,7 @@ std::int16_t nextFileCounter(std::string_view baseName, std::int16_t counter) {
   const std::int16_t next = add16(counter, 1);
   const std::string numbered = numberedName(baseName, next, ".ico");
   const std::string first = std::string(baseName) + ".ico";
-  const bool clash = std::equal(numbered.begin(), numbered.end(), first.begin(), first.end(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-  });
+  const bool clash = sameIgnoringCase(numbered, first);
   return clash ? add16(next, 1) : next;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "converter/converter_texts.h"
+#include "platform/ascii_case.h"
 #include "platform/program_end.h"
 #include "screen/screen_services.h"
 
@@ -58,10 +59,7 @@ std::string commandLineFromArguments(int argc, const char* const* argv) {
 std::string normaliseCommandLine(std::string_view text) {
   std::size_t start = text.find_first_not_of(' ');
   std::string line(start == std::string_view::npos ? std::string_view{} : text.substr(start));
-  for (char& c : line) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return line;
+  return asciiUpper(line);
 }
 
 Options walkCommandLine(std::string_view commandLine) {

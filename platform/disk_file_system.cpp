@@ -11,21 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/numbered_error.h"
 
 namespace tesselor {
 namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Whether anything has this name (a link is not followed). A name longer
 // than the system takes raises 64, never "not found".
@@ -42,14 +32,13 @@ bool pathExists(const std::string& path) {
 std::optional<std::string> findInDirectory(const std::string& directory, std::string_view part) {
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
+  CaseBlindNames names;
   while (dirent* entry = ::readdir(dir)) {
     const std::string_view candidate = entry->d_name;
-    // std::string compares as unsigned bytes.
-    if (sameIgnoringCase(candidate, part) && (!found || candidate < *found)) found = std::string(candidate);
+    if (sameIgnoringCase(candidate, part)) names.add(candidate);
   }
   ::closedir(dir);
-  return found;
+  return names.find(part);
 }
 
 // Splits at "/" keeping empty leading part for absolute paths.

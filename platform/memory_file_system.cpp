@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/numbered_error.h"
 
 namespace tesselor {
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return result;
-}
 
 class MemorySource : public ByteSource {
  public:
@@ -92,13 +85,9 @@ void MemoryFileSystem::failWritesAfter(std::uint64_t bytes, int code) {
 std::optional<std::string> MemoryFileSystem::findExisting(std::string_view name) {
   const std::string path = withForwardSlashes(name);
   if (files_.contains(path)) return path;
-  // The map is in byte order: the first match is the first in byte order, as
-  // on the disk.
-  const std::string wanted = upper(path);
-  for (const auto& [stored, bytes] : files_) {
-    if (upper(stored) == wanted) return stored;
-  }
-  return std::nullopt;
+  CaseBlindNames names;
+  for (const auto& [stored, bytes] : files_) names.add(stored);
+  return names.find(path);
 }
 
 std::unique_ptr<ByteSource> MemoryFileSystem::openForReading(std::string_view name) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
+
 namespace tesselor::prepare {
 namespace {
 
@@ -9,7 +11,6 @@ constexpr std::size_t kLongestBaseName = 8;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char toCapital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string_view fileNameOf(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
@@ -24,9 +25,7 @@ std::string_view stemOf(std::string_view fileName) {
 
 bool endsWithGif(std::string_view name) {
   if (name.size() < 4) return false;
-  std::string ending(name.substr(name.size() - 4));
-  std::transform(ending.begin(), ending.end(), ending.begin(), toCapital);
-  return ending == ".GIF";
+  return asciiUpper(name.substr(name.size() - 4)) == ".GIF";
 }
 
 }  // namespace
@@ -35,7 +34,7 @@ std::string defaultOutputName(std::string_view inputPath) {
   std::string base;
   for (const char c : stemOf(fileNameOf(inputPath))) {
     if (base.size() == kLongestBaseName) break;
-    if (isLetter(c) || isDigit(c)) base.push_back(toCapital(c));
+    if (isLetter(c) || isDigit(c)) base.push_back(asciiUpper(c));
   }
   while (!base.empty() && isDigit(base.back())) base.pop_back();
   if (base.empty()) base = "PICTURE";

@@ -13,14 +13,6 @@
 namespace tesselor::tixview {
 namespace {
 
-std::string inCapitals(std::string_view name) {
-  std::string capitals(name);
-  for (char& c : capitals) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return capitals;
-}
-
 [[noreturn]] void fail(const std::string& shownName, const std::string& why) {
   throw ViewError("tixview: " + shownName + ": " + why);
 }
@@ -67,10 +59,7 @@ void IconDirectory::list() {
     return;
   }
   while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    auto [found, added] = byCapitals_.try_emplace(inCapitals(name), name);
-    // std::string compares as unsigned bytes: byte order.
-    if (!added && name < found->second) found->second = name;
+    names_.add(entry->d_name);
   }
   ::closedir(directory);
 }
@@ -79,9 +68,7 @@ std::optional<std::string> IconDirectory::find(const std::string& name) {
   struct stat info {};
   if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return name;
   if (!listed_) list();
-  const auto found = byCapitals_.find(inCapitals(name));
-  if (found == byCapitals_.end()) return std::nullopt;
-  return found->second;
+  return names_.find(name);
 }
 
 IconFile IconDirectory::open(const std::string& onDisk, const std::string& shownName) {

@@ -11,7 +11,8 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
+
+#include "platform/ascii_case.h"
 
 #include "converter/icon_format.h"
 
@@ -66,7 +67,7 @@ class IconDirectory {
   bool listed_ = false;
   // Each name as ASCII capitals, with the first in byte order of the names
   // that give it.
-  std::unordered_map<std::string, std::string> byCapitals_;
+  CaseBlindNames names_;
 };
 
 }  // namespace tesselor::tixview
