@@ -11,6 +11,7 @@
 #include "converter/options.h"
 #include "converter/program_flow.h"
 #include "platform/disk_file_system.h"
+#include "platform/program_end.h"
 #include "platform/standard_descriptors.h"
 #include "screen/console.h"
 #include "screen/screen_services.h"
@@ -31,8 +32,9 @@ int main(int argc, char** argv) {
   // then serve the files written after the decode, and the run ends without
   // shrinking its heap step by step.
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-  // "--help" alone is answered with the usage text, as an empty command line.
-  const bool help = argc == 2 && std::string_view(argv[1]) == "--help";
+  // "--help" (or "-h") alone is answered with the usage text, as an empty
+  // command line; asked for, it is the job done.
+  const bool help = argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h");
   const std::string commandLine = help ? std::string() : commandLineFromArguments(argc, argv);
 
   Console console;
@@ -40,5 +42,6 @@ int main(int argc, char** argv) {
   ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
   // Where TESSELOR_SCREENSHOT asks for a picture of the screen.
   const char* screenshot = std::getenv("TESSELOR_SCREENSHOT");
-  return runConverter(commandLine, screen, files, screenshot != nullptr ? screenshot : "");
+  const int status = runConverter(commandLine, screen, files, screenshot != nullptr ? screenshot : "");
+  return help && status == exitstatus::kUnusableCommandLine ? exitstatus::kDone : status;
 }

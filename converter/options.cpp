@@ -90,7 +90,7 @@ void optionError(ScreenServices& screen) {
   screen.printText(texts::kOptionError, LineEnd::Yes);
   screen.setTextColour(8);
   printUsage(screen);
-  throw ProgramEnd{};
+  throw ProgramEnd{exitstatus::kUnusableCommandLine};
 }
 
 }  // namespace tesselor

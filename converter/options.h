@@ -37,7 +37,8 @@ Options walkCommandLine(std::string_view commandLine);
 void printUsage(ScreenServices& screen);
 
 // The option error: "There was an error in your command line option list."
-// in colour 12, the usage text in colour 8, then the end of the program.
+// in colour 12, the usage text in colour 8, then the end of the program
+// (exit status 2: the command line cannot be used).
 [[noreturn]] void optionError(ScreenServices& screen);
 
 }  // namespace tesselor

@@ -109,6 +109,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
 int runConverter(std::string_view commandLineText, ScreenServices& screen, FileSystem& files,
                  const std::string& screenshotPath) {
   ErrorHandlers handlers(screen);
+  int status = exitstatus::kDone;
   try {
     // Start-up, in its order.
     LzwDecoder decoder;
@@ -120,17 +121,19 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
     state.commandLine = normaliseCommandLine(commandLineText);
     if (state.commandLine.empty()) {
       printUsage(screen);
-      throw ProgramEnd{};
+      throw ProgramEnd{exitstatus::kUnusableCommandLine};
     }
     state.options = walkCommandLine(state.commandLine);
     runStages(state, screen, files, handlers, decoder, screenshotPath);
-  } catch (const ProgramEnd&) {
+  } catch (const ProgramEnd& end) {
+    status = end.status;
   } catch (const NumberedError& error) {
     if (handlers.state() == HandlerState::None) {
       screen.flush();
       std::fprintf(stderr, "%s\n", error.what());
-      return 1;
+      return exitstatus::kNotDone;
     }
+    status = exitstatus::kNotDone;
     try {
       handlers.handleGeneral(error);
     } catch (const NumberedError&) {
@@ -138,7 +141,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
     }
   }
   screen.flush();
-  return 0;
+  return status;
 }
 
 }  // namespace tesselor

@@ -11,10 +11,15 @@ class FileSystem;
 class ScreenServices;
 
 // Runs the converter on the command-line text (as the platform delivers it;
-// leading blanks and case are normalised here). Returns the exit status: 1
-// for an error raised while no handler is in force (its message then goes to
-// standard error), 0 for every other end. A `screenshotPath` that is not
-// empty names the PNG file the screen is written to when decoding ends.
+// leading blanks and case are normalised here). Returns the exit status: 0
+// when the icon image files and the index were written (also when a key ended
+// decoding early); 2 for the empty command line (the usage text) and the
+// option error; 1 for every other end: a stage's own message ("File not
+// found!", a bad picture, the signature question answered N, no VGA
+// adapter), the general handler's ("Disk Full", "OOPS!"), and an error raised
+// while no handler is in force (its message then goes to standard error). A
+// `screenshotPath` that is not empty names the PNG file the screen is written
+// to when decoding ends.
 int runConverter(std::string_view commandLine, ScreenServices& screen, FileSystem& files,
                  const std::string& screenshotPath = {});
 

@@ -115,23 +115,32 @@ void writeCoordinateFile(FileSystem& files, const CoordinateTexts& answers) {
 void removeCoordinateFile(FileSystem& files) { files.removeFile(kCoordinateFileLookupName); }
 
 int runCoordinateUtility(ScreenServices& screen, FileSystem& files) {
-  // The single handler: every error ends the program at once, silently.
+  // The single handler: every error ends the program at once, silently; only
+  // the exit status tells a script that the job was not done.
+  int status = exitstatus::kDone;
   try {
     const CoordinateTexts answers = askCoordinates(screen);
     if (answers[0].empty()) {
-      removeCoordinateFile(files);
+      try {
+        removeCoordinateFile(files);
+      } catch (const NumberedError& error) {
+        // No file to remove: none is left, which is what was asked.
+        if (error.code() != errorcode::FileNotFound) throw;
+      }
     } else {
       writeCoordinateFile(files, answers);
     }
-  } catch (const ProgramEnd&) {
+  } catch (const ProgramEnd& end) {
+    status = end.status;
   } catch (const std::exception&) {
     // NumberedError, and an allocation failure, end the run the same way.
+    status = exitstatus::kNotDone;
   }
   try {
     screen.flush();
   } catch (const std::exception&) {
   }
-  return 0;
+  return status;
 }
 
 }  // namespace tesselor

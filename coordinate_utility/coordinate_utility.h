@@ -34,7 +34,9 @@ void writeCoordinateFile(FileSystem& files, const CoordinateTexts& answers);
 // Deletes the co-ordinate file; error 53 when there is none.
 void removeCoordinateFile(FileSystem& files);
 
-// The whole program; any error ends it silently. Always returns 0.
+// The whole program; any error ends it silently. Returns the exit status: 0
+// when the co-ordinate file was written, or for a blank first answer when
+// none is left (removed, or there was none); 1 when an error ended it.
 int runCoordinateUtility(ScreenServices& screen, FileSystem& files);
 
 }  // namespace tesselor

@@ -285,7 +285,7 @@ TEST_P(ReaderRun, PrintsItsMessageAndEnds) {
   const RunCase& c = GetParam();
   testing::ConverterHarness harness(c.keys);
   harness.files.addFile("PIC.GIF", c.file);
-  EXPECT_EQ(harness.run(c.commandLine), 0);
+  EXPECT_EQ(harness.run(c.commandLine), 1) << "the run ended without its job";
   // What follows the opening banner (its last line and line end).
   const std::vector<std::string>& events = harness.presenter.events;
   const auto bannerEnd = std::find(events.rbegin(), events.rend(), "text " + std::string(texts::kBannerLine));
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReaderRun, ::testing::ValuesIn(runCases()),
 
 TEST(ReaderRun, MissingFileSaysFileNotFoundAndCreatesNothing) {
   testing::ConverterHarness harness;
-  EXPECT_EQ(harness.run("PIC"), 0);
+  EXPECT_EQ(harness.run("PIC"), 1);
   EXPECT_TRUE(harness.presenter.transcript.ends_with("=-\nFile not found!\n"));
   EXPECT_TRUE(harness.files.files().empty());
 }
@@ -333,7 +333,7 @@ TEST(ReaderRun, ImageRightOverflowBeforeAnyHandlerIsUnhandled) {
 TEST(ReaderRun, ImageRightOverflowAfterTheMatcherGoesToTheGeneralHandler) {
   testing::ConverterHarness harness("\r\r");
   harness.files.addFile("PIC.GIF", patched(kSmallPicture, kImageLeftOffset, {0xFF, 0x7F}));
-  EXPECT_EQ(harness.run("PIC"), 0);
+  EXPECT_EQ(harness.run("PIC"), 1);
   EXPECT_TRUE(harness.presenter.transcript.ends_with(
       "OOPS! Looks like something went wrong. Please try again.\nError code: 6 \n"));
 }
@@ -341,7 +341,7 @@ TEST(ReaderRun, ImageRightOverflowAfterTheMatcherGoesToTheGeneralHandler) {
 TEST(ReaderRun, BadFileAfterTheMatcherIsShownOnTheGraphicsScreen) {
   testing::ConverterHarness harness("\r\r");
   harness.files.addFile("PIC.GIF", patched(kSmallPicture, kSeparatorOffset, {0x21}));
-  EXPECT_EQ(harness.run("PIC"), 0);
+  EXPECT_EQ(harness.run("PIC"), 1);
   EXPECT_EQ(harness.screen.mode().number, 13);
   EXPECT_TRUE(harness.presenter.transcript.ends_with("ERROR! Bad file.\n"));
   EXPECT_EQ(harness.screen.textColour(), 8);

@@ -291,7 +291,7 @@ TEST(Matcher, InputUsedUpGoesToTheGeneralHandler) {
   for (const char* typed : {"", "\r", "<<"}) {
     testing::ConverterHarness harness(typed);
     harness.files.addFile("PIC.GIF", kTwoColourPicture);
-    EXPECT_EQ(harness.run("PIC"), 0);
+    EXPECT_EQ(harness.run("PIC"), 1);
     EXPECT_TRUE(harness.presenter.transcript.ends_with(
         "OOPS! Looks like something went wrong. Please try again.\nError code: 62 \n"))
         << typed;
@@ -302,7 +302,7 @@ TEST(Matcher, InputUsedUpGoesToTheGeneralHandler) {
 TEST(Matcher, WithoutAnAdapterTheRunEndsWithTheAdapterMessage) {
   testing::ConverterHarness harness("\r\r", /*hasGraphics=*/false);
   harness.files.addFile("PIC.GIF", kTwoColourPicture);
-  EXPECT_EQ(harness.run("PIC"), 0);
+  EXPECT_EQ(harness.run("PIC"), 1);
   EXPECT_TRUE(harness.presenter.transcript.ends_with(
       "Converting palette...\n..Sorry, this program requires a VGA graphics adapter.\n"));
 }

@@ -127,26 +127,26 @@ TEST(CoordinateUtility, ExistingFileInAnyCaseIsReplacedAsAWhole) {
 TEST(CoordinateUtility, EveryErrorEndsSilently) {
   {
     UtilityRun utility("10\n20\n");  // input used up at the third answer
-    EXPECT_EQ(utility.run(), 0);
+    EXPECT_EQ(utility.run(), 1) << "the job was not done";
     EXPECT_TRUE(utility.files.files().empty());
     EXPECT_TRUE(utility.presenter.transcript.ends_with(kQuestionX2 + "\n? ")) << utility.presenter.transcript;
   }
   {
     UtilityRun utility("");  // no input at all
-    EXPECT_EQ(utility.run(), 0);
+    EXPECT_EQ(utility.run(), 1) << "the job was not done";
     EXPECT_TRUE(utility.presenter.transcript.ends_with(kBlankHint + "\n? "));
   }
   {
     UtilityRun utility("10\n20\n300\n190\n");
     utility.files.failCreates(70);
-    EXPECT_EQ(utility.run(), 0);
+    EXPECT_EQ(utility.run(), 1) << "the job was not done";
     EXPECT_TRUE(utility.files.files().empty());
     EXPECT_TRUE(utility.presenter.transcript.ends_with("\n\nProcessing...\n"));
   }
   {
     UtilityRun utility("10\n20\n300\n190\n");
     utility.files.failWritesAfter(5, 61);
-    EXPECT_EQ(utility.run(), 0);
+    EXPECT_EQ(utility.run(), 1) << "the job was not done";
     EXPECT_TRUE(utility.presenter.transcript.ends_with("\n\nProcessing...\n"));
   }
 }

@@ -133,24 +133,24 @@ const std::string kBadFile = "ERROR! Bad file.\n";
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Classes, BadPictures, ::testing::Values(
     BadPicture{"TruncatedInTheHeader", truncated(4), "G", "N\n",
-               "WARNING! The file PIC.GIF uses the GIF8   protocol.\nProceed anyway(Y/N)?N\n", 0, false},
+               "WARNING! The file PIC.GIF uses the GIF8   protocol.\nProceed anyway(Y/N)?N\n", 1, false},
     BadPicture{"TruncatedInTheHeaderWithoutAnAnswer", truncated(4), "G", "",
                "WARNING! The file PIC.GIF uses the GIF8   protocol.\nProceed anyway(Y/N)?", 1, false},
-    BadPicture{"TruncatedInTheScreenDescriptor", truncated(9), "G", "", kPalette + kBadFile, 0, false},
-    BadPicture{"TruncatedInTheColourTable", truncated(15), "G", "", kPalette + kBadFile, 0, false},
-    BadPicture{"TruncatedInTheImageDescriptor", truncated(22), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"TruncatedInTheScreenDescriptor", truncated(9), "G", "", kPalette + kBadFile, 1, false},
+    BadPicture{"TruncatedInTheColourTable", truncated(15), "G", "", kPalette + kBadFile, 1, false},
+    BadPicture{"TruncatedInTheImageDescriptor", truncated(22), "G", "", kPalette + kBadFile, 1, false},
     BadPicture{"TruncatedInsideTheData", truncated(32), "G", "", kPalette + kClosing, 0, true},
     BadPicture{"NoEndCodeAtAll", picture(0, 0, 1, 1, {2, 1, 0x4C}), "G", "", kPalette + kClosing, 0, true},
     BadPicture{"AZeroLengthSubBlockFirst", picture(0, 0, 1, 1, {2, 0, 0x4C, 0x01, ';'}), "G", "",
                kPalette + kClosing, 0, true},
-    BadPicture{"MinimumCodeSize0", picture(0, 0, 1, 1, withCodeSize(0)), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"MinimumCodeSize0", picture(0, 0, 1, 1, withCodeSize(0)), "G", "", kPalette + kBadFile, 1, false},
     BadPicture{"MinimumCodeSize1", picture(0, 0, 1, 1, withCodeSize(1)), "G", "", kPalette + kClosing, 0, true},
     BadPicture{"MinimumCodeSize11", picture(0, 0, 1, 1, withCodeSize(11)), "G", "", kPalette + kClosing, 0, true},
-    BadPicture{"MinimumCodeSize12", picture(0, 0, 1, 1, withCodeSize(12)), "G", "", kPalette + kBadFile, 0, false},
-    BadPicture{"MinimumCodeSize255", picture(0, 0, 1, 1, withCodeSize(255)), "G", "", kPalette + kBadFile, 0, false},
+    BadPicture{"MinimumCodeSize12", picture(0, 0, 1, 1, withCodeSize(12)), "G", "", kPalette + kBadFile, 1, false},
+    BadPicture{"MinimumCodeSize255", picture(0, 0, 1, 1, withCodeSize(255)), "G", "", kPalette + kBadFile, 1, false},
     BadPicture{"ImageRightOverflowsBeforeAnyHandler", picture(0x7FFF, 0, 1, 1, kOnePixel), "G", "", kPalette, 1, false},
     BadPicture{"ImageRightOverflowsUnderTheGeneralHandler", picture(0x7FFF, 0, 1, 1, kOnePixel), "", "\r\r",
-               "OOPS! Looks like something went wrong. Please try again.\nError code: 6 \n", 0, false, true},
+               "OOPS! Looks like something went wrong. Please try again.\nError code: 6 \n", 1, false, true},
     BadPicture{"NegativePositionAndZeroWidth", picture(0xFFFF, 0xFFFF, 0, 1, kOnePixel), "G", "",
                kPalette + kClosing, 0, true},
     BadPicture{"HugeDeclaredSizeWithTinyData", picture(0, 0, 65535, 65535, kOnePixel), "1G", "",
@@ -159,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Classes, BadPictures, ::testing::Values(
                  Bytes gif = picture(0, 0, 1, 1, kOnePixel);
                  gif[19] = 0x21;
                  return gif;
-               }(), "G", "", kPalette + kBadFile, 0, false},
+               }(), "G", "", kPalette + kBadFile, 1, false},
     BadPicture{"BinaryJunk", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1}, "G", "Y\n",
                "WARNING! The file PIC.GIF uses the \xc2\xa0\xe2\x95\xaa\xc2\xa0\xce\xb1 \xe2\x96\xba protocol.\nProceed anyway(Y/N)?Y\n"
-               "ERROR! Bad file.\n", 0, false}), testing::PrintedName());  // its twelfth byte, the aspect byte, is 1
+               "ERROR! Bad file.\n", 1, false}), testing::PrintedName());  // its twelfth byte, the aspect byte, is 1
 // clang-format on
 
 TEST(BadPictures, AStringWalkThatNeverEndsIsReportedAsASubscriptError) {
@@ -180,10 +180,10 @@ TEST(BadPictures, AStringWalkThatNeverEndsIsReportedAsASubscriptError) {
   data.push_back(0);
   const ConversionRun run = convert(picture(0, 0, 1, 1, data), {"PIC", "G"});
   // Whether such a stream loops depends on the codes; it must end either way.
-  EXPECT_EQ(run.result.status, 0);
-  EXPECT_TRUE(run.result.output.ends_with(kClosing) ||
-              run.result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 9 \n"))
-      << run.result.output;
+  EXPECT_TRUE((run.result.status == 0 && run.result.output.ends_with(kClosing)) ||
+              (run.result.status == 1 &&
+               run.result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 9 \n")))
+      << run.result.status << " " << run.result.output;
 }
 
 struct BadCoordinates {
@@ -202,7 +202,7 @@ TEST_P(BadCoordinateFiles, EndAsDesigned) {
   EXPECT_EQ(run.files, (std::vector<std::string>{"PIC.GIF", "cordinat.tsf"}));
   EXPECT_EQ(run.outside, std::vector<std::string>{"work"});
   if (c.errors.empty()) {
-    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.status, 2) << "the command line cannot be used";
     EXPECT_TRUE(run.result.output.starts_with(kBanner + "There was an error in your command line option list.\n"))
         << run.result.output;
   } else {
@@ -233,7 +233,7 @@ TEST(BadOutput, AReadOnlyDirectoryGivesThePermissionError) {
   const int user = ::geteuid() == 0 ? testing::kNobody : -1;
   const ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "G"}, scratch.path(), "", {}, 60, user);
   ::chmod(scratch.path().c_str(), 0755);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 70 \n"));
   EXPECT_EQ(scratch.list(), std::vector<std::string>{"PIC.GIF"});
 }
@@ -244,7 +244,7 @@ TEST(BadOutput, AnOutputNameThatIsADirectoryGivesThePathFileAccessError) {
   scratch.write("PIC.GIF", std::vector<unsigned char>(gif.begin(), gif.end()));
   std::filesystem::create_directories(scratch.path() / "PIC.TIX");
   const ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "G"}, scratch.path());
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 75 \n"))
       << result.output;
   // The icon image files written before the fault stay.
@@ -265,7 +265,7 @@ TEST(BadOutput, ALinkInAnOutputsPlaceIsRefusedAndNothingOutsideIsWritten) {
   }
   std::filesystem::create_symlink("../victim", inside / "PIC.TIX");
   const ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "G"}, inside);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 75 \n"))
       << result.output;
   std::ifstream victim(parent.path() / "victim");

@@ -39,9 +39,13 @@ const std::string kUsage =
 
 TEST(ConverterStart, AnEmptyCommandLineGivesTheBannerAndTheUsageText) {
   ScratchDirectory scratch;
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"   "}, {"--help"}, {"", ""}}) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"   "}, {"--help"}, {"-h"}, {"", ""}}) {
     ProcessResult result = runProgram(TESSELOR_BINARY, arguments, scratch.path());
-    EXPECT_EQ(result.status, 0);
+    // Asked for, the usage text is the job done; for want of a command line,
+    // the command line cannot be used.
+    const bool asked = arguments.size() == 1 && arguments[0].starts_with('-');
+    EXPECT_EQ(result.status, asked ? 0 : 2);
     EXPECT_EQ(result.output, kBanner + kUsage);
     EXPECT_EQ(result.errors, "");
   }
@@ -72,7 +76,7 @@ TEST(ConverterStart, TheDisplayModeHandlerAnswersAnAdapterWithoutGraphics) {
                                                       ',',  0,   0,    0,    0,   1,   0, 1, 0, 0,  // image descriptor
                                                       2,    2,   0x44, 0x01, 0,   ';'});  // data: clear, 0, end
   ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "1G"}, scratch.path(), "", {"TESSELOR_ADAPTER=none"});
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, kBanner + "Converting palette...\n..Sorry, this program requires a VGA graphics adapter.\n");
   EXPECT_EQ(scratch.list(), std::vector<std::string>{"PIC.GIF"});
 }

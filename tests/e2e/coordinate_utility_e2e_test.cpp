@@ -86,7 +86,7 @@ TEST(TscorEndToEnd, ExistingFileInOtherCaseIsReplacedNotDoubled) {
 TEST(TscorEndToEnd, InputUsedUpEndsSilentlyWithoutAFile) {
   ScratchDirectory directory;
   ProcessResult result = tscor(directory, "10\n20");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output, kUtilityBanner + kFirstQuestion + "? 10\n" + kQuestionY1 + "? 20\n" + kQuestionX2 + "? ");
   EXPECT_TRUE(directory.list().empty());
@@ -98,7 +98,7 @@ TEST(TscorEndToEnd, ConverterReadsWhatTscorWrote) {
   // read the utility's file.
   ASSERT_EQ(tscor(directory, "0\n0\n321\n100\n").status, 0);
   ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "-"}, directory.path());
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.output.rfind(kConverterBanner + kOptionError + "\nUsage: TESSELOR filname [options]\n", 0), 0u)
       << result.output;
@@ -111,7 +111,7 @@ TEST(ConverterCoordinateFile, UnacceptableAreaGivesTheOptionError) {
   directory.write("CORDINAT.TSF", std::string("0\r\n0\r\n321\r\n100\r\n"));
   for (const char* options : {"-", "0-"}) {
     ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", options}, directory.path());
-    EXPECT_EQ(result.status, 0) << options;
+    EXPECT_EQ(result.status, 2) << options;
     EXPECT_EQ(result.errors, "") << options;
     EXPECT_EQ(result.output.rfind(kConverterBanner + kOptionError, 0), 0u) << result.output;
     EXPECT_EQ(directory.list(), std::vector<std::string>{"CORDINAT.TSF"}) << options;

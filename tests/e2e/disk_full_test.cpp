@@ -287,7 +287,7 @@ TEST(DiskFull, TheWholeRunSaysDiskFullAndKeepsWhatItWrote) {
   SKIP_WHEN_REFUSED(outcome);
   ASSERT_EQ(outcome.status, kNoError);
   const std::string text = keptTranscript(keep);
-  EXPECT_TRUE(text.starts_with("0\n")) << text;
+  EXPECT_TRUE(text.starts_with("1\n")) << text;
   EXPECT_TRUE(text.ends_with("Converting palette...\n................Disk Full\n")) << text;
   EXPECT_EQ(listNames(keep), (std::vector<std::string>{"PI1.ico", "PIC.GIF", "PIC.ico", "transcript"}));
   EXPECT_EQ(readFile(keep / "PIC.ico").size(), 54900u);
@@ -318,7 +318,7 @@ TEST(DiskFull, TheCoordinateUtilityLeavesTheOldFileWhole) {
   SKIP_WHEN_REFUSED(outcome);
   ASSERT_EQ(outcome.status, kNoError);
   const std::string text = keptTranscript(keep);
-  EXPECT_TRUE(text.starts_with("0\n")) << text;
+  EXPECT_TRUE(text.starts_with("1\n")) << text;
   EXPECT_TRUE(text.ends_with("Processing...\n")) << text;
   EXPECT_EQ(listNames(keep), (std::vector<std::string>{"cordinat.tsf", "filler", "transcript"}));
   const IconBytes kept = readFile(keep / "cordinat.tsf");

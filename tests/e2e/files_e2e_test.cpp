@@ -164,7 +164,8 @@ TEST_P(ClosedDescriptor, TheCoordinateUtilityWritesOnlyItsAnswers) {
   const int descriptor = GetParam().descriptor;
   const ProcessResult run =
       runProgram(TSCOR_BINARY, {}, scratch.path(), "10\n20\n300\n190\n", {}, 60, -1, {descriptor});
-  EXPECT_EQ(run.status, 0);
+  // Without standard input there are no answers: the job is not done.
+  EXPECT_EQ(run.status, descriptor == 0 ? 1 : 0);
   const std::vector<unsigned char> file = scratch.read("cordinat.tsf");
   const std::string expected = descriptor == 0 ? "1\r\n2\r\n3\r\n4\r\n" : "10\r\n20\r\n300\r\n190\r\n";
   EXPECT_EQ(std::string(file.begin(), file.end()), expected);
@@ -228,7 +229,7 @@ TEST_P(SpecialFile, AsTheCoordinateUtilitysFileIsLeftAlone) {
   struct stat before {};
   ASSERT_EQ(::lstat(path.c_str(), &before), 0);
   const ProcessResult run = runProgram(TSCOR_BINARY, {}, scratch.path(), "10\n20\n300\n190\n", {}, 10);
-  EXPECT_EQ(run.status, 0) << "the run hung";
+  EXPECT_EQ(run.status, 1) << "the run hung, or the file was written";
   EXPECT_EQ(run.errors, "");
   EXPECT_TRUE(run.output.ends_with("Processing...\n")) << run.output;
   struct stat after {};

@@ -80,7 +80,7 @@ std::vector<Row> rows() {
 
 class ReaderRow : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ReaderRow, PrintsItsMessageAndEndsWithStatusZero) {
+TEST_P(ReaderRow, PrintsItsMessageAndEndsWithStatusOne) {
   const Row& row = GetParam();
   Bytes file = realPicture();
   for (const auto& [offset, bytes] : row.patches)
@@ -90,7 +90,7 @@ TEST_P(ReaderRow, PrintsItsMessageAndEndsWithStatusZero) {
   directory.write("PIC.GIF", std::vector<unsigned char>(file.begin(), file.end()));
   const testing::ProcessResult result =
       testing::runProgram(TESSELOR_BINARY, {row.arguments}, directory.path(), row.input);
-  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.status, 1) << result.errors;
   EXPECT_EQ(result.output, kBanner + row.transcript);
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(directory.list(), std::vector<std::string>{"PIC.GIF"}) << "no file is created";
@@ -103,7 +103,7 @@ TEST(ReaderEndToEnd, MissingAndEmptyFilesAreNotFound) {
   {
     testing::ScratchDirectory directory;
     const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC", "G"}, directory.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, kBanner + "File not found!\n");
     EXPECT_TRUE(directory.list().empty());
   }
@@ -111,7 +111,7 @@ TEST(ReaderEndToEnd, MissingAndEmptyFilesAreNotFound) {
     testing::ScratchDirectory directory;
     directory.write("PIC.GIF", std::string());
     const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC", "G"}, directory.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, kBanner + "File not found!\n");
     EXPECT_EQ(directory.list(), std::vector<std::string>{"PIC.GIF"});
   }
@@ -145,7 +145,7 @@ TEST(ReaderEndToEnd, FindsThePictureWhateverTheCaseOfItsName) {
   std::filesystem::create_directory(directory.path() / "pics");
   directory.write("pics/Pic.gif", std::vector<unsigned char>(file.begin(), file.end()));
   const auto result = testing::runProgram(TESSELOR_BINARY, {"Pics\\pic", "G"}, directory.path());
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, kBanner + kBadFile);
 }
 
@@ -163,7 +163,7 @@ TEST(ReaderEndToEnd, BadSeparatorAfterTheMatcherEndsOnItsScreen) {
   testing::ScratchDirectory directory;
   directory.write("PIC.GIF", std::vector<unsigned char>(file.begin(), file.end()));
   const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC"}, directory.path(), "\r\r\n\r\n\n");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   std::string screens;
   for (int i = 0; i < 4; ++i) screens += matcherScreen();
   EXPECT_EQ(result.output, kBanner + kPaletteStage + screens + kBadFile);
@@ -174,7 +174,7 @@ TEST(ReaderEndToEnd, MatcherOutOfTypedAheadKeysReportsErrorSixtyTwo) {
   const Bytes file = realPicture();
   directory.write("PIC.GIF", std::vector<unsigned char>(file.begin(), file.end()));
   const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC"}, directory.path(), "<>\r");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.output.starts_with(kBanner + kPaletteStage + matcherScreen()));
   EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 62 \n"))
       << result.output;
