@@ -9,8 +9,8 @@ namespace tesselor {
 // Exit statuses, for scripts; the transcript and the files are the same
 // whatever the status.
 namespace exitstatus {
-inline constexpr int kDone = 0;                // the run did its job
-inline constexpr int kNotDone = 1;             // it ended without doing it
+inline constexpr int kDone = 0;                 // the run did its job
+inline constexpr int kNotDone = 1;              // it ended without doing it
 inline constexpr int kUnusableCommandLine = 2;  // the command line cannot be used
 }  // namespace exitstatus
 

@@ -180,9 +180,10 @@ TEST(BadPictures, AStringWalkThatNeverEndsIsReportedAsASubscriptError) {
   data.push_back(0);
   const ConversionRun run = convert(picture(0, 0, 1, 1, data), {"PIC", "G"});
   // Whether such a stream loops depends on the codes; it must end either way.
-  EXPECT_TRUE((run.result.status == 0 && run.result.output.ends_with(kClosing)) ||
-              (run.result.status == 1 &&
-               run.result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 9 \n")))
+  EXPECT_TRUE(
+      (run.result.status == 0 && run.result.output.ends_with(kClosing)) ||
+      (run.result.status == 1 &&
+       run.result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 9 \n")))
       << run.result.status << " " << run.result.output;
 }
 

@@ -195,13 +195,13 @@ TEST_P(SignalEnd, Gives128AndTheSignal) {
   EXPECT_EQ(shellStatus, 128 + c.signal);
 }
 
-INSTANTIATE_TEST_SUITE_P(WhileWaiting, SignalEnd,
-                         ::testing::Values(WaitingRun{"ConverterInTheColourMatcher", TESSELOR_BINARY, {"PIC", "0"},
-                                                      SIGTERM},
-                                           WaitingRun{"ConverterInterrupted", TESSELOR_BINARY, {"PIC", "0"}, SIGINT},
-                                           WaitingRun{"CoordinateUtilityAtItsQuestion", TSCOR_BINARY, {}, SIGTERM},
-                                           WaitingRun{"CoordinateUtilityHungUp", TSCOR_BINARY, {}, SIGHUP}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    WhileWaiting, SignalEnd,
+    ::testing::Values(WaitingRun{"ConverterInTheColourMatcher", TESSELOR_BINARY, {"PIC", "0"}, SIGTERM},
+                      WaitingRun{"ConverterInterrupted", TESSELOR_BINARY, {"PIC", "0"}, SIGINT},
+                      WaitingRun{"CoordinateUtilityAtItsQuestion", TSCOR_BINARY, {}, SIGTERM},
+                      WaitingRun{"CoordinateUtilityHungUp", TSCOR_BINARY, {}, SIGHUP}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace tesselor
