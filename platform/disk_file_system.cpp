@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,19 @@ class DiskSource : public ByteSource {
     }
   }
   std::uint64_t size() const override { return size_; }
+  std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    std::size_t got = 0;
+    while (got < into.size()) {
+      const std::uint64_t at = offset + got;
+      if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+      const ssize_t n = ::pread(fd_, into.data() + got, into.size() - got, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) raiseSystemError(errno);
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return got;
+  }
   std::uint64_t skipHole() override {
     const off_t here = ::lseek(fd_, 0, SEEK_CUR);
     if (here < 0) return 0;
@@ -234,6 +248,57 @@ std::unique_ptr<ByteSource> DiskFileSystem::openForReading(std::string_view name
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<DiskSource>(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+std::unique_ptr<ByteSource> DiskFileSystem::openExactly(std::string_view name) {
+  const std::string path = withForwardSlashes(name);
+  if (path.empty()) throw NumberedError(errorcode::BadFileName);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) raiseSystemError(errno);
+  if (!S_ISREG(info.st_mode)) throw NumberedError(errorcode::PathFileAccessError);
+  // The checks after opening see the file that was opened, should the name
+  // have been replaced in between.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ELOOP) throw NumberedError(errorcode::PathFileAccessError);
+    raiseSystemError(errno);
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw NumberedError(errorcode::PathFileAccessError);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return std::make_unique<DiskSource>(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+std::optional<std::string> DiskFileSystem::linkTarget(std::string_view name) {
+  const std::string path = withForwardSlashes(name);
+  struct stat info {};
+  if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+  std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length < 0) return std::nullopt;
+  // A link longer than it said when it was looked at is cut here; it then
+  // names no plain file of its directory.
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+std::vector<std::string> DiskFileSystem::listDirectory(std::string_view directory) {
+  const std::string path = withForwardSlashes(directory);
+  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT) throw NumberedError(errorcode::PathNotFound);
+    raiseSystemError(errno);
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 std::unique_ptr<ByteSink> DiskFileSystem::createForWriting(std::string_view name) {

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tesselor {
 
@@ -22,6 +24,11 @@ class ByteSource {
   virtual std::size_t read(std::uint8_t* buffer, std::size_t capacity) = 0;
   // The file's length in bytes when it was opened.
   virtual std::uint64_t size() const = 0;
+  // Fills `into` with the file's bytes from `offset` on, wherever the read
+  // position stands (it does not move), and returns how many it holds there:
+  // fewer only where the file ends, so a file far larger than memory is read
+  // only where asked.
+  virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
   // Moves past a hole beginning at the read position (zero bytes a sparse
   // file does not store, which reading would only make up in memory) and
   // returns its length; 0 where none begins or nothing is known of holes.
@@ -45,6 +52,17 @@ class FileSystem {
   virtual std::optional<std::string> findExisting(std::string_view name) = 0;
   // Opens an existing file for reading; error 53 when there is none.
   virtual std::unique_ptr<ByteSource> openForReading(std::string_view name) = 0;
+  // Opens exactly `name` (no other case tried) for reading, never through a
+  // symbolic link and never waiting: error 53 when there is nothing of that
+  // name, 75 when it is anything but a regular file (a link included).
+  virtual std::unique_ptr<ByteSource> openExactly(std::string_view name) = 0;
+  // What the symbolic link named exactly `name` points to, as written in it;
+  // nothing when `name` is no symbolic link.
+  virtual std::optional<std::string> linkTarget(std::string_view name) = 0;
+  // The names in `directory` ("" for the current one), "." and ".." left
+  // out, in no particular order. Raises the error of a directory that cannot
+  // be listed (76 when there is none).
+  virtual std::vector<std::string> listDirectory(std::string_view directory) = 0;
   // Creates the file under exactly this name, overwriting one that exists.
   virtual std::unique_ptr<ByteSink> createForWriting(std::string_view name) = 0;
   // A file that takes the place of `name` whole when it is closed: the bytes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "platform/ascii_case.h"
 #include "platform/numbered_error.h"
@@ -19,6 +20,13 @@ class MemorySource : public ByteSource {
     return count;
   }
   std::uint64_t size() const override { return bytes_.size(); }
+  std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    if (offset >= bytes_.size()) return 0;
+    const auto from = static_cast<std::size_t>(offset);
+    const std::size_t count = std::min(into.size(), bytes_.size() - from);
+    if (count > 0) std::memcpy(into.data(), bytes_.data() + from, count);
+    return count;
+  }
 
  private:
   MemoryFileSystem::Bytes bytes_;
@@ -94,6 +102,27 @@ std::unique_ptr<ByteSource> MemoryFileSystem::openForReading(std::string_view na
   std::optional<std::string> path = findExisting(name);
   if (!path) throw NumberedError(errorcode::FileNotFound);
   return std::make_unique<MemorySource>(files_.at(*path));
+}
+
+std::unique_ptr<ByteSource> MemoryFileSystem::openExactly(std::string_view name) {
+  const auto found = files_.find(withForwardSlashes(name));
+  if (found == files_.end()) throw NumberedError(errorcode::FileNotFound);
+  return std::make_unique<MemorySource>(found->second);
+}
+
+std::vector<std::string> MemoryFileSystem::listDirectory(std::string_view directory) {
+  std::string prefix = withForwardSlashes(directory);
+  if (!prefix.empty() && !prefix.ends_with('/')) prefix += '/';
+  std::set<std::string, std::less<>> names;
+  bool there = prefix.empty();
+  for (const auto& [stored, bytes] : files_) {
+    if (!stored.starts_with(prefix)) continue;
+    there = true;
+    const std::string_view rest = std::string_view(stored).substr(prefix.size());
+    names.emplace(rest.substr(0, rest.find('/')));
+  }
+  if (!there) throw NumberedError(errorcode::PathNotFound);
+  return {names.begin(), names.end()};
 }
 
 std::unique_ptr<ByteSink> MemoryFileSystem::createForWriting(std::string_view name) {

@@ -30,6 +30,12 @@ class MemoryFileSystem : public FileSystem {
 
   std::optional<std::string> findExisting(std::string_view name) override;
   std::unique_ptr<ByteSource> openForReading(std::string_view name) override;
+  std::unique_ptr<ByteSource> openExactly(std::string_view name) override;
+  // Holds no symbolic links.
+  std::optional<std::string> linkTarget(std::string_view) override { return std::nullopt; }
+  // A directory is there when a file's name begins with it and "/"; the
+  // current one always is.
+  std::vector<std::string> listDirectory(std::string_view directory) override;
   std::unique_ptr<ByteSink> createForWriting(std::string_view name) override;
   // Writes under `name` + ".part" and moves that over `name` on close; a
   // failure or a missing close removes it.

@@ -1,20 +1,23 @@
 #pragma once
-// The directory an index lies in, as tixview reads icon image files from it:
-// only by plain names, only regular files, never through a link that leads
-// out of it, each icon by one bounded read at its offset.
+// The directory an index lies in, as tixview reads icon image files from it
+// through the file layer: only by plain names, only regular files, never
+// through a link that leads out of it, each icon by one bounded read at its
+// offset.
 //
 // A name is looked up as every program does: the name exactly as spelled
 // when it exists, else of the names that differ from it only in case the
-// first in byte order. The directory is listed at most once per run.
+// first in byte order. The directory is listed once per run.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-
-#include "platform/ascii_case.h"
+#include <unordered_set>
 
 #include "converter/icon_format.h"
+#include "platform/ascii_case.h"
+#include "platform/file_system.h"
 
 namespace tesselor::tixview {
 
@@ -23,36 +26,29 @@ namespace tesselor::tixview {
 // or "..".
 bool isPlainName(std::string_view name);
 
-// An icon image file opened for reading; closes itself.
+// An icon image file opened for reading.
 class IconFile {
  public:
-  IconFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  IconFile(IconFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
-  IconFile& operator=(IconFile&&) = delete;
-  ~IconFile();
-  std::uint64_t size() const { return size_; }
+  explicit IconFile(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
+  std::uint64_t size() const { return source_->size(); }
   // Reads icon `number` (at byte 900 x number) into `icon`; false when the
   // file ends before the icon does. Raises ViewError (naming the file as
   // `shownName`) for a read error.
-  bool readIcon(int number, std::span<std::uint8_t, iconformat::kIconBytes> icon, const std::string& shownName) const;
+  bool readIcon(int number, std::span<std::uint8_t, iconformat::kIconBytes> icon, const std::string& shownName);
 
  private:
-  int fd_;
-  std::uint64_t size_;
+  std::unique_ptr<ByteSource> source_;
 };
 
 class IconDirectory {
  public:
-  // Opens the directory `path` ("" for the current one); ViewError when it
-  // cannot be opened.
-  explicit IconDirectory(const std::string& path);
-  IconDirectory(const IconDirectory&) = delete;
-  IconDirectory& operator=(const IconDirectory&) = delete;
-  ~IconDirectory();
+  // Lists the directory `path` ("" for the current one) through `files`;
+  // ViewError when it cannot be listed.
+  IconDirectory(FileSystem& files, const std::string& path);
 
   // The name a file of the directory is found under, by the lookup rule;
   // nothing when there is none. `name` must be plain.
-  std::optional<std::string> find(const std::string& name);
+  std::optional<std::string> find(const std::string& name) const;
 
   // Opens the file found under `onDisk` (as find returned it). A symbolic
   // link is followed only to a plain name in the directory, and only one
@@ -61,10 +57,11 @@ class IconDirectory {
   IconFile open(const std::string& onDisk, const std::string& shownName);
 
  private:
-  void list();
+  std::string pathOf(const std::string& name) const;
 
-  int fd_;
-  bool listed_ = false;
+  FileSystem& files_;
+  std::string path_;
+  std::unordered_set<std::string> exact_;
   // Each name as ASCII capitals, with the first in byte order of the names
   // that give it.
   CaseBlindNames names_;

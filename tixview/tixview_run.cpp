@@ -1,12 +1,7 @@
 #include "tixview/tixview_run.h"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -34,22 +29,18 @@ constexpr std::uint64_t kLargestIndexBytes = std::uint64_t{16} << 20;
 // again when next needed, so that no index runs out of file descriptors.
 constexpr std::size_t kOpenFilesKept = 64;
 
-// The whole index file: a regular file, opened without waiting, of at most
-// kLargestIndexBytes.
-std::vector<std::uint8_t> readIndexFile(const std::string& path, const std::string& shownName) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    throw ViewError("tixview: " + shownName + ": " + (errno == ENOENT ? "no such file" : std::strerror(errno)));
+// The whole index file, found under `path`: a regular file, opened without
+// waiting, of at most kLargestIndexBytes.
+std::vector<std::uint8_t> readIndexFile(FileSystem& files, const std::string& path, const std::string& shownName) {
+  std::unique_ptr<ByteSource> source;
+  try {
+    source = files.openForReading(path);
+  } catch (const NumberedError& error) {
+    // The name is there: what cannot be opened as a file is no regular one.
+    throw ViewError("tixview: " + shownName + ": " +
+                    (error.code() == errorcode::FileNotFound ? "no such file (not a regular file)" : error.what()));
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw ViewError("tixview: " + shownName + ": no such file (not a regular file)");
-  }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t size = source->size();
   if (size > kLargestIndexBytes) {
     throw ViewError("tixview: " + shownName + ": " + std::to_string(size) +
                     " bytes, more than an icon index holds (at most " + std::to_string(kLargestIndexBytes) + ")");
@@ -58,19 +49,21 @@ std::vector<std::uint8_t> readIndexFile(const std::string& path, const std::stri
   // never past the limit.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
   std::size_t got = 0;
-  while (true) {
-    if (got == bytes.size()) {
-      if (bytes.size() > kLargestIndexBytes) {
-        throw ViewError("tixview: " + shownName + ": more than an icon index holds (at most " +
-                        std::to_string(kLargestIndexBytes) + " bytes)");
+  try {
+    while (true) {
+      if (got == bytes.size()) {
+        if (bytes.size() > kLargestIndexBytes) {
+          throw ViewError("tixview: " + shownName + ": more than an icon index holds (at most " +
+                          std::to_string(kLargestIndexBytes) + " bytes)");
+        }
+        bytes.resize(std::min<std::size_t>(bytes.size() * 2, kLargestIndexBytes + 1));
       }
-      bytes.resize(std::min<std::size_t>(bytes.size() * 2, kLargestIndexBytes + 1));
+      const std::size_t n = source->read(bytes.data() + got, bytes.size() - got);
+      if (n == 0) break;
+      got += n;
     }
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ViewError("tixview: " + shownName + ": " + std::strerror(errno));
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  } catch (const NumberedError& error) {
+    throw ViewError("tixview: " + shownName + ": " + error.what());
   }
   bytes.resize(got);
   return bytes;
@@ -199,9 +192,9 @@ int runTixview(const std::vector<std::string>& arguments, FileSystem& files, con
     const std::string directoryPath = slash == std::string::npos ? std::string()
                                       : slash == 0               ? std::string("/")
                                                                  : indexPath->substr(0, slash);
-    const IconIndex index = readIconIndex(readIndexFile(*indexPath, shownIndex), shownIndex);
+    const IconIndex index = readIconIndex(readIndexFile(files, *indexPath, shownIndex), shownIndex);
     if (index.records.empty()) throw ViewError("tixview: " + shownIndex + " holds no icon index records");
-    IconDirectory directory(directoryPath);
+    IconDirectory directory(files, directoryPath);
     const IconSheet sheet = buildIconSheet(index, directory, shownIndex);
     std::string fileList;
     for (const std::string& name : sheet.files) fileList += (fileList.empty() ? "" : ", ") + name;

@@ -194,12 +194,16 @@ class EndlessFileSystem : public FileSystem {
       return capacity;
     }
     std::uint64_t size() const override { return UINT64_MAX; }
+    std::size_t readAt(std::uint64_t, std::span<std::uint8_t>) override { throw NumberedError(70); }
 
    private:
     std::uint64_t& handedOut_;
   };
   std::optional<std::string> findExisting(std::string_view name) override { return std::string(name); }
   std::unique_ptr<ByteSource> openForReading(std::string_view) override { return std::make_unique<Source>(handedOut); }
+  std::unique_ptr<ByteSource> openExactly(std::string_view) override { throw NumberedError(70); }
+  std::optional<std::string> linkTarget(std::string_view) override { return std::nullopt; }
+  std::vector<std::string> listDirectory(std::string_view) override { throw NumberedError(70); }
   std::unique_ptr<ByteSink> createForWriting(std::string_view) override { throw NumberedError(70); }
   void removeFile(std::string_view) override { throw NumberedError(70); }
   std::uint64_t handedOut = 0;
