@@ -1,6 +1,7 @@
 // TESSELOR: turns a GIF87a picture into 30 x 30 icons and an icon index file.
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "converter/converter_texts.h"
 #include "converter/options.h"
 #include "converter/program_flow.h"
+#include "converter/run_warnings.h"
 #include "platform/disk_file_system.h"
 #include "platform/program_end.h"
 #include "platform/standard_descriptors.h"
@@ -37,11 +39,18 @@ int main(int argc, char** argv) {
   const bool help = argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h");
   const std::string commandLine = help ? std::string() : commandLineFromArguments(argc, argv);
 
-  Console console;
-  DiskFileSystem files;
-  ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
-  // Where TESSELOR_SCREENSHOT asks for a picture of the screen.
-  const char* screenshot = std::getenv("TESSELOR_SCREENSHOT");
-  const int status = runConverter(commandLine, screen, files, screenshot != nullptr ? screenshot : "");
+  // Warnings wait until the terminal is the shell's again.
+  RunWarnings warnings;
+  warnings.keysTypedAhead = ::isatty(STDIN_FILENO) == 0;
+  int status = 0;
+  {
+    Console console;
+    DiskFileSystem files;
+    ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
+    // Where TESSELOR_SCREENSHOT asks for a picture of the screen.
+    const char* screenshot = std::getenv("TESSELOR_SCREENSHOT");
+    status = runConverter(commandLine, screen, files, screenshot != nullptr ? screenshot : "", &warnings);
+  }
+  for (const std::string& line : warnings.lines) std::fprintf(stderr, "%s\n", line.c_str());
   return help && status == exitstatus::kUnusableCommandLine ? exitstatus::kDone : status;
 }

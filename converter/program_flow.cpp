@@ -16,6 +16,7 @@
 #include "converter/options.h"
 #include "converter/palette_converter.h"
 #include "converter/run_summary.h"
+#include "converter/run_warnings.h"
 #include "converter/scan_area.h"
 #include "platform/numbered_error.h"
 #include "platform/program_end.h"
@@ -56,9 +57,23 @@ void takeScreenshot(const ScreenServices& screen, const std::string& path) {
   }
 }
 
+// What the finished run tells on standard error: the icon image files and
+// the index disagreeing, decoding cut short by a key typed ahead, numbered
+// icon image files of an earlier run beside this run's.
+void gatherWarnings(const ConverterState& state, FileSystem& files, DecodeEnd end, RunWarnings& warnings) {
+  if (std::optional<std::string> line = areaWarning(state.options, state.scanArea, state.gifInfo.baseName + ".TIX")) {
+    warnings.lines.push_back(std::move(*line));
+  }
+  if (end == DecodeEnd::KeyPressed && warnings.keysTypedAhead) {
+    warnings.lines.push_back(typedKeyWarning(std::nullopt, state.gifInfo.imageHeight));
+  }
+  const std::vector<std::string> stale = staleIconFiles(files, state.gifInfo.baseName, state.fileCounter);
+  if (std::optional<std::string> line = staleFilesWarning(stale)) warnings.lines.push_back(std::move(*line));
+}
+
 // The stages, in their fixed order; each returns only when it has finished.
 void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files, ErrorHandlers& handlers,
-               LzwDecoder& decoder, const std::string& screenshotPath) {
+               LzwDecoder& decoder, const std::string& screenshotPath, RunWarnings* warnings) {
   state.scanArea = determineScanArea(state.options, files, screen);
 
   GifReader reader(files, screen, state.gifInfo);
@@ -76,7 +91,8 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // The icon scan is the only stage that reads the screen back, unless a
   // screenshot is to show all of it.
   const std::int64_t rowsRead = screenshotPath.empty() ? scanRowsEnd(state.options, state.scanArea) : INT64_MAX;
-  decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers, rowsRead);
+  const DecodeEnd end = decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen,
+                                         handlers, rowsRead);
   // Nothing more is read: the icon and index files' buffers take over the
   // pages of the picture's buffer and of the decoder's tables, instead of
   // fresh ones (each costs a page fault).
@@ -102,12 +118,13 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   }
   closingSequence(screen);
   if (summary) screen.showRunSummary(*summary);
+  if (warnings != nullptr) gatherWarnings(state, files, end, *warnings);
 }
 
 }  // namespace
 
 int runConverter(std::string_view commandLineText, ScreenServices& screen, FileSystem& files,
-                 const std::string& screenshotPath) {
+                 const std::string& screenshotPath, RunWarnings* warnings) {
   ErrorHandlers handlers(screen);
   int status = exitstatus::kDone;
   try {
@@ -124,7 +141,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
       throw ProgramEnd{exitstatus::kUnusableCommandLine};
     }
     state.options = walkCommandLine(state.commandLine);
-    runStages(state, screen, files, handlers, decoder, screenshotPath);
+    runStages(state, screen, files, handlers, decoder, screenshotPath, warnings);
   } catch (const ProgramEnd& end) {
     status = end.status;
   } catch (const NumberedError& error) {

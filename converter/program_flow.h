@@ -9,6 +9,7 @@ namespace tesselor {
 
 class FileSystem;
 class ScreenServices;
+struct RunWarnings;
 
 // Runs the converter on the command-line text (as the platform delivers it;
 // leading blanks and case are normalised here). Returns the exit status: 0
@@ -19,8 +20,10 @@ class ScreenServices;
 // adapter), the general handler's ("Disk Full", "OOPS!"), and an error raised
 // while no handler is in force (its message then goes to standard error). A
 // `screenshotPath` that is not empty names the PNG file the screen is written
-// to when decoding ends.
+// to when decoding ends. Where `warnings` is given, a run that did its job
+// adds a line for each way it gives less than it seems to (run_warnings.h),
+// for the caller to show once the terminal is the shell's again.
 int runConverter(std::string_view commandLine, ScreenServices& screen, FileSystem& files,
-                 const std::string& screenshotPath = {});
+                 const std::string& screenshotPath = {}, RunWarnings* warnings = nullptr);
 
 }  // namespace tesselor

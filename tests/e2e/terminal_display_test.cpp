@@ -153,6 +153,23 @@ TEST(TerminalDisplay, TheMatcherShowsBothRowsInTheirColoursAndTheTerminalIsIntac
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / "PIC.TIX"));
 }
 
+// A warning comes once the terminal is the shell's again: on the normal
+// screen after the closing banner, never drawn over by the display.
+TEST(TerminalDisplay, AWarningComesAfterTheRunOnTheShellsScreen) {
+  testing::ScratchDirectory scratch;
+  writePicture(scratch);
+  scratch.write("PI7.ico", "old");
+  TmuxWindow window(scratch, kTrueColour, "PIC 1G");
+  std::string seen;
+  ASSERT_TRUE(window.waitForText("terminal=", seen, 60)) << seen;
+  const std::size_t banner = seen.rfind("Tessellor V1.01  Icon utility for Orlavenix");
+  const std::size_t warning = seen.find("tesselor: warning: PI7.ico is left from an earlier run");
+  ASSERT_NE(warning, std::string::npos) << seen;
+  EXPECT_LT(banner, warning) << seen;
+  EXPECT_LT(warning, seen.find("status=0")) << seen;
+  EXPECT_EQ(window.show("#{alternate_on}"), "0");
+}
+
 TEST(TerminalDisplay, CtrlCInTheMatcherRestoresTheTerminal) {
   testing::ScratchDirectory scratch;
   writePicture(scratch);

@@ -117,11 +117,11 @@ TEST_P(FileLayerReads, AnExactOpenTriesNoOtherCase) {
   EXPECT_EQ(files().linkTarget("none"), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothLayers, FileLayerReads,
-    ::testing::Values(LayerKind{"InMemory", [] { return std::unique_ptr<Layer>(new MemoryLayer); }},
-                      LayerKind{"OnDisk", [] { return std::unique_ptr<Layer>(new DiskLayer); }}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothLayers, FileLayerReads,
+                         ::testing::Values(LayerKind{"InMemory",
+                                                     [] { return std::unique_ptr<Layer>(new MemoryLayer); }},
+                                           LayerKind{"OnDisk", [] { return std::unique_ptr<Layer>(new DiskLayer); }}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DiskFileLayer, AnExactOpenRefusesLinksAndSpecialFilesWithoutWaiting) {
   DiskLayer layer;

@@ -1,0 +1,162 @@
+#include "converter/run_warnings.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "converter/icon_file_writer.h"
+#include "converter/options.h"
+#include "platform/ascii_case.h"
+#include "platform/file_system.h"
+#include "platform/numbered_error.h"
+
+namespace tesselor {
+namespace {
+
+constexpr int kIconSide = 30;
+constexpr std::string_view kPrefix = "tesselor: warning: ";
+
+// n / d rounded to the nearest whole number, halves to the even one; n >= 0,
+// d > 0.
+int nearestQuotient(int n, int d) {
+  const int quotient = n / d, twice = 2 * (n % d);
+  if (twice > d || (twice == d && quotient % 2 == 1)) return quotient + 1;
+  return quotient;
+}
+
+int quotientRoundedUp(int n, int d) { return (n + d - 1) / d; }
+
+bool odd(int value) { return value % 2 != 0; }
+
+// The edge `low` + k x `unit` nearest to `extent` above `low`, at least one
+// unit and within the screen's `screenExtent`; none when not even one fits.
+std::optional<int> nearestEdge(int low, int extent, int unit, int screenExtent) {
+  const int most = (screenExtent - low) / unit;
+  if (most < 1) return std::nullopt;
+  const int units = std::clamp(extent > 0 ? nearestQuotient(extent, unit) : 1, 1, most);
+  return low + units * unit;
+}
+
+std::string areaText(const ScanArea& area) {
+  return std::to_string(area.left) + ", " + std::to_string(area.top) + ", " + std::to_string(area.right) + ", " +
+         std::to_string(area.bottom);
+}
+
+}  // namespace
+
+AreaAgreement checkAreaAgreement(const Options& options, const ScanArea& area) {
+  AreaAgreement agreement;
+  const bool scale = options.scale != 0;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  const int unit = scale ? 2 * kIconSide : kIconSide;
+  bool widthAgrees = false, heightAgrees = false, columnsEven = true;
+  if (width <= 0 || height <= 0) {
+    agreement.reasons.push_back("holds no pixel");
+  } else {
+    widthAgrees = width % unit == 0;
+    if (!widthAgrees)
+      agreement.reasons.push_back("is not a whole number of " + std::to_string(unit) + "-pixel icons wide");
+    // The first column read: the left edge, with B the right one; every
+    // column after it two further on.
+    columnsEven = !scale || !odd(options.backwards != 0 ? area.right : area.left);
+    if (!columnsEven) agreement.reasons.push_back("starts at an odd column, which option S never writes");
+    if (!scale) {
+      const int indexRows = quotientRoundedUp(height, kIconSide);
+      const int bands = nearestQuotient(height, kIconSide);
+      heightAgrees = indexRows <= bands;
+      if (!heightAgrees) {
+        agreement.reasons.push_back("is " + std::to_string(indexRows) + " rows of icons high in the index but " +
+                                    std::to_string(bands) + " in the icon image files");
+      }
+    } else {
+      const int bands = quotientRoundedUp(height, unit);
+      // With B the last band reads from 60 x bands - 1 rows above the bottom.
+      heightAgrees = options.backwards == 0 || area.bottom + 1 - unit * bands >= 0;
+      if (!heightAgrees) agreement.reasons.push_back("reaches above the screen in its last band (options S and B)");
+    }
+  }
+  if (agreement.reasons.empty()) return agreement;
+
+  // Neither edge that is on its grid already moves; a left edge that option
+  // S never reads cannot be kept.
+  if (scale && odd(area.left)) return agreement;
+  const std::optional<int> right =
+      widthAgrees ? std::optional<int>(area.right) : nearestEdge(area.left, width, unit, options.screenWidth);
+  const std::optional<int> bottom = heightAgrees && height % kIconSide == 0
+                                        ? std::optional<int>(area.bottom)
+                                        : nearestEdge(area.top, height, unit, options.screenHeight);
+  if (!right || !bottom) return agreement;
+  agreement.nearest =
+      ScanArea{area.left, area.top, static_cast<std::int16_t>(*right), static_cast<std::int16_t>(*bottom)};
+  return agreement;
+}
+
+std::optional<std::string> areaWarning(const Options& options, const ScanArea& area, const std::string& indexName) {
+  const AreaAgreement agreement = checkAreaAgreement(options, area);
+  if (agreement.reasons.empty()) return std::nullopt;
+  std::string line = std::string(kPrefix) + "the icon image files do not agree with " + indexName + ": the scan area " +
+                     areaText(area);
+  for (std::size_t i = 0; i < agreement.reasons.size(); ++i) {
+    line += (i == 0 ? " " : i + 1 == agreement.reasons.size() ? " and " : ", ") + agreement.reasons[i];
+  }
+  line += agreement.nearest ? "; " + areaText(*agreement.nearest) + " would agree"
+                            : "; no area with its left and top would agree";
+  return line;
+}
+
+std::string typedKeyWarning(std::optional<std::int64_t> row, std::int64_t imageHeight) {
+  const std::string height = std::to_string(imageHeight);
+  return std::string(kPrefix) + "a key typed ahead ended decoding " +
+         (row ? "at image row " + std::to_string(*row) + " of " + height + ", before the picture's end code"
+              : "before the picture's end code (the image is " + height + " rows high)") +
+         "; the icons hold only what was drawn by then";
+}
+
+std::vector<std::string> staleIconFiles(FileSystem& files, const std::string& baseName, std::int16_t lastCounter) {
+  // The first file too: a base name ending in a digit gives it a numbered
+  // name's form.
+  std::vector<std::string> written{baseName + ".ico"};
+  for (std::int16_t counter = 0; counter < lastCounter;) {
+    counter = nextFileCounter(baseName, counter);
+    written.push_back(numberedName(baseName, counter, ".ico"));
+  }
+  std::vector<std::string> listed;
+  try {
+    listed = files.listDirectory("");
+  } catch (const NumberedError&) {
+    return {};  // a directory that cannot be listed shows nothing left over
+  }
+  const std::string prefix = baseName.empty() ? std::string() : baseName.substr(0, baseName.size() - 1);
+  constexpr std::string_view kExtension = ".ico";
+  std::vector<std::pair<long, std::string>> stale;
+  for (const std::string& name : listed) {
+    if (name.size() <= prefix.size() + kExtension.size()) continue;
+    if (!sameIgnoringCase(std::string_view(name).substr(0, prefix.size()), prefix)) continue;
+    if (!sameIgnoringCase(std::string_view(name).substr(name.size() - kExtension.size()), kExtension)) continue;
+    const std::string_view digits =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kExtension.size());
+    if (digits.front() == '0' || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    if (std::find(written.begin(), written.end(), name) != written.end()) continue;
+    long number = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    stale.emplace_back(number, name);
+  }
+  std::sort(stale.begin(), stale.end());
+  std::vector<std::string> names;
+  for (auto& [number, name] : stale) names.push_back(std::move(name));
+  return names;
+}
+
+std::optional<std::string> staleFilesWarning(const std::vector<std::string>& names) {
+  if (names.empty()) return std::nullopt;
+  std::string line = std::string(kPrefix);
+  for (std::size_t i = 0; i < names.size(); ++i) line += (i == 0 ? "" : ", ") + names[i];
+  line += names.size() == 1 ? " is" : " are";
+  line += " left from an earlier run: this run did not write ";
+  line += names.size() == 1 ? "it" : "them";
+  return line;
+}
+
+}  // namespace tesselor
