@@ -18,7 +18,7 @@ constexpr int kAnswerColour = 3;
 constexpr int kProcessingColour = 15;
 
 constexpr std::string_view kBannerLine = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
-constexpr std::string_view kTitleLine = "Tessellor V1.01  Co-ordinate Utility";
+constexpr std::string_view kTitleLine = kUtilityTitleLine;
 constexpr std::string_view kFirstQuestion = "Enter the upper left hand corner's X co-ordinate of box to scan";
 constexpr std::string_view kBlankToRestore = "or leave blank to restore default scan positions";
 constexpr std::string_view kLaterQuestions[] = {

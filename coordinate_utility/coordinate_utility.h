@@ -14,6 +14,14 @@ namespace tesselor {
 class FileSystem;
 class ScreenServices;
 
+// The title line, and the usage text that --help prints (its lines ended).
+inline constexpr const char* kUtilityTitleLine = "Tessellor V1.01  Co-ordinate Utility";
+inline constexpr const char* kUtilityUsage =
+    "usage: tscor\n"
+    "Asks for the corners of the box that tesselor's option - scans and writes them to\n"
+    "cordinat.tsf; a blank first answer removes the file. Answers may be typed ahead\n"
+    "on standard input, one a line.\n";
+
 // Shows the banner and asks the questions; the last three answers are empty
 // when the first one is. After the fourth answer prints an empty line and
 // "Processing...".

@@ -1,6 +1,8 @@
 // TSCOR: asks for the corners of the scan area and writes the co-ordinate file.
 
 #include <csignal>
+#include <cstdio>
+#include <string_view>
 
 #include "coordinate_utility/coordinate_utility.h"
 #include "platform/disk_file_system.h"
@@ -8,10 +10,23 @@
 #include "screen/console.h"
 #include "screen/screen_services.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tesselor;
   // Before anything is opened: no file may become standard input or output.
   openMissingStandardDescriptors();
+  // "--help" (or "-h") and "--version" alone are answered before any
+  // question, and nothing is written; any other arguments are passed over.
+  if (argc == 2) {
+    const std::string_view argument = argv[1];
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(kUtilityUsage, stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::printf("%s\n", kUtilityTitleLine);
+      return 0;
+    }
+  }
   // A reader that goes away must not stop the program half-way.
   std::signal(SIGPIPE, SIG_IGN);
   Console console;

@@ -50,10 +50,14 @@ std::optional<std::string> IconDirectory::find(const std::string& name) const {
   return names_.find(name);
 }
 
-IconFile IconDirectory::open(const std::string& onDisk, const std::string& shownName) {
+std::optional<IconFile> IconDirectory::open(const std::string& onDisk, const std::string& shownName,
+                                            std::string& whyMissing) {
   std::string name = onDisk;
   if (const std::optional<std::string> target = files_.linkTarget(pathOf(name))) {
-    if (!isPlainName(*target)) fail(shownName, kLinkOut);
+    if (!isPlainName(*target)) {
+      whyMissing = kLinkOut;
+      return std::nullopt;
+    }
     name = *target;
   }
   // Only a regular file is opened at all, so no FIFO or device is waited on
@@ -61,10 +65,15 @@ IconFile IconDirectory::open(const std::string& onDisk, const std::string& shown
   try {
     return IconFile(files_.openExactly(pathOf(name)));
   } catch (const NumberedError& error) {
-    if (error.code() == errorcode::FileNotFound) fail(shownName, "no such file");
-    if (error.code() == errorcode::PathFileAccessError) fail(shownName, "no such file (not a regular file)");
-    fail(shownName, error.what());
+    if (error.code() == errorcode::FileNotFound) {
+      whyMissing = "no such file";
+    } else if (error.code() == errorcode::PathFileAccessError) {
+      whyMissing = "no such file (not a regular file)";
+    } else {
+      fail(shownName, error.what());
+    }
   }
+  return std::nullopt;
 }
 
 }  // namespace tesselor::tixview

@@ -52,9 +52,11 @@ class IconDirectory {
 
   // Opens the file found under `onDisk` (as find returned it). A symbolic
   // link is followed only to a plain name in the directory, and only one
-  // step. Raises ViewError, naming the file as `shownName`, for anything but
-  // a regular file ("no such file"), never waiting on a FIFO or a device.
-  IconFile open(const std::string& onDisk, const std::string& shownName);
+  // step. Anything but a regular file reached so is no file: nothing is
+  // returned and `whyMissing` says why ("no such file (not a regular
+  // file)"); no FIFO or device is ever waited on. Raises ViewError, naming
+  // the file as `shownName`, for a file that is there and cannot be opened.
+  std::optional<IconFile> open(const std::string& onDisk, const std::string& shownName, std::string& whyMissing);
 
  private:
   std::string pathOf(const std::string& name) const;

@@ -71,21 +71,27 @@ std::vector<std::uint8_t> readIndexFile(FileSystem& files, const std::string& pa
 
 // An icon image file the sheet reads, as the index first names it.
 struct SheetFile {
-  std::string onDisk;
+  std::string onDisk;  // empty when no file has the name
   std::string shown;
   std::optional<IconFile> file;
+  bool missing = false;  // no file to read (a record's icon is then blank)
+  bool noted = false;    // told among the files whose icons are blank
 };
 
 struct IconSheet {
   RgbImage image;
   SheetLayout layout;
-  std::vector<std::string> files;  // the icon image files read, shown as the index first names them
-  long outOfRangeBytes = 0;        // pixel bytes outside 0 to 15
+  std::vector<std::string> files;       // the icon image files named, shown as the index first names them
+  long outOfRangeBytes = 0;             // pixel bytes outside 0 to 15
+  long blankIcons = 0;                  // icons whose file is missing or too short, drawn in colour 0
+  std::vector<std::string> blankFiles;  // each such file once, and why
 };
 
 // Reads every icon the records name from the directory and draws it on a
 // sheet that covers them all, in the records' order (a later icon covers an
-// earlier one where they overlap).
+// earlier one where they overlap). An icon whose file is missing, or too
+// short to hold it, is drawn in colour 0, as the converter's first file
+// begins.
 IconSheet buildIconSheet(const IconIndex& index, IconDirectory& directory, const std::string& shownIndex) {
   IconSheet sheet;
   sheet.layout = layoutSheet(index.records, shownIndex);
@@ -96,6 +102,7 @@ IconSheet buildIconSheet(const IconIndex& index, IconDirectory& directory, const
   std::vector<std::size_t> fileOfName(index.names.size(), kNone);
   std::size_t openFiles = 0;
   std::array<std::uint8_t, iconformat::kIconBytes> icon{};
+  constexpr std::array<std::uint8_t, iconformat::kIconBytes> kBlank{};
   for (const IconRecord& record : index.records) {
     std::size_t& which = fileOfName[record.nameId];
     if (which == kNone) {
@@ -109,31 +116,65 @@ IconSheet buildIconSheet(const IconIndex& index, IconDirectory& directory, const
                         "index's own directory");
       }
       const std::optional<std::string> onDisk = directory.find(name);
-      if (!onDisk) throw ViewError("tixview: " + shown + ": no such file");
-      const auto [found, added] = fileOnDisk.try_emplace(*onDisk, files.size());
-      if (added) {
-        sheet.files.push_back(shown);
-        files.push_back(SheetFile{*onDisk, std::move(shown), std::nullopt});
+      sheet.files.push_back(shown);
+      if (!onDisk) {
+        which = files.size();
+        files.push_back(SheetFile{"", shown, std::nullopt, true});
+        sheet.blankFiles.push_back(shown + " no such file");
+        files.back().noted = true;
+      } else {
+        const auto [found, added] = fileOnDisk.try_emplace(*onDisk, files.size());
+        if (added) {
+          files.push_back(SheetFile{*onDisk, std::move(shown), std::nullopt});
+        } else {
+          sheet.files.pop_back();
+        }
+        which = found->second;
       }
-      which = found->second;
     }
     SheetFile& file = files[which];
-    if (!file.file) {
+    if (!file.file && !file.missing) {
       if (openFiles == kOpenFilesKept) {
         for (SheetFile& other : files) other.file.reset();
         openFiles = 0;
       }
-      file.file.emplace(directory.open(file.onDisk, file.shown));
-      ++openFiles;
+      std::string whyMissing;
+      file.file = directory.open(file.onDisk, file.shown, whyMissing);
+      if (file.file) {
+        ++openFiles;
+      } else {
+        file.missing = true;
+        file.noted = true;
+        sheet.blankFiles.push_back(file.shown + " " + whyMissing);
+      }
     }
-    if (!file.file->readIcon(record.iconNumber, icon, file.shown)) {
-      const std::size_t needed = iconformat::kIconBytes * static_cast<std::size_t>(record.iconNumber + 1);
-      throw ViewError("tixview: " + file.shown + " holds " + std::to_string(file.file->size()) + " bytes, icon " +
-                      std::to_string(record.iconNumber) + " needs up to " + std::to_string(needed));
+    if (!file.missing && file.file->readIcon(record.iconNumber, icon, file.shown)) {
+      sheet.outOfRangeBytes += drawIcon(sheet.image, sheet.layout, record, icon);
+      continue;
     }
-    sheet.outOfRangeBytes += drawIcon(sheet.image, sheet.layout, record, icon);
+    if (!file.noted) {
+      file.noted = true;
+      sheet.blankFiles.push_back(file.shown + " holds " + std::to_string(file.file->size()) + " bytes");
+    }
+    ++sheet.blankIcons;
+    drawIcon(sheet.image, sheet.layout, record, kBlank);
   }
   return sheet;
+}
+
+// The line for icons drawn blank: how many, and the files to blame (the
+// first few).
+std::string blankIconsWarning(const IconSheet& sheet, std::size_t icons) {
+  constexpr std::size_t kFilesNamed = 4;
+  std::string line = "tixview: warning: " + std::to_string(sheet.blankIcons) + " of " + std::to_string(icons) +
+                     " icons drawn in colour 0, their icon image files missing or too short: ";
+  for (std::size_t i = 0; i < sheet.blankFiles.size() && i < kFilesNamed; ++i) {
+    line += (i == 0 ? "" : ", ") + sheet.blankFiles[i];
+  }
+  if (sheet.blankFiles.size() > kFilesNamed) {
+    line += " and " + std::to_string(sheet.blankFiles.size() - kFilesNamed) + " more";
+  }
+  return line;
 }
 
 void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
@@ -179,8 +220,12 @@ int runTixview(const std::vector<std::string>& arguments, FileSystem& files, con
     std::fprintf(arguments.size() == 1 ? output.out : output.errors, "%s\n", kUsage);
     return arguments.size() == 1 ? 0 : 2;
   }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::fprintf(output.out, "tixview %s\n", TIXVIEW_VERSION);
+    return 0;
+  }
   // Every failure ends the run with one line on standard error and status 1.
-  std::string failure;
+  std::string failure, warning;
   try {
     const std::string& indexName = arguments[0];
     const std::string shownIndex = shownTypedName(indexName);
@@ -221,6 +266,7 @@ int runTixview(const std::vector<std::string>& arguments, FileSystem& files, con
       std::fflush(output.out);
       drawOnTerminal(sheet.image, output);
     }
+    if (sheet.blankIcons > 0) warning = blankIconsWarning(sheet, index.records.size());
   } catch (const ViewError& error) {
     failure = error.what();
   } catch (const std::bad_alloc&) {
@@ -229,6 +275,7 @@ int runTixview(const std::vector<std::string>& arguments, FileSystem& files, con
     failure = "tixview: " + shownTypedName(error.what());
   }
   std::fflush(output.out);
+  if (!warning.empty()) std::fprintf(output.errors, "%s\n", warning.c_str());
   if (!failure.empty()) {
     std::fprintf(output.errors, "%s\n", failure.c_str());
     return 1;

@@ -3,10 +3,12 @@
 // icon image files it names (plain names in the index's own directory),
 // lays the icons out at their index positions in the reference palette's
 // colours on a sheet that just covers them, and writes them to OUT.png, or
-// without an output name draws them on the terminal. It says what it read;
-// every failure (a missing, short or unreadable file, a name that is not
-// plain, a sheet too large, memory running out) ends it with one line on
-// standard error and exit status 1 (2 for a wrong command line).
+// without an output name draws them on the terminal. It says what it read.
+// An icon whose icon image file is missing or too short for it is drawn in
+// colour 0, and one line on standard error says how many; every failure (a
+// missing or unreadable index, an unreadable file, a name that is not plain,
+// a sheet too large, memory running out) ends it with one line on standard
+// error and exit status 1 (2 for a wrong command line).
 
 #include <cstdio>
 #include <string>

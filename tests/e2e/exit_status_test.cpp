@@ -122,8 +122,12 @@ const EndCase kEnds[] = {
     {"CoordinateFileCannotBeRemoved", TSCOR_BINARY, {},
      [](const testing::ScratchDirectory& scratch) { fs::create_directory(scratch.path() / "cordinat.tsf"); }, "\n",
      {}, 1, "? \n"},
+    {"CoordinateHelp", TSCOR_BINARY, {"--help"}, nothing, "", {}, 0, "usage: tscor\n"},
+    {"CoordinateShortHelp", TSCOR_BINARY, {"-h"}, nothing, "", {}, 0, "usage: tscor\n"},
+    {"CoordinateVersion", TSCOR_BINARY, {"--version"}, nothing, "", {}, 0, "Tessellor V1.01  Co-ordinate Utility\n"},
     // The viewer.
     {"ViewerHelp", TIXVIEW_BINARY, {"--help"}, nothing, "", {}, 0, "usage: tixview"},
+    {"ViewerVersion", TIXVIEW_BINARY, {"--version"}, nothing, "", {}, 0, "tixview 1.01\n"},
     {"ViewerWithoutArguments", TIXVIEW_BINARY, {}, nothing, "", {}, 2, "usage: tixview"},
     {"ViewerWithTooManyArguments", TIXVIEW_BINARY, {"A.TIX", "a.png", "b.png"}, nothing, "", {}, 2, "usage: tixview"},
     {"ViewerWithoutTheIndex", TIXVIEW_BINARY, {"NONE.TIX", "a.png"}, nothing, "", {}, 1,
@@ -145,6 +149,27 @@ TEST_P(RunEnd, GivesTheStatusOfHowItEnded) {
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, RunEnd, ::testing::ValuesIn(kEnds),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// TSCOR's --help, -h and --version are answered before any question: the
+// answers typed ahead are not read, and the co-ordinate file stays.
+TEST(CoordinateUtilityRequests, AreAnsweredBeforeAnyQuestionWritingNothing) {
+  for (const char* request : {"--help", "-h", "--version"}) {
+    testing::ScratchDirectory scratch;
+    scratch.write("cordinat.tsf", "1\r\n2\r\n3\r\n4\r\n");
+    const testing::ProcessResult result = testing::runProgram(TSCOR_BINARY, {request}, scratch.path(), "\n");
+    EXPECT_EQ(result.status, 0) << request;
+    EXPECT_EQ(result.errors, "") << request;
+    EXPECT_EQ(result.output.find("Enter the"), std::string::npos) << request << ": " << result.output;
+    EXPECT_EQ(scratch.list(), std::vector<std::string>{"cordinat.tsf"}) << request;
+    const std::vector<unsigned char> kept = scratch.read("cordinat.tsf");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "1\r\n2\r\n3\r\n4\r\n") << request;
+  }
+  // Any other argument is passed over: the blank answer removes the file.
+  testing::ScratchDirectory scratch;
+  scratch.write("cordinat.tsf", "1\r\n2\r\n3\r\n4\r\n");
+  EXPECT_EQ(testing::runProgram(TSCOR_BINARY, {"--helpless"}, scratch.path(), "\n").status, 0);
+  EXPECT_TRUE(scratch.list().empty());
+}
 
 // A run that waits for a key (the colour matcher) or a line (TSCOR), its
 // standard input a pipe that stays open, ended by a signal.

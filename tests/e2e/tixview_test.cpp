@@ -116,22 +116,62 @@ TEST_F(TixviewFiles, PngShowsEveryIconAtItsIndexPositionInTheReferenceColours) {
   EXPECT_NE(result.output.find("2 pixel bytes lie outside 0 to 15"), std::string::npos) << result.output;
 }
 
-TEST_F(TixviewFiles, AMissingIconFileIsReportedAndNothingIsDrawn) {
+const std::string kBlankIcons = " icons drawn in colour 0, their icon image files missing or too short: ";
+
+TEST_F(TixviewFiles, AMissingIconFilesIconsAreDrawnInColourZeroAndCounted) {
   std::filesystem::remove(scratch.path() / "PI1.ico");
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "tixview: PI1.ICO: no such file\n");
-  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "icons.png"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "tixview: warning: 1 of 3" + kBlankIcons + "PI1.ICO no such file\n");
+  const testing::PngPicture png = testing::readPng(scratch.path() / "icons.png");
+  ASSERT_EQ(png.width, 60);
+  ASSERT_EQ(png.height, 60);
+  for (int c = 0; c < 30; ++c) {
+    for (int r = 0; r < 30; ++r) {
+      EXPECT_EQ(png.at(c, r), referenceRgb(first(c, r))) << c << ", " << r;
+      EXPECT_EQ(png.at(c, 30 + r), referenceRgb(0)) << c << ", " << r;
+    }
+  }
 }
 
-TEST_F(TixviewFiles, AShortIconFileIsReportedWithWhatItHoldsAndNeeds) {
+TEST_F(TixviewFiles, AShortIconFilesMissingIconIsDrawnInColourZeroAndCounted) {
+  // Icon 2 needs bytes 1800 to 2699; 100 of them are there, and not drawn.
   Bytes cut = iconFile({icon(first), icon(second)});
   cut.resize(900 + 900 + 100);
   scratch.write("pic.ico", cut);
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "tixview: PIC.ico holds 1900 bytes, icon 2 needs up to 2700\n");
-  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "icons.png"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "tixview: warning: 1 of 3" + kBlankIcons + "PIC.ico holds 1900 bytes\n");
+  const testing::PngPicture png = testing::readPng(scratch.path() / "icons.png");
+  ASSERT_EQ(png.width, 60);
+  for (int c = 0; c < 30; ++c) {
+    for (int r = 0; r < 30; ++r) {
+      EXPECT_EQ(png.at(c, r), referenceRgb(first(c, r))) << c << ", " << r;
+      EXPECT_EQ(png.at(30 + c, r), referenceRgb(0)) << c << ", " << r;
+      if (third(c, r) <= 15) {
+        EXPECT_EQ(png.at(c, 30 + r), referenceRgb(third(c, r))) << c << ", " << r;
+      }
+    }
+  }
+}
+
+TEST(Tixview, EveryIconOfAnIndexWithoutItsFilesIsDrawnAndTheFilesAreNamed) {
+  testing::ScratchDirectory scratch;
+  Bytes index;
+  for (int k = 0; k < 6; ++k) {
+    std::string name = std::to_string(k);
+    name.insert(0, 1, 'P');
+    name += ".ICO";
+    const Bytes record = indexRecord(30 * k, 0, 1, name);
+    index.insert(index.end(), record.begin(), record.end());
+  }
+  scratch.write("X.TIX", index);
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"X.TIX", "x.png"}, scratch.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "tixview: warning: 6 of 6" + kBlankIcons +
+                               "P0.ICO no such file, P1.ICO no such file, P2.ICO no such file, P3.ICO no such file "
+                               "and 2 more\n");
+  EXPECT_EQ(testing::readPng(scratch.path() / "x.png").width, 180);
 }
 
 TEST_F(TixviewFiles, AMissingIndexFileAndAWrongCommandLineAreReported) {
@@ -220,8 +260,9 @@ TEST(Tixview, ShowsTheIconsOfARealConversion) {
 
 // ---------------------------------------------------------------------------
 // Indexes made to do harm, and files that are not what they seem: each is
-// refused in one line with status 1, or drawn, and nothing outside the
-// index's directory is read.
+// refused in one line with status 1, or drawn (what cannot be read in
+// colour 0, told in one line), and nothing outside the index's directory is
+// read.
 
 Bytes indexOf(const std::vector<Bytes>& records) {
   Bytes index;
@@ -240,11 +281,14 @@ struct HostileCase {
   // is there already; X.TIX is the index unless the case says otherwise.
   std::function<void(const std::filesystem::path&)> setup;
   int status;
-  std::string errors;         // exactly, for status 1
+  std::string errors;         // exactly
   int width = 0, height = 0;  // the sheet drawn, for status 0
   int colourAtCorner = -1;    // reference colour at the sheet's (0, 0)
   std::vector<std::string> arguments{"X.TIX", "x.png"};
 };
+
+const std::string kOneBlank =
+    "tixview: warning: 1 of 1 icons drawn in colour 0, their icon image files missing or too short: ";
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
@@ -261,7 +305,7 @@ std::function<void(const std::filesystem::path&)> indexNaming(const std::string&
 
 const std::string kOnlyPlainNames =
     ": not a plain file name; icon image files are read only from the index's own directory\n";
-const std::string kLinkOut = ": no such file (a symbolic link out of the index's directory is not followed)\n";
+const std::string kLinkOut = " no such file (a symbolic link out of the index's directory is not followed)\n";
 
 const HostileCase kHostileCases[] = {
     {"ARecordNamingEtcServicesIsRefused", indexNaming("/etc/services"), 1, "tixview: /etc/services" + kOnlyPlainNames},
@@ -279,8 +323,8 @@ const HostileCase kHostileCases[] = {
      {"in/X.TIX", "x.png"}},
     {"ARecordNamingDevZeroIsRefused", indexNaming("/dev/zero"), 1, "tixview: /dev/zero" + kOnlyPlainNames},
     {"ABackslashSeparatesDirectoriesToo", indexNaming("..\\PIC.ico"), 1, "tixview: ..\\PIC.ico" + kOnlyPlainNames},
-    {"EscapeBytesInANameAreShownAsGlyphs", indexNaming("\x1b]0;owned\x07\x1b[2J.ico"), 1,
-     "tixview: \u2190]0;owned\u2022\u2190[2J.ico: no such file\n"},
+    {"EscapeBytesInANameAreShownAsGlyphs", indexNaming("\x1b]0;owned\x07\x1b[2J.ico"), 0,
+     kOneBlank + "\u2190]0;owned\u2022\u2190[2J.ico no such file\n", 30, 30, 0},
     {"AnIconAtTheFarCornerAloneMakesASmallSheet", indexNaming("PIC.ico", 65535, 65535), 0, "", 30, 30, 5},
     {"IconsAtOppositeCornersAreRefusedAsTooLarge",
      [](const std::filesystem::path& directory) {
@@ -320,18 +364,18 @@ const HostileCase kHostileCases[] = {
        std::filesystem::create_symlink("../PIC.ico", directory / "in" / "L.ico");
        writeFile(directory / "in" / "X.TIX", indexOf({indexRecord(0, 0, 1, "L.ico")}));
      },
-     1,
-     "tixview: L.ico" + kLinkOut,
      0,
+     kOneBlank + "L.ico" + kLinkOut,
+     30,
+     30,
      0,
-     -1,
      {"in/X.TIX", "x.png"}},
     {"ASymbolicLinkToDevZeroIsNotFollowed",
      [](const std::filesystem::path& directory) {
        std::filesystem::create_symlink("/dev/zero", directory / "Z.ico");
        writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "Z.ico")}));
      },
-     1, "tixview: Z.ico" + kLinkOut},
+     0, kOneBlank + "Z.ico" + kLinkOut, 30, 30, 0},
     {"ASymbolicLinkWithinTheDirectoryIsFollowed",
      [](const std::filesystem::path& directory) {
        std::filesystem::create_symlink("PIC.ico", directory / "L.ico");
@@ -343,13 +387,13 @@ const HostileCase kHostileCases[] = {
        ASSERT_EQ(::mkfifo((directory / "F.ico").c_str(), 0600), 0);
        writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "F.ico")}));
      },
-     1, "tixview: F.ico: no such file (not a regular file)\n"},
+     0, kOneBlank + "F.ico no such file (not a regular file)\n", 30, 30, 0},
     {"ADirectoryIconFileIsTheMissingFile",
      [](const std::filesystem::path& directory) {
        std::filesystem::create_directory(directory / "D.ico");
        writeFile(directory / "X.TIX", indexOf({indexRecord(0, 0, 1, "D.ico")}));
      },
-     1, "tixview: D.ico: no such file (not a regular file)\n"},
+     0, kOneBlank + "D.ico no such file (not a regular file)\n", 30, 30, 0},
     {"AFifoIndexIsTheMissingFile",
      [](const std::filesystem::path& directory) { ASSERT_EQ(::mkfifo((directory / "X.TIX").c_str(), 0600), 0); }, 1,
      "tixview: X.TIX: no such file (not a regular file)\n"},
@@ -387,7 +431,7 @@ TEST_P(HostileIndex, IsRefusedInOneLineOrDrawnFromTheIndexsDirectoryOnly) {
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "x.png"));
     return;
   }
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, c.errors);
   const testing::PngPicture png = testing::readPng(scratch.path() / "x.png");
   EXPECT_EQ(png.width, c.width);
   EXPECT_EQ(png.height, c.height);
