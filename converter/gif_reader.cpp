@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "converter/converter_texts.h"
 #include "converter/options.h"
 #include "converter/palette_converter.h"
 #include "platform/ascii_case.h"
@@ -98,10 +99,10 @@ void GifReader::readSignature() {
   for (std::size_t i = 0; i < kAcceptedSignature.size(); ++i) info_.signature += static_cast<char>(readByte());
   if (info_.signature == kAcceptedSignature) return;
 
-  screen_.setTextColour(12);
+  screen_.setTextColour(textcolour::kWarning);
   screen_.printText("WARNING! The file " + info_.baseName + ".GIF uses the " + info_.signature + " protocol.",
                     LineEnd::Yes);
-  screen_.setTextColour(8);
+  screen_.setTextColour(textcolour::kAfterWarning);
   const std::string answer = asciiUpper(screen_.inputLine(readertexts::kProceedPrompt));
   if (answer == "N") throw ProgramEnd{};
 }
@@ -154,9 +155,9 @@ void GifReader::readImageStart() {
 
 void GifReader::badFileExit() {
   screen_.beep();
-  screen_.setTextColour(12);
+  screen_.setTextColour(textcolour::kWarning);
   screen_.printText(readertexts::kBadFile, LineEnd::Yes);
-  screen_.setTextColour(8);
+  screen_.setTextColour(textcolour::kAfterWarning);
   throw ProgramEnd{};
 }
 

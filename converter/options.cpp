@@ -86,9 +86,9 @@ void printUsage(ScreenServices& screen) {
 }
 
 void optionError(ScreenServices& screen) {
-  screen.setTextColour(12);
+  screen.setTextColour(textcolour::kWarning);
   screen.printText(texts::kOptionError, LineEnd::Yes);
-  screen.setTextColour(8);
+  screen.setTextColour(textcolour::kAfterWarning);
   printUsage(screen);
   throw ProgramEnd{exitstatus::kUnusableCommandLine};
 }

@@ -27,19 +27,11 @@
 namespace tesselor {
 namespace {
 
-void printBanner(ScreenServices& screen) {
-  screen.printText(texts::kBannerLine, LineEnd::Yes);
-  screen.printText("", LineEnd::Yes);
-  screen.printText(texts::kTitleLine, LineEnd::Yes);
-  screen.printText("", LineEnd::Yes);
-  screen.printText(texts::kBannerLine, LineEnd::Yes);
-}
-
 void closingSequence(ScreenServices& screen) {
   screen.setDisplayMode(2);
   screen.setDisplayMode(0);
   screen.clearScreen();
-  printBanner(screen);
+  printBanner(screen, texts::kTitleLine);
   screen.printText("", LineEnd::Yes);
   screen.printText("", LineEnd::Yes);
 }
@@ -130,9 +122,9 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
   try {
     // Start-up, in its order.
     LzwDecoder decoder;
-    screen.setTextColour(1);
-    printBanner(screen);
-    screen.setTextColour(7);
+    screen.setTextColour(textcolour::kBanner);
+    printBanner(screen, texts::kTitleLine);
+    screen.setTextColour(textcolour::kOrdinary);
 
     ConverterState state;
     state.commandLine = normaliseCommandLine(commandLineText);

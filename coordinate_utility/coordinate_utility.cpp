@@ -8,6 +8,7 @@
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
 #include "platform/program_end.h"
+#include "screen/banner.h"
 #include "screen/screen_services.h"
 
 namespace tesselor {
@@ -17,8 +18,6 @@ constexpr int kQuestionColour = 14;
 constexpr int kAnswerColour = 3;
 constexpr int kProcessingColour = 15;
 
-constexpr std::string_view kBannerLine = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
-constexpr std::string_view kTitleLine = kUtilityTitleLine;
 constexpr std::string_view kFirstQuestion = "Enter the upper left hand corner's X co-ordinate of box to scan";
 constexpr std::string_view kBlankToRestore = "or leave blank to restore default scan positions";
 constexpr std::string_view kLaterQuestions[] = {
@@ -71,11 +70,7 @@ std::optional<std::string> answerFromLine(std::string_view line) {
 
 CoordinateTexts askCoordinates(ScreenServices& screen) {
   // The banner comes before any colour is set, in the console's own colour.
-  printLine(screen, kBannerLine);
-  printLine(screen, "");
-  printLine(screen, kTitleLine);
-  printLine(screen, "");
-  printLine(screen, kBannerLine);
+  printBanner(screen, kUtilityTitleLine);
   printLine(screen, "");
 
   CoordinateTexts answers;
