@@ -53,6 +53,14 @@ const WarningCase kCases[] = {
      "tesselor: warning: the icon image files do not agree with PIC.TIX: the scan area 0, 0, 630, 330 is not a whole "
      "number of 60-pixel icons wide; 0, 0, 600, 330 would agree\n",
      {{"PIC.ico", 54900}, {"PI1.ico", 900 + 3 * 900}, {"PIC.TIX", 66 * 36}}},
+    // Options S and B on 300 x 200: the index 5 icons a row, 4 rows, 20
+    // records. The files: 3 bands of 150 columns x 30 bytes, then a fourth
+    // reading rows 20 down to -39, 11 even rows and 39 above the screen, 50
+    // bytes a column: 21000 bytes.
+    {"TheDefaultAreaWithOptionsSAndBInMode13", "0GSB", "", nothing,
+     "tesselor: warning: the icon image files do not agree with PIC.TIX: the scan area 0, 0, 300, 200 reaches above "
+     "the screen in its last band (options S and B); 0, 0, 300, 180 would agree\n",
+     {{"PIC.ico", 900 + 21000}, {"PIC.TIX", 20 * 36}}},
     {"AKeyTypedAhead", "1N", "y", nothing,
      "tesselor: warning: a key typed ahead ended decoding before the picture's end code (the image is 480 rows "
      "high); the icons hold only what was drawn by then\n",
