@@ -57,6 +57,7 @@ void gatherWarnings(const ConverterState& state, FileSystem& files, DecodeEnd en
     warnings.lines.push_back(std::move(*line));
   }
   if (end == DecodeEnd::KeyPressed && warnings.keysTypedAhead) {
+    // How the decode ended tells no row: the line gives the image's height.
     warnings.lines.push_back(typedKeyWarning(std::nullopt, state.gifInfo.imageHeight));
   }
   const std::vector<std::string> stale = staleIconFiles(files, state.gifInfo.baseName, state.fileCounter);
