@@ -267,8 +267,7 @@ std::unique_ptr<ByteSource> DiskFileSystem::openExactly(std::string_view name) {
     ::close(fd);
     throw NumberedError(errorcode::PathFileAccessError);
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // Reads of a regular file never wait, with O_NONBLOCK or without.
   return std::make_unique<DiskSource>(fd, static_cast<std::uint64_t>(info.st_size));
 }
 

@@ -52,28 +52,32 @@ std::optional<std::string> IconDirectory::find(const std::string& name) const {
 
 std::optional<IconFile> IconDirectory::open(const std::string& onDisk, const std::string& shownName,
                                             std::string& whyMissing) {
-  std::string name = onDisk;
-  if (const std::optional<std::string> target = files_.linkTarget(pathOf(name))) {
-    if (!isPlainName(*target)) {
-      whyMissing = kLinkOut;
-      return std::nullopt;
-    }
-    name = *target;
-  }
   // Only a regular file is opened at all, so no FIFO or device is waited on
-  // or touched; a link after the one step is no regular file.
-  try {
-    return IconFile(files_.openExactly(pathOf(name)));
-  } catch (const NumberedError& error) {
-    if (error.code() == errorcode::FileNotFound) {
-      whyMissing = "no such file";
-    } else if (error.code() == errorcode::PathFileAccessError) {
-      whyMissing = "no such file (not a regular file)";
-    } else {
-      fail(shownName, error.what());
+  // or touched; a file that is none, or a link, is looked at again below.
+  const auto openRegular = [&](const std::string& name) -> std::optional<IconFile> {
+    try {
+      return IconFile(files_.openExactly(pathOf(name)));
+    } catch (const NumberedError& error) {
+      if (error.code() == errorcode::FileNotFound) {
+        whyMissing = "no such file";
+      } else if (error.code() == errorcode::PathFileAccessError) {
+        whyMissing = "no such file (not a regular file)";
+      } else {
+        fail(shownName, error.what());
+      }
     }
+    return std::nullopt;
+  };
+  if (std::optional<IconFile> file = openRegular(onDisk)) return file;
+  // A symbolic link is followed one step, to a plain name of the directory;
+  // a link after that step is no regular file.
+  const std::optional<std::string> target = files_.linkTarget(pathOf(onDisk));
+  if (!target) return std::nullopt;
+  if (!isPlainName(*target)) {
+    whyMissing = kLinkOut;
+    return std::nullopt;
   }
-  return std::nullopt;
+  return openRegular(*target);
 }
 
 }  // namespace tesselor::tixview
