@@ -134,6 +134,14 @@ TEST_F(TixviewFiles, AMissingIconFilesIconsAreDrawnInColourZeroAndCounted) {
   }
 }
 
+TEST_F(TixviewFiles, AMissingIconFileIsToldTheSameWayWhenTheIconsAreDrawnOnTheTerminal) {
+  std::filesystem::remove(scratch.path() / "PI1.ico");
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX"}, scratch.path(), "", {"TESSELOR_PIXELS=none"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "tixview: warning: 1 of 3" + kBlankIcons + "PI1.ICO no such file\n");
+  EXPECT_NE(result.output.find("3 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos) << result.output;
+}
+
 TEST_F(TixviewFiles, AShortIconFilesMissingIconIsDrawnInColourZeroAndCounted) {
   // Icon 2 needs bytes 1800 to 2699; 100 of them are there, and not drawn.
   Bytes cut = iconFile({icon(first), icon(second)});
