@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "prepare/display_targets.h"
+#include "prepare/prepare_error.h"
 
 namespace tesselor::prepare {
 
@@ -18,10 +19,20 @@ FitRequest fitRequestFor(const PrepareOptions& options) {
   }
   request.crop = options.crop;
   request.enlarge = options.enlarge;
+  request.pixelLimit = options.pixelLimit;
   return request;
 }
 
 namespace {
+
+void checkPixelLimit(const vips::VImage& header, const FitRequest& request, const std::string& path) {
+  const long long pixels = static_cast<long long>(header.width()) * header.height();
+  if (pixels > request.pixelLimit) {
+    throw PrepareError(path + ": declares " + std::to_string(header.width()) + " x " + std::to_string(header.height()) +
+                       " pixels, more than the limit of " + std::to_string(request.pixelLimit) +
+                       " (--max-pixels raises it)");
+  }
+}
 
 // The scale from the picture's upright size to the fitted one.
 double scaleFor(int width, int height, const FitRequest& request) {
@@ -35,8 +46,9 @@ double scaleFor(int width, int height, const FitRequest& request) {
 // take it down to just above the final size, and the lanczos3 step after
 // it still does the rest. For a camera picture to the screen that is
 // decoding at a quarter instead of a half: a third of a whole run saved.
-vips::VImage fitJpeg(vips::VSource source, const FitRequest& request) {
+vips::VImage fitJpeg(vips::VSource source, const FitRequest& request, const std::string& path) {
   const vips::VImage header = vips::VImage::jpegload_source(source);
+  checkPixelLimit(header, request, path);
   int width = header.width();
   int height = header.height();
   // Orientations 5 to 8 turn the picture by a quarter.
@@ -60,10 +72,12 @@ vips::VImage fitJpeg(vips::VSource source, const FitRequest& request) {
 
 }  // namespace
 
-vips::VImage fitPicture(vips::VSource source, const FitRequest& request) {
+vips::VImage fitPicture(vips::VSource source, const FitRequest& request, const std::string& path) {
   const char* loader = vips_foreign_find_load_source(source.get_source());
   if (loader == nullptr) vips_error_clear();  // thumbnail_source says it again
-  if (loader != nullptr && std::strcmp(loader, "jpegload_source") == 0) return fitJpeg(source, request);
+  if (loader != nullptr && std::strcmp(loader, "jpegload_source") == 0) return fitJpeg(source, request, path);
+  // The header alone (its pixels are not decoded) says the size.
+  if (loader != nullptr) checkPixelLimit(vips::VImage::new_from_source(source, ""), request, path);
   // The thumbnail path: shrink-on-load, then lanczos3 for the rest of the
   // way; alpha is premultiplied while resampling, so transparent pixels
   // leave no fringe.
