@@ -25,12 +25,21 @@ FitRequest fitRequestFor(const PrepareOptions& options) {
 
 namespace {
 
-void checkPixelLimit(const vips::VImage& header, const FitRequest& request, const std::string& path) {
+// vips_foreign_find_load_source names the loader by its class.
+bool isLoader(const char* loader, const char* className) {
+  return loader != nullptr && std::strcmp(loader, className) == 0;
+}
+
+void checkPixelLimit(const vips::VImage& header, const FitRequest& request, const std::string& path,
+                     const char* loader) {
+  long long limit = request.pixelLimit;
+  if (limit == 0) {
+    limit = isLoader(loader, "VipsForeignLoadNsgifSource") ? kDefaultGifPixelLimit : kDefaultPixelLimit;
+  }
   const long long pixels = static_cast<long long>(header.width()) * header.height();
-  if (pixels > request.pixelLimit) {
+  if (pixels > limit) {
     throw PrepareError(path + ": declares " + std::to_string(header.width()) + " x " + std::to_string(header.height()) +
-                       " pixels, more than the limit of " + std::to_string(request.pixelLimit) +
-                       " (--max-pixels raises it)");
+                       " pixels, more than the limit of " + std::to_string(limit) + " (--max-pixels raises it)");
   }
 }
 
@@ -48,7 +57,7 @@ double scaleFor(int width, int height, const FitRequest& request) {
 // decoding at a quarter instead of a half: a third of a whole run saved.
 vips::VImage fitJpeg(vips::VSource source, const FitRequest& request, const std::string& path) {
   const vips::VImage header = vips::VImage::jpegload_source(source);
-  checkPixelLimit(header, request, path);
+  checkPixelLimit(header, request, path, nullptr);
   int width = header.width();
   int height = header.height();
   // Orientations 5 to 8 turn the picture by a quarter.
@@ -75,9 +84,9 @@ vips::VImage fitJpeg(vips::VSource source, const FitRequest& request, const std:
 vips::VImage fitPicture(vips::VSource source, const FitRequest& request, const std::string& path) {
   const char* loader = vips_foreign_find_load_source(source.get_source());
   if (loader == nullptr) vips_error_clear();  // thumbnail_source says it again
-  if (loader != nullptr && std::strcmp(loader, "jpegload_source") == 0) return fitJpeg(source, request, path);
+  if (isLoader(loader, "VipsForeignLoadJpegSource")) return fitJpeg(source, request, path);
   // The header alone (its pixels are not decoded) says the size.
-  if (loader != nullptr) checkPixelLimit(vips::VImage::new_from_source(source, ""), request, path);
+  if (loader != nullptr) checkPixelLimit(vips::VImage::new_from_source(source, ""), request, path, loader);
   // The thumbnail path: shrink-on-load, then lanczos3 for the rest of the
   // way; alpha is premultiplied while resampling, so transparent pixels
   // leave no fringe.

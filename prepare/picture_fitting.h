@@ -16,7 +16,7 @@ struct FitRequest {
   int boxHeight = 0;
   bool crop = false;
   bool enlarge = false;
-  long long pixelLimit = kDefaultPixelLimit;  // the most pixels the file may declare
+  long long pixelLimit = 0;  // the most pixels the file may declare; 0: the defaults for its format
 };
 
 FitRequest fitRequestFor(const PrepareOptions& options);

@@ -14,8 +14,12 @@
 namespace tesselor::prepare {
 
 // The most pixels a picture may declare (width x height as stored) before
-// it is decoded; --max-pixels changes it.
+// it is decoded, unless --max-pixels says otherwise: 100 M, and 25 M for a
+// GIF, whose decoder holds the whole frame in memory (4 bytes a pixel, and
+// a copy); so that any file of up to a megabyte is done or refused within
+// about a second and 256 MB.
 inline constexpr long long kDefaultPixelLimit = 100'000'000;
+inline constexpr long long kDefaultGifPixelLimit = 25'000'000;
 
 enum class PaletteChoice { Reference, Picture };
 enum class Request { Run, Help, Version };
@@ -31,8 +35,8 @@ struct PrepareOptions {
   std::string output;               // empty: the default name from each input's name
   std::string outputDirectory;      // where default names go; empty: the current directory
   bool force = false;               // an existing output is replaced
-  long long pixelLimit = kDefaultPixelLimit;
-  int mode = 1;  // the converter's option letter 0, 1 or 2
+  long long pixelLimit = 0;         // --max-pixels; 0: the defaults above
+  int mode = 1;                     // the converter's option letter 0, 1 or 2
   bool sizeGiven = false;
   PictureSize size;  // with sizeGiven: the box fitted to instead of the screen
   bool crop = false;

@@ -99,18 +99,24 @@ INSTANTIATE_TEST_SUITE_P(Names, ControlBytes, ::testing::ValuesIn(kEscapes),
 
 // --- The pixel limit ---------------------------------------------------------
 
-// A GIF89a of 35 bytes declaring 65535 x 65535 (a decompression bomb).
-void writeDeclaredHugeGif(const ScratchDirectory& directory, const std::string& name) {
-  directory.write(name,
-                  std::vector<unsigned char>{'G',  'I',  'F',  '8',  '9', 'a',  // signature and version
-                                             0xFF, 0xFF, 0xFF, 0xFF,            // screen 65535 x 65535
-                                             0x80, 0,    0,  // global table of 2 colours, background 0, aspect 0
-                                             0,    0,    0,    255,  255, 255,  // the table: black, white
-                                             ',',  0,    0,    0,    0,         // image at 0, 0
-                                             0xFF, 0xFF, 0xFF, 0xFF,            // of 65535 x 65535
-                                             0,                                 // no local table, not interlaced
-                                             2,    2,    0x44, 0x01, 0,  // minimum code size 2, one sub-block, end
-                                             ';'});                      // trailer
+// A GIF89a of 35 bytes declaring a screen and an image of `width` x
+// `height` (a decompression bomb at the largest size).
+void writeDeclaredHugeGif(const ScratchDirectory& directory, const std::string& name, int width = 65535,
+                          int height = 65535) {
+  const auto low = [](int value) { return static_cast<unsigned char>(value & 0xFF); };
+  const auto high = [](int value) { return static_cast<unsigned char>(value >> 8); };
+  // clang-format off
+  directory.write(name, std::vector<unsigned char>{
+      'G', 'I', 'F', '8', '9', 'a',                         // signature and version
+      low(width), high(width), low(height), high(height),  // screen width and height
+      0x80, 0, 0,                                          // global table of 2 colours, background 0, aspect 0
+      0, 0, 0, 255, 255, 255,                              // the table: black, white
+      ',', 0, 0, 0, 0,                                     // image at 0, 0
+      low(width), high(width), low(height), high(height),  // of the screen's size
+      0,                                                   // no local table, not interlaced
+      2, 2, 0x44, 0x01, 0,                                 // minimum code size 2, one sub-block, end
+      ';'});                                               // trailer
+  // clang-format on
 }
 
 // A little-endian TIFF declaring 65535 x 65535 1-bit pixels in one strip of
@@ -169,8 +175,16 @@ const LimitCase kLimits[] = {
     {"GifBomb",
      [](const auto& d) { writeDeclaredHugeGif(d, "bomb.gif"); },
      {"bomb.gif", "PIC.GIF"},
-     "tessprep: bomb.gif: declares 65535 x 65535 pixels, more than the limit of 100000000 (--max-pixels raises "
+     "tessprep: bomb.gif: declares 65535 x 65535 pixels, more than the limit of 25000000 (--max-pixels raises "
      "it)\n"},
+    {"GifOnePixelOverItsDefault",
+     [](const auto& d) { writeDeclaredHugeGif(d, "wide.gif", 5001, 5000); },
+     {"wide.gif", "PIC.GIF"},
+     "tessprep: wide.gif: declares 5001 x 5000 pixels, more than the limit of 25000000 (--max-pixels raises it)\n"},
+    {"GifOverALimitGiven",
+     [](const auto& d) { writeDeclaredHugeGif(d, "wide.gif", 200, 100); },
+     {"wide.gif", "PIC.GIF", "--max-pixels", "19999"},
+     "tessprep: wide.gif: declares 200 x 100 pixels, more than the limit of 19999 (--max-pixels raises it)\n"},
     {"WholeOneBitPng",
      [](const auto& d) { writeBlankOneBitPng(d.path() / "blank.png", 65535, 65535); },
      {"blank.png", "PIC.GIF"},
