@@ -34,7 +34,13 @@ void checkPixelLimit(const vips::VImage& header, const FitRequest& request, cons
                      const char* loader) {
   long long limit = request.pixelLimit;
   if (limit == 0) {
-    limit = isLoader(loader, "VipsForeignLoadNsgifSource") ? kDefaultGifPixelLimit : kDefaultPixelLimit;
+    limit = kDefaultPixelLimit;
+    if (isLoader(loader, "VipsForeignLoadNsgifSource")) limit = kDefaultGifPixelLimit;
+    if (isLoader(loader, "VipsForeignLoadPngSource")) {
+      const long long bytesPerPixel =
+          static_cast<long long>(header.bands()) * (header.format() == VIPS_FORMAT_USHORT ? 4 : 1);
+      limit = std::min(limit, kDefaultPngSampleBytes / std::max(1LL, bytesPerPixel));
+    }
   }
   const long long pixels = static_cast<long long>(header.width()) * header.height();
   if (pixels > limit) {

@@ -14,12 +14,16 @@
 namespace tesselor::prepare {
 
 // The most pixels a picture may declare (width x height as stored) before
-// it is decoded, unless --max-pixels says otherwise: 100 M, and 25 M for a
-// GIF, whose decoder holds the whole frame in memory (4 bytes a pixel, and
-// a copy); so that any file of up to a megabyte is done or refused within
-// about a second and 256 MB.
+// it is decoded, unless --max-pixels says otherwise: 100 M; for a GIF,
+// whose decoder holds the whole frame in memory (4 bytes a pixel, and a
+// copy), 16 M; for a PNG, whose decoding takes about a second for 250 MB
+// of 8-bit samples, as many as make 200 M samples, a 16-bit one counting
+// as four (66 M pixels of 8-bit RGB, 12.5 M of 16-bit RGBA). So that any
+// file of up to a megabyte is done or refused within about a second and
+// 256 MB on one core.
 inline constexpr long long kDefaultPixelLimit = 100'000'000;
-inline constexpr long long kDefaultGifPixelLimit = 25'000'000;
+inline constexpr long long kDefaultGifPixelLimit = 16'000'000;
+inline constexpr long long kDefaultPngSampleBytes = 200'000'000;
 
 enum class PaletteChoice { Reference, Picture };
 enum class Request { Run, Help, Version };

@@ -119,25 +119,26 @@ void writeDeclaredHugeGif(const ScratchDirectory& directory, const std::string& 
   // clang-format on
 }
 
-// A little-endian TIFF declaring 65535 x 65535 1-bit pixels in one strip of
-// which there is nothing.
-void writeDeclaredHugeTiff(const ScratchDirectory& directory, const std::string& name) {
+// A little-endian TIFF declaring `width` x `height` 1-bit pixels in one
+// strip of which there is nothing.
+void writeDeclaredHugeTiff(const ScratchDirectory& directory, const std::string& name, std::uint32_t width = 65535,
+                           std::uint32_t height = 65535) {
   std::vector<unsigned char> file{'I', 'I', 42, 0, 8, 0, 0, 0};  // byte order, magic, first IFD at 8
   const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
     file.insert(file.end(), {static_cast<unsigned char>(tag), static_cast<unsigned char>(tag >> 8),
                              static_cast<unsigned char>(type), 0, 1, 0, 0, 0});  // tag, type, count 1
     for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<unsigned char>(value >> shift));
   };
-  file.insert(file.end(), {8, 0});        // eight entries
-  entry(256, 4, 65535);                   // ImageWidth (LONG)
-  entry(257, 4, 65535);                   // ImageLength
-  entry(258, 3, 1);                       // BitsPerSample (SHORT): 1
-  entry(259, 3, 1);                       // Compression: none
-  entry(262, 3, 1);                       // PhotometricInterpretation: black is zero
-  entry(273, 4, 200);                     // StripOffsets: past the end
-  entry(278, 4, 65535);                   // RowsPerStrip
-  entry(279, 4, 65535u * 8192u);          // StripByteCounts
-  file.insert(file.end(), {0, 0, 0, 0});  // no next IFD
+  file.insert(file.end(), {8, 0});            // eight entries
+  entry(256, 4, width);                       // ImageWidth (LONG)
+  entry(257, 4, height);                      // ImageLength
+  entry(258, 3, 1);                           // BitsPerSample (SHORT): 1
+  entry(259, 3, 1);                           // Compression: none
+  entry(262, 3, 1);                           // PhotometricInterpretation: black is zero
+  entry(273, 4, 200);                         // StripOffsets: past the end
+  entry(278, 4, height);                      // RowsPerStrip
+  entry(279, 4, height * ((width + 7) / 8));  // StripByteCounts
+  file.insert(file.end(), {0, 0, 0, 0});      // no next IFD
   directory.write(name, file);
 }
 
@@ -175,12 +176,12 @@ const LimitCase kLimits[] = {
     {"GifBomb",
      [](const auto& d) { writeDeclaredHugeGif(d, "bomb.gif"); },
      {"bomb.gif", "PIC.GIF"},
-     "tessprep: bomb.gif: declares 65535 x 65535 pixels, more than the limit of 25000000 (--max-pixels raises "
+     "tessprep: bomb.gif: declares 65535 x 65535 pixels, more than the limit of 16000000 (--max-pixels raises "
      "it)\n"},
     {"GifOnePixelOverItsDefault",
-     [](const auto& d) { writeDeclaredHugeGif(d, "wide.gif", 5001, 5000); },
+     [](const auto& d) { writeDeclaredHugeGif(d, "wide.gif", 4001, 4000); },
      {"wide.gif", "PIC.GIF"},
-     "tessprep: wide.gif: declares 5001 x 5000 pixels, more than the limit of 25000000 (--max-pixels raises it)\n"},
+     "tessprep: wide.gif: declares 4001 x 4000 pixels, more than the limit of 16000000 (--max-pixels raises it)\n"},
     {"GifOverALimitGiven",
      [](const auto& d) { writeDeclaredHugeGif(d, "wide.gif", 200, 100); },
      {"wide.gif", "PIC.GIF", "--max-pixels", "19999"},
@@ -196,10 +197,15 @@ const LimitCase kLimits[] = {
      "tessprep: blank.tif: declares 65535 x 65535 pixels, more than the limit of 100000000 (--max-pixels raises "
      "it)\n"},
     {"OnePixelOverTheDefault",
-     [](const auto& d) { writeDeclaredHugePng(d.path() / "wide.png", 10001, 10000); },
-     {"wide.png", "PIC.GIF"},
-     "tessprep: wide.png: declares 10001 x 10000 pixels, more than the limit of 100000000 (--max-pixels raises "
+     [](const auto& d) { writeDeclaredHugeTiff(d, "wide.tif", 10001, 10000); },
+     {"wide.tif", "PIC.GIF"},
+     "tessprep: wide.tif: declares 10001 x 10000 pixels, more than the limit of 100000000 (--max-pixels raises "
      "it)\n"},
+    // 200 M bytes of samples: 66666666 pixels of three bytes.
+    {"PngOfThreeBytesAPixelOverItsDefault",
+     [](const auto& d) { writeDeclaredHugePng(d.path() / "wide.png", 8165, 8165); },
+     {"wide.png", "PIC.GIF"},
+     "tessprep: wide.png: declares 8165 x 8165 pixels, more than the limit of 66666666 (--max-pixels raises it)\n"},
     {"OnePixelOverALimitGiven",
      [](const auto& d) { writeGoodPng(d, "photo.png", 100, 100); },
      {"photo.png", "PIC.GIF", "--max-pixels", "9999"},
