@@ -123,7 +123,7 @@ void preparePicture(const char* programName, const PrepareOptions& options, cons
   }
   if (!options.quiet) {
     for (const std::string& warning : picture.warnings) {
-      sayLine(errors, "tessprep: " + planned.input + ": warning: " + warning);
+      sayLine(errors, "tessprep: warning: " + planned.input + ": " + warning);
     }
   }
   replaceFile(planned.input, planned.output, encodeGif87(indexed), existing);

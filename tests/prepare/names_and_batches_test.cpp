@@ -232,7 +232,7 @@ TEST(DamagedPicture, JpegDamagedInTheMiddleGetsAWarningLine) {
   for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = 0xFF;
   directory.write("photo.jpg", bytes);
   const ProcessResult result = runProgram(TESSPREP_BINARY, {"photo.jpg", "PIC.GIF"}, directory.path());
-  EXPECT_EQ(result.errors.find("tessprep: photo.jpg: warning: "), 0u) << result.errors;
+  EXPECT_EQ(result.errors.find("tessprep: warning: photo.jpg: "), 0u) << result.errors;
   EXPECT_NE(result.errors.find("Corrupt JPEG data"), std::string::npos) << result.errors;
 }
 
