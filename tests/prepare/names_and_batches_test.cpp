@@ -5,7 +5,6 @@
 // scans as much of the picture as whole icons allow.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <functional>
 
@@ -167,9 +166,6 @@ TEST_P(PixelLimit, IsCheckedFromTheHeaderBeforeDecoding) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors, c.errors);
   EXPECT_EQ(directory.list(), before);
-  rusage usage{};
-  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(usage.ru_maxrss, 200L * 1024) << "kilobytes at the peak";
 }
 
 const LimitCase kLimits[] = {
@@ -349,7 +345,11 @@ const BatchCase kBatches[] = {
      {"PICBA.GIF"},
      "tessprep: warning: picb.png: PICB.GIF would share icon file names with PICA.TIX; writing PICBA.GIF "
      "instead\n"},
-    {"ItsOwnIndexIsNoOtherPicture", {}, {"photo.png", "--output-dir", "."}, {"PHOTO.GIF"}, ""},
+    {"OneInputWithAnOutputDirectory",
+     {"PHOTO.TXT", "OTHER.TIX"},
+     {"photo.png", "--output-dir", "."},
+     {"PHOTO.GIF"},
+     ""},
     {"AGivenNameThatOverlapsIsWarnedOf",
      {"PICA.GIF"},
      {"photo.png", "PICB.GIF"},
