@@ -8,7 +8,7 @@
 # reference.gif holds the 16 reference colours as tessprep writes them (each
 # 6-bit component c as 4c + c div 16), made from a PPM written here.
 # bench/run_timer.c times each process alone and reads its peak memory; the
-# two programs take turns, RUNS times each. Prints the medians, the ratios
+# two programs take turns, RUNS pairs. Prints the medians, the ratios
 # and whether the goals (5 times as fast, at most half the memory) are met.
 # Usage: bench/tessprep_vs_imagemagick.sh [RUNS]
 set -euo pipefail
@@ -19,7 +19,7 @@ command -v "$magick" >/dev/null || { echo "$magick is not installed" >&2; exit 1
 command -v vips >/dev/null || { echo "the vips command (libvips-tools) is not installed" >&2; exit 1; }
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j4 --target tessprep >/dev/null
-tessprep=$PWD/build/prepare/tessprep
+tessprep=$PWD/build/tessprep
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/run_timer" bench/run_timer.c
@@ -59,27 +59,20 @@ COLOURS
 "$magick" "$work/reference.ppm" "$work/reference.gif"
 
 # Both programs once, to check they do the job and to warm the caches.
-(cd "$work" && "$tessprep" --quiet photo.jpg PIC.GIF && "$magick" photo.jpg -resize 640x480 -remap reference.gif GIF87:IM.GIF)
+(cd "$work" && "$tessprep" --quiet --force photo.jpg PIC.GIF && "$magick" photo.jpg -resize 640x480 -remap reference.gif GIF87:IM.GIF)
 for gif in PIC.GIF IM.GIF; do
   [ "$(head -c 6 "$work/$gif")" = GIF87a ] || { echo "$gif is not GIF87a" >&2; exit 1; }
 done
 echo "tessprep wrote $(vipsheader -f width "$work/PIC.GIF") x $(vipsheader -f height "$work/PIC.GIF")," \
   "ImageMagick $(vipsheader -f width "$work/IM.GIF") x $(vipsheader -f height "$work/IM.GIF")"
 
-# Turn by turn: one run of each, RUNS times; each timer keeps its median.
-tessprep_times=() magick_times=() tessprep_peak=0 magick_peak=0
-for ((run = 0; run < runs; run++)); do
-  read -r ms kb < <("$work/run_timer" 1 "$work" "$tessprep" --quiet photo.jpg PIC.GIF)
-  tessprep_times+=("$ms"); ((kb > tessprep_peak)) && tessprep_peak=$kb
-  read -r ms kb < <("$work/run_timer" 1 "$work" "$magick" photo.jpg -resize 640x480 -remap reference.gif GIF87:IM.GIF)
-  magick_times+=("$ms"); ((kb > magick_peak)) && magick_peak=$kb
-done
-median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-tessprep_ms=$(median "${tessprep_times[@]}")
-magick_ms=$(median "${magick_times[@]}")
+# Turn by turn: one run of each, RUNS pairs; the timer keeps the medians.
+read -r _ _ _ tessprep_ms magick_ms tessprep_peak magick_peak _ < <(
+  "$work/run_timer" "$runs" "$work" "$tessprep" --quiet --force photo.jpg PIC.GIF -- \
+    "$(command -v "$magick")" photo.jpg -resize 640x480 -remap reference.gif GIF87:IM.GIF)
 speed=$(awk -v a="$magick_ms" -v b="$tessprep_ms" 'BEGIN { printf "%.1f", a / b }')
 memory=$(awk -v a="$tessprep_peak" -v b="$magick_peak" 'BEGIN { printf "%.2f", a / b }')
-echo "4000 x 3000 JPEG to 640 x 480 GIF87a in the reference colours, median of $runs runs, $(nproc) cores," \
+echo "4000 x 3000 JPEG to 640 x 480 GIF87a in the reference colours, median of $runs pairs, $(nproc) cores," \
   "load $(cut -d' ' -f1 /proc/loadavg)"
 printf '%-12s %10s %10s\n' program ms 'peak KB'
 printf '%-12s %10s %10s\n' tessprep "$tessprep_ms" "$tessprep_peak" ImageMagick "$magick_ms" "$magick_peak"

@@ -58,6 +58,49 @@ std::optional<std::string> outputNameWarning(std::string_view outputPath) {
   return std::nullopt;
 }
 
+namespace {
+
+// A counter as the converter writes it: digits, the first not 0.
+bool isCounter(std::string_view text) {
+  return !text.empty() && text[0] != '0' && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether `name` is `prefix` followed by a counter.
+bool isNumberedName(std::string_view name, std::string_view prefix) {
+  return name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
+         isCounter(name.substr(prefix.size()));
+}
+
+}  // namespace
+
+bool iconFamiliesOverlap(std::string_view base, std::string_view otherBase) {
+  const std::string a = asciiUpper(base);
+  const std::string b = asciiUpper(otherBase);
+  if (a == b) return true;
+  if (a.empty() || b.empty()) return false;
+  // The prefixes the counters follow.
+  const std::string_view prefixA = std::string_view(a).substr(0, a.size() - 1);
+  const std::string_view prefixB = std::string_view(b).substr(0, b.size() - 1);
+  // One's first icon file among the other's numbered ones.
+  if (isNumberedName(a, prefixB) || isNumberedName(b, prefixA)) return true;
+  // Numbered files of both: the same prefix, or the longer one is the
+  // shorter followed by the start of a counter.
+  if (prefixA == prefixB) return true;
+  const std::string_view shorter = prefixA.size() < prefixB.size() ? prefixA : prefixB;
+  const std::string_view longer = prefixA.size() < prefixB.size() ? prefixB : prefixA;
+  return isNumberedName(longer, shorter);
+}
+
+std::vector<std::string> replacementBases(std::string_view base) {
+  std::vector<std::string> bases;
+  const std::string upper = asciiUpper(base);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) bases.push_back(upper.substr(0, 7) + letter);
+  for (char first = 'A'; first <= 'Z'; ++first) {
+    for (char second = 'A'; second <= 'Z'; ++second) bases.push_back(upper.substr(0, 6) + first + second);
+  }
+  return bases;
+}
+
 std::string converterPictureName(std::string_view outputPath) {
   if (endsWithGif(outputPath)) {
     const std::string_view withoutExtension = outputPath.substr(0, outputPath.size() - 4);

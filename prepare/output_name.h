@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tesselor::prepare {
 
@@ -19,6 +20,19 @@ std::string defaultOutputName(std::string_view inputPath);
 // A one-line warning for an output whose base name is longer than 8
 // characters, ends in a digit or holds a blank; none for a fitting name.
 std::optional<std::string> outputNameWarning(std::string_view outputPath);
+
+// Whether the converter's files for two base names (each uppercase or not,
+// compared whatever their case) can share a name: BASE.GIF, BASE.TIX,
+// BASE.ico and the numbered icon files, the base without its last
+// character followed by a counter (1, 2, ... without leading zeros), with
+// ".ico". So "F" and "V" overlap (both number theirs "1.ico"), as do
+// "PICA" and "PICB" ("PIC1.ico"), and "F" and "1X" ("11.ico").
+bool iconFamiliesOverlap(std::string_view base, std::string_view otherBase);
+
+// The names tried, in order, in place of a default base name whose files
+// would collide: the base cut to 7 characters followed by one letter A to
+// Z, then cut to 6 followed by two letters AA to ZZ. None ends in a digit.
+std::vector<std::string> replacementBases(std::string_view base);
 
 // What to type after "tesselor" to open the output: the name without its
 // ".GIF" when that leaves no "." in it (the converter adds ".GIF" to a name

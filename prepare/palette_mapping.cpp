@@ -177,6 +177,10 @@ IndexedPicture ReferenceMapper::finish() {
 }
 
 IndexedPicture quantisePicture(const RgbaPicture& picture, int maxColours, bool dither) {
+  // One thread: at the screen's sizes more give no shorter run (measured:
+  // 0.35 s with one, 0.33 s with four), and with one to each core the
+  // OpenMP threads spent many times the run's time spinning while waiting.
+  omp_set_num_threads(1);
   Remapped remapped = remap(picture.pixels.data(), picture.width, picture.height, {}, maxColours, dither);
   IndexedPicture indexed;
   indexed.width = picture.width;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "prepare/display_targets.h"
+#include "prepare/prepare_error.h"
 
 namespace tesselor::prepare {
 
@@ -18,10 +19,35 @@ FitRequest fitRequestFor(const PrepareOptions& options) {
   }
   request.crop = options.crop;
   request.enlarge = options.enlarge;
+  request.pixelLimit = options.pixelLimit;
   return request;
 }
 
 namespace {
+
+// vips_foreign_find_load_source names the loader by its class.
+bool isLoader(const char* loader, const char* className) {
+  return loader != nullptr && std::strcmp(loader, className) == 0;
+}
+
+void checkPixelLimit(const vips::VImage& header, const FitRequest& request, const std::string& path,
+                     const char* loader) {
+  long long limit = request.pixelLimit;
+  if (limit == 0) {
+    limit = kDefaultPixelLimit;
+    if (isLoader(loader, "VipsForeignLoadNsgifSource")) limit = kDefaultGifPixelLimit;
+    if (isLoader(loader, "VipsForeignLoadPngSource")) {
+      const long long bytesPerPixel =
+          static_cast<long long>(header.bands()) * (header.format() == VIPS_FORMAT_USHORT ? 4 : 1);
+      limit = std::min(limit, kDefaultPngSampleBytes / std::max(1LL, bytesPerPixel));
+    }
+  }
+  const long long pixels = static_cast<long long>(header.width()) * header.height();
+  if (pixels > limit) {
+    throw PrepareError(path + ": declares " + std::to_string(header.width()) + " x " + std::to_string(header.height()) +
+                       " pixels, more than the limit of " + std::to_string(limit) + " (--max-pixels raises it)");
+  }
+}
 
 // The scale from the picture's upright size to the fitted one.
 double scaleFor(int width, int height, const FitRequest& request) {
@@ -35,8 +61,9 @@ double scaleFor(int width, int height, const FitRequest& request) {
 // take it down to just above the final size, and the lanczos3 step after
 // it still does the rest. For a camera picture to the screen that is
 // decoding at a quarter instead of a half: a third of a whole run saved.
-vips::VImage fitJpeg(vips::VSource source, const FitRequest& request) {
+vips::VImage fitJpeg(vips::VSource source, const FitRequest& request, const std::string& path) {
   const vips::VImage header = vips::VImage::jpegload_source(source);
+  checkPixelLimit(header, request, path, nullptr);
   int width = header.width();
   int height = header.height();
   // Orientations 5 to 8 turn the picture by a quarter.
@@ -60,10 +87,12 @@ vips::VImage fitJpeg(vips::VSource source, const FitRequest& request) {
 
 }  // namespace
 
-vips::VImage fitPicture(vips::VSource source, const FitRequest& request) {
+vips::VImage fitPicture(vips::VSource source, const FitRequest& request, const std::string& path) {
   const char* loader = vips_foreign_find_load_source(source.get_source());
   if (loader == nullptr) vips_error_clear();  // thumbnail_source says it again
-  if (loader != nullptr && std::strcmp(loader, "jpegload_source") == 0) return fitJpeg(source, request);
+  if (isLoader(loader, "VipsForeignLoadJpegSource")) return fitJpeg(source, request, path);
+  // The header alone (its pixels are not decoded) says the size.
+  if (loader != nullptr) checkPixelLimit(vips::VImage::new_from_source(source, ""), request, path, loader);
   // The thumbnail path: shrink-on-load, then lanczos3 for the rest of the
   // way; alpha is premultiplied while resampling, so transparent pixels
   // leave no fringe.

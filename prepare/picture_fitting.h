@@ -4,6 +4,7 @@
 // it keeping its aspect ratio (never enlarged unless asked), or with --crop
 // scaled to fill it and cut to it around the centre.
 
+#include <string>
 #include <vips/vips8>
 
 #include "prepare/prepare_options.h"
@@ -15,6 +16,7 @@ struct FitRequest {
   int boxHeight = 0;
   bool crop = false;
   bool enlarge = false;
+  long long pixelLimit = 0;  // the most pixels the file may declare; 0: the defaults for its format
 };
 
 FitRequest fitRequestFor(const PrepareOptions& options);
@@ -24,6 +26,8 @@ FitRequest fitRequestFor(const PrepareOptions& options);
 // the pixels are computed. libvips shrinks while it decodes where the
 // format allows (JPEG by 2, 4 or 8, WebP, TIFF pyramids) and reads the
 // others line by line, so a picture is never held whole at its full size.
-vips::VImage fitPicture(vips::VSource source, const FitRequest& request);
+// A picture whose header declares more than `request.pixelLimit` pixels is
+// refused from its header alone: PrepareError naming `path`.
+vips::VImage fitPicture(vips::VSource source, const FitRequest& request, const std::string& path);
 
 }  // namespace tesselor::prepare

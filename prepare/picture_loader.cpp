@@ -19,7 +19,10 @@ namespace {
 std::vector<std::string> libraryWarnings;
 
 void collectWarning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* message, gpointer /*data*/) {
-  const std::string text = message != nullptr ? message : "";
+  std::string text = message != nullptr ? message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  // The count of the warnings that follow says nothing of its own.
+  if (text.rfind("read gave ", 0) == 0) return;
   for (const std::string& seen : libraryWarnings) {
     if (seen == text) return;
   }
@@ -149,6 +152,12 @@ ImageLibrary::ImageLibrary(const char* programName, const std::string& picturePa
   // FITS, raw matrices and others) stay off: tessprep is run on pictures
   // from anywhere.
   vips_block_untrusted_set(TRUE);
+  // Raw matrices of numbers as text are no pictures either (libvips does
+  // not mark that loader).
+  vips_operation_block_set("VipsForeignLoadMatrix", TRUE);
+  // One picture a process: nothing to gain from keeping operations, and a
+  // loader kept would close (and tell what it met) only at the end.
+  vips_cache_set_max(0);
   // Decoding a picture is one stream: beyond two threads, the others only
   // wait (and take memory). VIPS_CONCURRENCY, when set, decides instead.
   if (std::getenv("VIPS_CONCURRENCY") == nullptr) vips_concurrency_set(2);
@@ -165,25 +174,29 @@ void loadPicture(const std::string& path, const FitRequest& request, const std::
   checkIsPictureFile(path);
   libraryWarnings.clear();
   try {
-    const vips::VImage image =
-        toOpaqueRgba(fitPicture(vips::VSource::new_from_file(path.c_str()), request), background);
-    const long long pixelCount = static_cast<long long>(image.width()) * image.height();
-    if (pixelCount > kLargestPicture) {
-      throw PrepareError(path + ": fitted to " + std::to_string(image.width()) + " x " +
-                         std::to_string(image.height()) + " it would have more than " +
-                         std::to_string(kLargestPicture) + " pixels; give a smaller --size");
+    {
+      const vips::VImage image =
+          toOpaqueRgba(fitPicture(vips::VSource::new_from_file(path.c_str()), request, path), background);
+      const long long pixelCount = static_cast<long long>(image.width()) * image.height();
+      if (pixelCount > kLargestPicture) {
+        throw PrepareError(path + ": fitted to " + std::to_string(image.width()) + " x " +
+                           std::to_string(image.height()) + " it would have more than " +
+                           std::to_string(kLargestPicture) + " pixels; give a smaller --size");
+      }
+      picture.width = image.width();
+      picture.height = image.height();
+      picture.pixels.assign(static_cast<std::size_t>(pixelCount) * 4, 0);
+      // libvips computes the picture on its threads and hands the rows over
+      // in order from the top; each band of them goes on at once, to be
+      // worked on while the next ones decode.
+      BandWriter writer{picture, bandReady, bandCountFor(picture.height), 0, 0, nullptr};
+      if (vips_sink_disc(image.get_image(), writeRows, &writer) != 0) {
+        if (writer.failure) std::rethrow_exception(writer.failure);
+        throw vips::VError();
+      }
     }
-    picture.width = image.width();
-    picture.height = image.height();
-    picture.pixels.assign(static_cast<std::size_t>(pixelCount) * 4, 0);
-    // libvips computes the picture on its threads and hands the rows over
-    // in order from the top; each band of them goes on at once, to be
-    // worked on while the next ones decode.
-    BandWriter writer{picture, bandReady, bandCountFor(picture.height), 0, 0, nullptr};
-    if (vips_sink_disc(image.get_image(), writeRows, &writer) != 0) {
-      if (writer.failure) std::rethrow_exception(writer.failure);
-      throw vips::VError();
-    }
+    // Some loaders (libjpeg's) report what they met only as the picture
+    // closes, above.
     for (const std::string& warning : libraryWarnings) {
       if (isHoleInThePicture(warning)) {
         throw PrepareError(path + ": cannot read the picture: part of it cannot be decoded" + reasons());

@@ -4,17 +4,27 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ascii_case.h"
 #include "prepare/prepare_error.h"
 
 namespace tesselor::prepare {
 
 const char* const kUsageText =
-    "Usage: tessprep INPUT [OUTPUT] [options]\n"
+    "Usage: tessprep INPUT [OUTPUT.GIF] [options]\n"
+    "       tessprep INPUT... [--output-dir DIR] [options]\n"
     "Turns a picture (PNG, JPEG, WebP, TIFF, GIF, ...) into a GIF87a in the\n"
     "reference palette that tesselor reads, and prints the command to run next.\n"
     "OUTPUT defaults to up to 8 letters and digits of INPUT's name, in capitals,\n"
-    "not ending in a digit, with .GIF, in the current directory.\n"
+    "not ending in a digit, with .GIF, in the current directory; a default name\n"
+    "whose icon files would collide with another picture's is replaced, and said.\n"
+    "Several inputs (or one with --output-dir) each get their default name.\n"
     "\n"
+    "  -f, --force           replace an existing output (never the input itself,\n"
+    "                        nor anything but a regular file)\n"
+    "  --output-dir DIR      write the default names into DIR\n"
+    "  --max-pixels N        refuse a picture declaring more than N pixels, before\n"
+    "                        decoding it (default 100000000; GIF 16000000, PNG\n"
+    "                        200000000 samples, a 16-bit one counting as four)\n"
     "  --mode 0|1|2          the display mode tesselor will use: 0 is 320 x 200,\n"
     "                        1 (the default) and 2 are 640 x 480\n"
     "  --size WxH            fit into W x H pixels (each 1 to 65535) instead of the screen\n"
@@ -27,11 +37,11 @@ const char* const kUsageText =
     "  --no-dither           map every pixel to the nearest colour (pixel art)\n"
     "  --background R,G,B    colour under transparent parts (default 0,0,0)\n"
     "  --quiet               print nothing but errors\n"
-    "  --help                print this text\n"
+    "  -h, --help            print this text\n"
     "  --version             print the version\n"
     "\n"
-    "Exit status: 0 when the GIF is written, 1 when the picture cannot be read or\n"
-    "the GIF cannot be written, 2 for a wrong command line.\n";
+    "Exit status: 0 when every GIF is written, 1 when a picture cannot be read or\n"
+    "its GIF cannot be written, 2 for a wrong command line, 128 + N after signal N.\n";
 
 namespace {
 
@@ -43,8 +53,7 @@ std::optional<int> wholeNumber(std::string_view text) {
   return value;
 }
 
-// "WxH" (or "WXH"): two runs of digits. A well-formed size outside 1 to
-// 65535 is a size out of range rather than a wrong command line.
+// "WxH" (or "WXH"): two runs of digits, each 1 to 65535.
 PictureSize parseSize(std::string_view text) {
   const std::size_t cross = text.find_first_of("xX");
   const auto digitsOnly = [](std::string_view part) {
@@ -60,7 +69,7 @@ PictureSize parseSize(std::string_view text) {
   const int width = side(text.substr(0, cross));
   const int height = side(text.substr(cross + 1));
   if (width < 1 || width > kLargestSide || height < 1 || height > kLargestSide) {
-    throw PrepareError("size " + std::string(text) + " is out of range: width and height run from 1 to 65535");
+    throw UsageError("--size " + std::string(text) + " is out of range: width and height run from 1 to 65535");
   }
   return {width, height};
 }
@@ -79,6 +88,20 @@ std::array<std::uint8_t, 3> parseColour(std::string_view text) {
     if (component < 2) rest = rest.substr(comma + 1);
   }
   return colour;
+}
+
+long long parsePixelLimit(std::string_view text) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || text[0] == '+' || error != std::errc() || next != end || value < 1) {
+    throw UsageError("--max-pixels wants a whole number of at least 1, not '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+bool endsWithGif(const std::string& name) {
+  return name.size() >= 4 && asciiUpper(std::string_view(name).substr(name.size() - 4)) == ".GIF";
 }
 
 }  // namespace
@@ -139,7 +162,14 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
     } else if (name == "--no-dither") {
       if (attached) throw UsageError(name + " takes no value");
       options.dither = false;
-    } else if (name == "--help" && !attached) {
+    } else if (name == "--output-dir") {
+      options.outputDirectory = value();
+      if (options.outputDirectory.empty()) throw UsageError("--output-dir wants a directory, not ''");
+    } else if (name == "--max-pixels") {
+      options.pixelLimit = parsePixelLimit(value());
+    } else if (name == "--force" || name == "-f") {
+      flag(options.force);
+    } else if ((name == "--help" || name == "-h") && !attached) {
       options.request = Request::Help;
       return options;
     } else if (name == "--version" && !attached) {
@@ -150,11 +180,14 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (names.empty()) throw UsageError("no picture named");
-  if (names.size() > 2) throw UsageError("one picture and one output at most, not '" + names[2] + "' as well");
-  options.input = names[0];
-  if (names.size() == 2) {
-    if (names[1].empty()) throw UsageError("the output name is empty");
+  for (const std::string& name : names) {
+    if (name.empty()) throw UsageError("an empty name");
+  }
+  if (names.size() == 2 && endsWithGif(names[1]) && options.outputDirectory.empty()) {
+    options.inputs = {names[0]};
     options.output = names[1];
+  } else {
+    options.inputs = names;
   }
   return options;
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The tessprep command line: INPUT [OUTPUT] and the options, in any order,
-// with "--" ending the options. Long options take their value as the next
-// argument or after "=".
+// The tessprep command line: the names and the options, in any order, with
+// "--" ending the options. Long options take their value as the next
+// argument or after "=". Two names of which the second ends in ".GIF" (in
+// any case) are INPUT and OUTPUT; any other list of names (and every list
+// with --output-dir) is a batch of inputs, each written under its default
+// name.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +12,18 @@
 #include <vector>
 
 namespace tesselor::prepare {
+
+// The most pixels a picture may declare (width x height as stored) before
+// it is decoded, unless --max-pixels says otherwise: 100 M; for a GIF,
+// whose decoder holds the whole frame in memory (4 bytes a pixel, and a
+// copy), 16 M; for a PNG, whose decoding takes about a second for 250 MB
+// of 8-bit samples, as many as make 200 M samples, a 16-bit one counting
+// as four (66 M pixels of 8-bit RGB, 12.5 M of 16-bit RGBA). So that any
+// file of up to a megabyte is done or refused within about a second and
+// 256 MB on one core.
+inline constexpr long long kDefaultPixelLimit = 100'000'000;
+inline constexpr long long kDefaultGifPixelLimit = 16'000'000;
+inline constexpr long long kDefaultPngSampleBytes = 200'000'000;
 
 enum class PaletteChoice { Reference, Picture };
 enum class Request { Run, Help, Version };
@@ -20,9 +35,12 @@ struct PictureSize {
 
 struct PrepareOptions {
   Request request = Request::Run;
-  std::string input;
-  std::string output;  // empty: the default name from the input's name
-  int mode = 1;        // the converter's option letter 0, 1 or 2
+  std::vector<std::string> inputs;  // one or more
+  std::string output;               // empty: the default name from each input's name
+  std::string outputDirectory;      // where default names go; empty: the current directory
+  bool force = false;               // an existing output is replaced
+  long long pixelLimit = 0;         // --max-pixels; 0: the defaults above
+  int mode = 1;                     // the converter's option letter 0, 1 or 2
   bool sizeGiven = false;
   PictureSize size;  // with sizeGiven: the box fitted to instead of the screen
   bool crop = false;
@@ -36,8 +54,8 @@ struct PrepareOptions {
 // The largest width or height a GIF can hold.
 inline constexpr int kLargestSide = 65535;
 
-// Throws UsageError for a malformed command line, PrepareError for a size
-// that is well formed but outside 1 to 65535.
+// Throws UsageError for a wrong command line, every option value that
+// cannot be used among it (a size outside 1 to 65535 too).
 PrepareOptions parseCommandLine(const std::vector<std::string>& arguments);
 
 // What --help prints.

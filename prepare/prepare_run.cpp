@@ -1,20 +1,37 @@
 #include "prepare/prepare_run.h"
 
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <sstream>
 
 #include "prepare/display_targets.h"
 #include "prepare/gif87_encoder.h"
 #include "prepare/output_name.h"
+#include "prepare/output_plan.h"
 #include "prepare/palette_mapping.h"
 #include "prepare/picture_loader.h"
 #include "prepare/prepare_error.h"
 #include "prepare/prepare_options.h"
 #include "prepare/replacing_file.h"
+#include "prepare/shown_text.h"
 
 namespace tesselor::prepare {
 namespace {
 
 constexpr int kIconSide = 30;
+
+// Every line reaches the terminal with its control bytes shown as glyphs.
+void sayLine(std::ostream& stream, const std::string& line) { stream << shownText(line) << '\n'; }
 
 // The option letters tesselor wants for the written picture: N where the
 // pixel values are the colour values, G for the two-colour picture (whose
@@ -42,53 +59,242 @@ std::string shellWord(const std::string& word) {
   return quoted + "'";
 }
 
-void printSummary(const PrepareOptions& options, const std::string& outputPath, const IndexedPicture& picture,
-                  std::ostream& output) {
+// The command to run next. The converter's default area is kept where it
+// takes in every whole icon of the picture; otherwise tscor is given the
+// area of all the whole icons the picture holds on the screen, from 0, 0
+// (edges on the 30-pixel grid, which the converter leaves where they are).
+// So a 640 x 480 picture in mode 1 is scanned to 630, 480, not the
+// default's 630, 330.
+std::string nextCommand(const PrepareOptions& options, const std::string& outputPath, const IndexedPicture& picture) {
   const DisplayTarget& target = displayTarget(options.mode);
   const std::string command =
       "tesselor " + shellWord(converterPictureName(outputPath)) + " " + converterOptions(options);
-  output << outputPath << ": " << picture.width << " x " << picture.height << ", "
-         << (options.palette == PaletteChoice::Reference ? "reference colours" : "its own colours") << ", for mode "
-         << options.mode << " (" << target.screenWidth << " x " << target.screenHeight << "); tesselor scans 0,0 to "
-         << target.scanRight << "," << target.scanBottom << " by default\n";
-  // A picture smaller than the default area: the answers that make tscor
-  // keep the scan inside it, in whole icons.
-  const int right = std::min(picture.width, target.scanRight) / kIconSide * kIconSide;
-  const int bottom = std::min(picture.height, target.scanBottom) / kIconSide * kIconSide;
-  const bool smaller = picture.width < target.scanRight || picture.height < target.scanBottom;
-  if (smaller && right >= kIconSide && bottom >= kIconSide) {
-    output << "printf '0\\n0\\n" << right << "\\n" << bottom << "\\n' | tscor && " << command << "-\n";
-  } else {
-    output << command << "\n";
-  }
+  const int right = std::min(picture.width, target.screenWidth) / kIconSide * kIconSide;
+  const int bottom = std::min(picture.height, target.screenHeight) / kIconSide * kIconSide;
+  const bool defaultTakesAll = picture.width >= target.scanRight && picture.height >= target.scanBottom &&
+                               right <= target.scanRight && bottom <= target.scanBottom;
+  if (right < kIconSide || bottom < kIconSide || defaultTakesAll) return command;
+  return "printf '0\\n0\\n" + std::to_string(right) + "\\n" + std::to_string(bottom) + "\\n' | tscor && " + command +
+         "-";
 }
 
-int prepare(const char* programName, const PrepareOptions& options, std::ostream& output, std::ostream& errors) {
-  const std::string outputPath = options.output.empty() ? defaultOutputName(options.input) : options.output;
-  if (!options.output.empty() && !options.quiet) {
-    if (const auto warning = outputNameWarning(outputPath)) errors << "tessprep: warning: " << *warning << "\n";
+void printSummary(const PrepareOptions& options, const PlannedPicture& planned, const IndexedPicture& picture,
+                  bool batch, std::ostream& output) {
+  const DisplayTarget& target = displayTarget(options.mode);
+  const std::string size = std::to_string(picture.width) + " x " + std::to_string(picture.height);
+  if (batch) {
+    sayLine(output, planned.output + ": " + size + " (" + planned.input +
+                        "); next: " + nextCommand(options, planned.output, picture));
+    return;
   }
-  ImageLibrary library(programName, options.input);
+  sayLine(output, planned.output + ": " + size + ", " +
+                      (options.palette == PaletteChoice::Reference ? "reference colours" : "its own colours") +
+                      ", for mode " + std::to_string(options.mode) + " (" + std::to_string(target.screenWidth) + " x " +
+                      std::to_string(target.screenHeight) + "); tesselor scans 0,0 to " +
+                      std::to_string(target.scanRight) + "," + std::to_string(target.scanBottom) + " by default");
+  sayLine(output, nextCommand(options, planned.output, picture));
+}
+
+// One picture, start to end. Throws PrepareError.
+void preparePicture(const char* programName, const PrepareOptions& options, const PlannedPicture& planned, bool batch,
+                    std::ostream& output, std::ostream& errors) {
+  if (!planned.failure.empty()) throw PrepareError(planned.failure);
+  if (!options.quiet) {
+    for (const std::string& note : planned.notes) sayLine(errors, "tessprep: warning: " + note);
+    if (!options.output.empty()) {
+      if (const auto warning = outputNameWarning(planned.output)) sayLine(errors, "tessprep: warning: " + *warning);
+    }
+  }
+  const Existing existing = options.force ? Existing::Replace : Existing::Refuse;
+  // Before any work: a picture that could not be written is not read.
+  checkOutputPlace(planned.input, planned.output, existing);
+  ImageLibrary library(programName, planned.input);
   RgbaPicture picture;
   IndexedPicture indexed;
   if (options.palette == PaletteChoice::Reference) {
     // Each band is remapped while the next one decodes.
     ReferenceMapper mapper(options.mode, options.dither);
-    loadPicture(options.input, fitRequestFor(options), options.background, picture,
+    loadPicture(planned.input, fitRequestFor(options), options.background, picture,
                 [&](const RgbaPicture& loaded, int top, int bottom) { mapper.startBand(loaded, top, bottom); });
     indexed = mapper.finish();
   } else {
-    loadPicture(options.input, fitRequestFor(options), options.background, picture, {});
+    loadPicture(planned.input, fitRequestFor(options), options.background, picture, {});
     indexed = quantisePicture(picture, displayTarget(options.mode).pictureColours, options.dither);
   }
   if (!options.quiet) {
     for (const std::string& warning : picture.warnings) {
-      errors << "tessprep: " << options.input << ": warning: " << warning << "\n";
+      sayLine(errors, "tessprep: warning: " + planned.input + ": " + warning);
     }
   }
-  replaceFile(outputPath, encodeGif87(indexed));
-  if (!options.quiet) printSummary(options, outputPath, indexed, output);
-  return 0;
+  replaceFile(planned.input, planned.output, encodeGif87(indexed), existing);
+  if (!options.quiet) printSummary(options, planned, indexed, batch, output);
+}
+
+// Runs one picture, its failure reported on `errors`; 0 or 1.
+int prepareReporting(const char* programName, const PrepareOptions& options, const PlannedPicture& planned, bool batch,
+                     std::ostream& output, std::ostream& errors) {
+  try {
+    preparePicture(programName, options, planned, batch, output, errors);
+    return 0;
+  } catch (const PrepareError& error) {
+    sayLine(errors, std::string("tessprep: ") + error.what());
+  } catch (const std::bad_alloc&) {
+    sayLine(errors, "tessprep: " + planned.input + ": out of memory");
+  }
+  return 1;
+}
+
+// The batch's workers, for the signal handler: a signal that ends the run
+// ends them too (each removes its own temporary file).
+constexpr std::size_t kMostWorkers = 256;
+volatile pid_t workerIds[kMostWorkers];
+
+void stopWorkersAndStop(int signalNumber) {
+  for (std::size_t i = 0; i < kMostWorkers; ++i) {
+    if (workerIds[i] > 0) ::kill(workerIds[i], signalNumber);
+  }
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+std::size_t coresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+  return static_cast<std::size_t>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+struct Outcome {
+  int status = 0;
+  std::string output;
+  std::string errors;
+};
+
+struct Worker {
+  std::size_t picture;
+  pid_t processId;
+  int reading;  // the pipe it writes its lines into
+  std::string bytes;
+};
+
+// Each picture in a process of its own, as many side by side as there are
+// cores; the process was started before libvips, so each starts it afresh
+// and nothing (warnings, memory, a crash) passes from one picture to the
+// next. Their lines are printed in the order of the pictures.
+int runBatch(const char* programName, const PrepareOptions& options, const std::vector<PlannedPicture>& plan,
+             std::ostream& output, std::ostream& errors) {
+  const std::size_t workers = std::min({coresAvailable(), plan.size(), kMostWorkers});
+  std::vector<std::optional<Outcome>> outcomes(plan.size());
+  std::vector<Worker> running;
+  std::size_t nextPicture = 0;
+  std::size_t nextPrinted = 0;
+  for (const int signalNumber : kEndingSignals) ::signal(signalNumber, stopWorkersAndStop);
+  output.flush();
+  errors.flush();
+  while (nextPrinted < plan.size()) {
+    while (running.size() < workers && nextPicture < plan.size()) {
+      int ends[2];
+      if (::pipe(ends) != 0) throw PrepareError(std::string("cannot start a worker: ") + std::strerror(errno));
+      const pid_t processId = ::fork();
+      if (processId < 0) throw PrepareError(std::string("cannot start a worker: ") + std::strerror(errno));
+      if (processId == 0) {
+        ::close(ends[0]);
+        for (std::size_t i = 0; i < kMostWorkers; ++i) workerIds[i] = 0;
+        for (const int signalNumber : kEndingSignals) ::signal(signalNumber, SIG_DFL);
+        std::ostringstream pictureOutput;
+        std::ostringstream pictureErrors;
+        const int status =
+            prepareReporting(programName, options, plan[nextPicture], true, pictureOutput, pictureErrors);
+        const std::string bytes = pictureOutput.str() + '\0' + pictureErrors.str();
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+          const ssize_t count = ::write(ends[1], bytes.data() + written, bytes.size() - written);
+          if (count < 0 && errno == EINTR) continue;
+          if (count < 0) break;
+          written += static_cast<std::size_t>(count);
+        }
+        ::_exit(status);
+      }
+      ::close(ends[1]);
+      for (std::size_t i = 0; i < kMostWorkers; ++i) {
+        if (workerIds[i] == 0) {
+          workerIds[i] = processId;
+          break;
+        }
+      }
+      running.push_back({nextPicture++, processId, ends[0], {}});
+    }
+    std::vector<pollfd> waiting;
+    for (const Worker& worker : running) waiting.push_back({worker.reading, POLLIN, 0});
+    if (!waiting.empty() && ::poll(waiting.data(), waiting.size(), -1) < 0 && errno != EINTR) {
+      throw PrepareError(std::string("cannot wait for the workers: ") + std::strerror(errno));
+    }
+    for (std::size_t i = running.size(); i-- > 0;) {
+      if (waiting[i].revents == 0) continue;
+      Worker& worker = running[i];
+      char buffer[4096];
+      const ssize_t count = ::read(worker.reading, buffer, sizeof buffer);
+      if (count < 0 && errno == EINTR) continue;
+      if (count > 0) {
+        worker.bytes.append(buffer, static_cast<std::size_t>(count));
+        continue;
+      }
+      ::close(worker.reading);
+      int waitStatus = 0;
+      while (::waitpid(worker.processId, &waitStatus, 0) < 0 && errno == EINTR) {
+      }
+      for (std::size_t slot = 0; slot < kMostWorkers; ++slot) {
+        if (workerIds[slot] == worker.processId) workerIds[slot] = 0;
+      }
+      Outcome outcome;
+      const std::size_t split = worker.bytes.find('\0');
+      outcome.output = worker.bytes.substr(0, split);
+      if (split != std::string::npos) outcome.errors = worker.bytes.substr(split + 1);
+      if (WIFEXITED(waitStatus)) {
+        outcome.status = WEXITSTATUS(waitStatus);
+      } else {
+        outcome.status = 1;
+        outcome.errors += shownText("tessprep: " + plan[worker.picture].input + ": ended by signal " +
+                                    std::to_string(WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0)) +
+                          "\n";
+      }
+      outcomes[worker.picture] = outcome;
+      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (; nextPrinted < plan.size() && outcomes[nextPrinted]; ++nextPrinted) {
+      errors << outcomes[nextPrinted]->errors << std::flush;
+      output << outcomes[nextPrinted]->output << std::flush;
+    }
+  }
+  for (const int signalNumber : kEndingSignals) ::signal(signalNumber, SIG_DFL);
+  std::vector<std::string> failed;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (outcomes[i]->status != 0) failed.push_back(plan[i].input);
+  }
+  if (failed.empty()) return 0;
+  std::string list;
+  for (const std::string& input : failed) list += (list.empty() ? "" : ", ") + input;
+  sayLine(errors, "tessprep: " + std::to_string(failed.size()) + " of " + std::to_string(plan.size()) +
+                      " pictures not prepared: " + list);
+  return 1;
+}
+
+// One file named twice (also through another spelling or a hard link):
+// the command line is taken for a slip, such as an output meant but not
+// ending in .GIF.
+void refuseRepeatedInputs(const std::vector<std::string>& inputs) {
+  std::map<std::pair<dev_t, ino_t>, std::string> seen;
+  for (const std::string& input : inputs) {
+    struct stat status {};
+    if (::stat(input.c_str(), &status) != 0) continue;
+    const auto [at, added] = seen.emplace(std::pair{status.st_dev, status.st_ino}, input);
+    if (!added) {
+      throw UsageError(input + " and " + at->second +
+                       " are the same file: one picture is named twice (an output is named with .GIF)");
+    }
+  }
 }
 
 }  // namespace
@@ -105,12 +311,16 @@ int runPrepare(const char* programName, const std::vector<std::string>& argument
       output << "tessprep " << TESSPREP_VERSION << "\n";
       return 0;
     }
-    return prepare(programName, options, output, errors);
+    refuseRepeatedInputs(options.inputs);
+    const std::vector<PlannedPicture> plan = planOutputs(options);
+    if (plan.size() == 1) return prepareReporting(programName, options, plan.front(), false, output, errors);
+    return runBatch(programName, options, plan, output, errors);
   } catch (const UsageError& error) {
-    errors << "tessprep: " << error.what() << "\nTry 'tessprep --help' for more information.\n";
+    sayLine(errors, std::string("tessprep: ") + error.what());
+    errors << "Try 'tessprep --help' for more information.\n";
     return 2;
   } catch (const PrepareError& error) {
-    errors << "tessprep: " << error.what() << "\n";
+    sayLine(errors, std::string("tessprep: ") + error.what());
     return 1;
   } catch (const std::bad_alloc&) {
     errors << "tessprep: out of memory\n";

@@ -73,24 +73,19 @@ const BadInputCase kBadInputs[] = {
      [](const auto& d) { writeGoodPng(d, "photo.png"); },
      {"photo.png", "nowhere/PIC.GIF"},
      "nowhere/PIC.GIF: cannot write: No such file or directory\n"},
-    {"SizeOutOfRange",
-     [](const auto& d) { writeGoodPng(d, "photo.png"); },
-     {"photo.png", "PIC.GIF", "--size", "70000x480"},
-     "size 70000x480 is out of range"},
-    {"SizeOfZero",
-     [](const auto& d) { writeGoodPng(d, "photo.png"); },
-     {"photo.png", "PIC.GIF", "--size", "0x480"},
-     "size 0x480 is out of range"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(kBadInputs),
                          [](const auto& testCase) { return testCase.param.name; });
 
+// Past the pixel limit (raised here so that the picture is read): the
+// decoder runs out of data without the whole picture ever being allocated.
 TEST(BadInput, DeclaredHugePictureIsRefusedWithoutAllocatingIt) {
   ScratchDirectory directory;
   // 100000 x 100000 RGB would take 30 GB at full size.
   writeDeclaredHugePng(directory.path() / "huge.png", 100000, 100000);
-  const ProcessResult result = runProgram(TESSPREP_BINARY, {"huge.png", "PIC.GIF"}, directory.path());
+  const ProcessResult result =
+      runProgram(TESSPREP_BINARY, {"huge.png", "PIC.GIF", "--max-pixels", "10000000000"}, directory.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.errors.find("tessprep: huge.png: cannot read the picture: "), 0u) << result.errors;
   EXPECT_EQ(directory.list(), std::vector<std::string>{"huge.png"});
@@ -115,11 +110,12 @@ TEST(BadInput, ReadOnlyDirectoryLeavesNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(directory.path() / "locked"));
 }
 
-TEST(BadInput, ExistingOutputIsReplacedWhole) {
+TEST(BadInput, ExistingOutputIsReplacedWholeWithForce) {
   ScratchDirectory directory;
   writeGoodPng(directory, "photo.png");
   directory.write("PIC.GIF", std::string(100000, 'x'));
-  const ProcessResult result = runProgram(TESSPREP_BINARY, {"photo.png", "PIC.GIF", "--quiet"}, directory.path());
+  const ProcessResult result =
+      runProgram(TESSPREP_BINARY, {"photo.png", "PIC.GIF", "--quiet", "--force"}, directory.path());
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.output, "");
   const std::vector<unsigned char> gif = directory.read("PIC.GIF");
@@ -163,7 +159,30 @@ const CommandLineCase kWrongCommandLines[] = {
      "--background wants R,G,B with each 0 to 255, not '0,256,0'"},
     {"UnknownPalette", {"photo.png", "--palette", "web"}, "--palette is reference or picture, not 'web'"},
     {"FlagWithValue", {"photo.png", "--crop=yes"}, "--crop takes no value"},
-    {"ThreeNames", {"photo.png", "PIC.GIF", "MORE.GIF"}, "one picture and one output at most, not 'MORE.GIF' as well"},
+    {"SizeOutOfRange",
+     {"photo.png", "--size", "70000x480"},
+     "--size 70000x480 is out of range: width and height run from 1 to 65535"},
+    {"SizeOfZeroWidth",
+     {"photo.png", "--size", "0x480"},
+     "--size 0x480 is out of range: width and height run from 1 to 65535"},
+    {"SizeOfZeroHeight",
+     {"photo.png", "--size", "100x0"},
+     "--size 100x0 is out of range: width and height run from 1 to 65535"},
+    {"PixelLimitOfZero",
+     {"photo.png", "--max-pixels", "0"},
+     "--max-pixels wants a whole number of at least 1, not '0'"},
+    {"PixelLimitNotANumber",
+     {"photo.png", "--max-pixels=lots"},
+     "--max-pixels wants a whole number of at least 1, not 'lots'"},
+    {"EmptyOutputDirectory", {"photo.png", "--output-dir="}, "--output-dir wants a directory, not ''"},
+    {"ForceWithValue", {"photo.png", "--force=yes"}, "--force takes no value"},
+    {"OnePictureTwice",
+     {"photo.png", "photo.png"},
+     "photo.png and photo.png are the same file: one picture is named twice (an output is named with .GIF)"},
+    {"OnePictureTwiceSpelledOtherwise",
+     {"photo.png", "./photo.png"},
+     "./photo.png and photo.png are the same file: one picture is named twice (an output is named with .GIF)"},
+    {"EmptyName", {"photo.png", ""}, "an empty name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, WrongCommandLine, ::testing::ValuesIn(kWrongCommandLines),

@@ -65,4 +65,8 @@ void writeGifAnimation(const std::filesystem::path& path, const ColourGrid& firs
 // a few rows of image data and no end: libpng fails when it runs out.
 void writeDeclaredHugePng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height);
 
+// A whole, valid 1-bit grey PNG of zeros (it compresses to almost nothing:
+// 65535 x 65535 is about half a megabyte).
+void writeBlankOneBitPng(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height);
+
 }  // namespace tesselor::testing

@@ -90,7 +90,7 @@ TEST(PrepareRun, DefaultOutputGoesToTheCurrentDirectory) {
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.output,
             "HOLIDAY.GIF: 640 x 480, reference colours, for mode 1 (640 x 480); tesselor scans 0,0 to 630,330 by "
-            "default\ntesselor HOLIDAY 1N\n");
+            "default\nprintf '0\\n0\\n630\\n480\\n' | tscor && tesselor HOLIDAY 1N-\n");
   EXPECT_TRUE(std::filesystem::exists(directory.path() / "HOLIDAY.GIF"));
 }
 
@@ -184,7 +184,7 @@ TEST(PrepareRun, HelpAndVersion) {
   ScratchDirectory directory;
   const ProcessResult help = runProgram(TESSPREP_BINARY, {"--help"}, directory.path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.find("Usage: tessprep INPUT [OUTPUT] [options]\n"), 0u);
+  EXPECT_EQ(help.output.find("Usage: tessprep INPUT [OUTPUT.GIF] [options]\n"), 0u);
   const ProcessResult version = runProgram(TESSPREP_BINARY, {"--version"}, directory.path());
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.find("tessprep "), 0u);

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Times tessprep's batch against a Pillow loop doing the same job in one
+# process, and one picture against vipsthumbnail, side by side:
+#   tessprep --force --quiet photo1.jpg ... photo8.jpg
+#   python3 pillow_loop.py photo1.jpg ... photo8.jpg   (draft, convert('RGB'),
+#       thumbnail((640, 480)), quantize(palette=the 16 reference colours,
+#       dither=FLOYDSTEINBERG), save as GIF)
+#   tessprep --force --quiet photo1.jpg PIC.GIF
+#   vipsthumbnail photo1.jpg -s 640x480 -o thumb.v   (the fitting alone, into
+#       libvips' own format: no remapping, no encoding)
+# The photographs are 4000 x 3000 JPEGs (quality 90) of smooth libvips perlin
+# noise as colours, each its own. bench/run_timer.c runs each pair of
+# commands PAIRS times, taking turns, each run alone with no shell around it,
+# and prints the medians. Goals: the batch in at most 0.67 of the Pillow
+# loop's time, the one picture within 1.2 times vipsthumbnail's.
+# Usage: bench/tessprep_batch.sh [PAIRS]
+# Environment: BUILD=directory   the build to time (default build/, built first)
+#              PYTHON=program    the Python with Pillow (default Debian's, /usr/bin/python3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pairs=${1:-11}
+python=${PYTHON:-/usr/bin/python3}
+"$python" -c 'import PIL' 2>/dev/null || { echo "Pillow is not installed (Debian package python3-pil)" >&2; exit 2; }
+command -v vipsthumbnail >/dev/null || { echo "vipsthumbnail is not installed (libvips-tools)" >&2; exit 2; }
+build=${BUILD:-}
+if [ -z "$build" ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j4 --target tessprep >/dev/null
+  build=build
+fi
+tessprep=$(realpath "$build/tessprep")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cc -O2 -o "$work/run_timer" bench/run_timer.c
+
+photos=()
+for photo in 1 2 3 4 5 6 7 8; do
+  for band in 1 2 3; do
+    vips perlin "$work/band$band.v" 4000 3000 --cell-size $((97 * band + 50 + 13 * photo)) --seed $((10 * photo + band))
+  done
+  vips bandjoin "$work/band1.v $work/band2.v $work/band3.v" "$work/bands.v"
+  vips linear "$work/bands.v" "$work/scaled.v" 150 128 --uchar
+  vips copy "$work/scaled.v" "$work/photo$photo.jpg[Q=90]"
+  photos+=("photo$photo.jpg")
+done
+rm -f "$work"/*.v
+
+# The Pillow loop, with the reference colours as tessprep stores them (each
+# 6-bit component c as 4c + c div 16).
+cat >"$work/pillow_loop.py" <<'PYTHON'
+import sys
+from PIL import Image
+
+SIX_BIT = [(0, 0, 0), (5, 18, 5), (5, 42, 5), (5, 28, 5), (5, 5, 28), (5, 5, 54), (5, 39, 51), (50, 40, 8),
+           (24, 18, 5), (23, 5, 5), (58, 5, 5), (63, 63, 5), (51, 5, 63), (16, 16, 16), (41, 41, 41), (61, 61, 61)]
+palette = Image.new("P", (1, 1))
+palette.putpalette([4 * c + c // 16 for colour in SIX_BIT for c in colour] * 16)
+for name in sys.argv[1:]:
+    with Image.open(name) as picture:
+        picture.draft("RGB", (640, 480))
+        picture = picture.convert("RGB")
+        picture.thumbnail((640, 480))
+        indexed = picture.quantize(palette=palette, dither=Image.Dither.FLOYDSTEINBERG)
+        indexed.save(name.rsplit(".", 1)[0] + "_pillow.gif", "GIF")
+PYTHON
+
+# Each once, to check that they do the job and to warm the caches.
+(cd "$work" && "$tessprep" --force --quiet "${photos[@]}" && "$python" pillow_loop.py "${photos[@]}")
+for photo in 1 2 3 4 5 6 7 8; do
+  [ "$(head -c 6 "$work/PHOTO.GIF")" = GIF87a ] || { echo "PHOTO.GIF is not GIF87a" >&2; exit 1; }
+  [ -s "$work/photo${photo}_pillow.gif" ] || { echo "Pillow wrote no photo${photo}_pillow.gif" >&2; exit 1; }
+done
+ls "$work"/PHOTO*.GIF | wc -l | grep -qx 8 || { echo "tessprep did not write 8 GIFs" >&2; exit 1; }
+
+echo "8 JPEGs of 4000 x 3000 to 640 x 480 GIFs in the reference colours; $pairs pairs, $(nproc) cores," \
+  "load $(cut -d' ' -f1 /proc/loadavg)"
+read -r batch_ratio batch_q1 batch_q3 batch_ms pillow_ms batch_kb pillow_kb _ < <(
+  "$work/run_timer" "$pairs" "$work" "$tessprep" --force --quiet "${photos[@]}" -- \
+    "$python" pillow_loop.py "${photos[@]}")
+read -r one_ratio one_q1 one_q3 one_ms thumb_ms one_kb thumb_kb _ < <(
+  "$work/run_timer" "$pairs" "$work" "$tessprep" --force --quiet photo1.jpg PIC.GIF -- \
+    "$(command -v vipsthumbnail)" photo1.jpg -s 640x480 -o thumb.v)
+printf '%-40s %8s %10s\n' run ms 'peak KB'
+printf '%-40s %8s %10s\n' "tessprep, the 8 photos in one run" "$batch_ms" "$batch_kb" \
+  "Pillow loop, the 8 photos" "$pillow_ms" "$pillow_kb" \
+  "tessprep, one photo" "$one_ms" "$one_kb" \
+  "vipsthumbnail, one photo" "$thumb_ms" "$thumb_kb"
+echo "batch: $batch_ratio of the Pillow loop's time (quartiles $batch_q1 to $batch_q3; goal: at most 0.67)"
+echo "one photo: $one_ratio of vipsthumbnail's time (quartiles $one_q1 to $one_q3; goal: at most 1.2)"
+awk -v b="$batch_ratio" -v o="$one_ratio" 'BEGIN { exit !(b <= 0.67 && o <= 1.2) }' && echo "goals met" ||
+  { echo "goals NOT met"; exit 1; }
