@@ -345,8 +345,14 @@ TEST_P(TerminalRunEnd, SaysWhatWasWrittenAndShowsTheIconsInTheScrollBack) {
   // first, 60 to a file.
   const std::size_t icons = scratch.read("PIC.TIX").size() / 36;
   ASSERT_GT(icons, 60u);
-  const std::string line = "PIC.TIX: " + std::to_string(icons) + " icons in " + std::to_string((icons + 59) / 60) +
-                           " icon image files (PIC.ico, PI1.ICO";
+  const std::size_t files = (icons + 59) / 60;
+  ASSERT_EQ(files, 4u);
+  // The files as they are on disk (the index names the numbered ones in
+  // capitals), the line within 80 columns.
+  ASSERT_FALSE(scratch.read("PI3.ico").empty());
+  const std::string line =
+      "PIC.TIX: " + std::to_string(icons) + " icons in 4 icon image files (PIC.ico, PI1.ico, ..., PI3.ico)";
+  ASSERT_LE(line.size(), 80u);
   const std::size_t at = seen.find(line);
   ASSERT_NE(at, std::string::npos) << line << " in " << seen;
   EXPECT_LT(seen.find("Tessellor V1.01  Icon utility for Orlavenix"), at) << "after the closing banner";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/colour_comparison.h"
 #include "converter/reference_palette.h"
 #include "screen/display_modes.h"
 #include "screen/screen_services.h"
@@ -258,18 +259,18 @@ TEST(Xterm256, DifferentColoursStayDifferentWhereTheNearestWouldMergeThem) {
   EXPECT_EQ(indices[0], nearestXtermColour(colours[0])) << "the first colour takes its nearest";
 }
 
-TEST(MatcherStatus, TellsTheColoursAsNumbers) {
+TEST(MatcherStatus, TellsTheColoursAsComponents) {
   MatcherRig rig(6, 4, 0x000008, 0x3F3F3F);
   TerminalPresenter presenter(-1, TerminalCapabilities{ColourDepth::None, PixelProtocol::None});
-  ColourMatch match{6, 16, 4, {}};
-  for (std::size_t i = 0; i < 16; ++i) match.reference[i] = kReferencePalette[i].paletteValue();
-  presenter.colourMatchShown(rig.screen, match);
+  presenter.coloursCompared(rig.screen, colourMatchComparison(rig.screen, 6, 16, 4, 255));
   std::string all;
   for (const std::string& line : presenter.statusLines(rig.screen)) all += line + "\n";
-  // Picture colour 6 is (6, 18, 51); entry 4 is (5, 28, 5), value 5 + 256 x 28 + 65536 x 5.
-  EXPECT_NE(all.find("colour 7 of 16 (6,18,51)"), std::string::npos) << all;
-  EXPECT_NE(all.find("entry 4 = " + std::to_string(5 + 256 * 28 + 65536 * 5) + " (5,28,5)"), std::string::npos) << all;
-  EXPECT_NE(all.find("nearest: entry "), std::string::npos) << all;
+  // Picture colour 6 is (6, 18, 51); entry 4 is (5, 28, 5), colour value 3.
+  EXPECT_NE(all.find("picture colour 7 of 16 (6,18,51)"), std::string::npos) << all;
+  EXPECT_NE(all.find("reference entry 4, colour value 3 (5,28,5)"), std::string::npos) << all;
+  EXPECT_EQ(all.find(std::to_string(5 + 256 * 28 + 65536 * 5)), std::string::npos) << "no packed value: " << all;
+  EXPECT_NE(all.find("Ctrl-C quits"), std::string::npos) << all;
+  EXPECT_NE(all.find("nearest: reference entry "), std::string::npos) << all;
 }
 
 }  // namespace
