@@ -52,12 +52,15 @@ ColourComparison colourMatchComparison(const ScreenServices& screen, int picture
   const std::string entry = "reference entry " + std::to_string(candidate);
   ColourComparison comparison;
   comparison.shown = pictureColour;
-  comparison.shownLabels = {"picture colour " + ofAll + " " + components(picture), "picture colour " + ofAll,
-                            "colour " + ofAll, ofAll};
+  const std::string shownComponents = components(picture), proposedComponents = components(proposed);
+  comparison.shownLabels = {"picture colour " + ofAll + " " + shownComponents,
+                            "colour " + ofAll + " " + shownComponents, ofAll + " " + shownComponents, "colour " + ofAll,
+                            ofAll};
   comparison.proposed = candidateColour;
   comparison.proposedLabels = {
-      "proposed: " + entry + ", colour value " + std::to_string(candidate - 1) + " " + components(proposed),
-      entry + " " + components(proposed), entry, "entry " + std::to_string(candidate)};
+      "proposed: " + entry + ", colour value " + std::to_string(candidate - 1) + " " + proposedComponents,
+      entry + " " + proposedComponents, "entry " + std::to_string(candidate) + " " + proposedComponents,
+      "entry " + std::to_string(candidate)};
   comparison.notes = {"< > change", "ENTER takes it", "Ctrl-C quits",
                       "nearest: reference entry " + std::to_string(nearestReferenceEntry(picture))};
   for (const ReferenceColour& colour : kReferencePalette) comparison.choices.push_back(colour.paletteValue());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string_view>
 
 #include "screen/code_page_437.h"
@@ -15,6 +16,11 @@ namespace {
 
 constexpr char32_t kUpperHalfBlock = U'\u2580';
 constexpr char32_t kFullBlock = U'\u2588';
+constexpr char32_t kMediumShade = U'\u2592';
+// The two colours compared: each at least so many columns wide to stand side
+// by side (the shortest labels fit), so many columns apart.
+constexpr int kNarrowestSwatch = 8;
+constexpr int kSwatchGap = 2;
 // The thin frame of a strip: one eighth of a cell on each side.
 constexpr char32_t kFrameTop = U'\u2594', kFrameBottom = U'\u2581', kFrameLeft = U'\u258F', kFrameRight = U'\u2595';
 constexpr std::uint8_t kCodePageFullBlock = 219;
@@ -91,10 +97,34 @@ std::vector<PanelItem> panelItems(const ScreenServices& screen) {
   return items;
 }
 
-// Rows a line of `length` characters takes at `width` columns.
-int wrappedRows(std::size_t length, int width) {
-  if (length == 0) return 1;
-  return static_cast<int>((length + static_cast<std::size_t>(width) - 1) / static_cast<std::size_t>(width));
+// Where a line of text breaks at `width` columns: at the last space that
+// lets a row fit (a word longer than the row is broken inside), the spaces
+// at a break dropped. Each row is its first character and its length.
+std::vector<std::pair<std::size_t, std::size_t>> rowsOfLine(const std::vector<TextCell>& text, int width) {
+  const auto columns = static_cast<std::size_t>(std::max(1, width));
+  std::vector<std::pair<std::size_t, std::size_t>> rows;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t length = std::min(columns, text.size() - start);
+    if (start + length < text.size()) {
+      // Break before the first character that does not fit, at a space.
+      std::size_t space = length;
+      while (space > 0 && !isBlank(text[start + space].character)) --space;
+      if (space > 0) length = space;
+    }
+    std::size_t shown = length;
+    while (shown > 0 && isBlank(text[start + shown - 1].character)) --shown;
+    rows.emplace_back(start, shown);
+    start += length;
+    while (start < text.size() && isBlank(text[start].character)) ++start;
+  }
+  if (rows.empty()) rows.emplace_back(0, 0);
+  return rows;
+}
+
+// Rows a line takes at `width` columns.
+int wrappedRows(const std::vector<TextCell>& text, int width) {
+  return static_cast<int>(rowsOfLine(text, width).size());
 }
 
 // The panel's rows at `width` columns (a margin of one column each side),
@@ -108,7 +138,7 @@ int panelRows(const std::vector<PanelItem>& items, int width, int stripRows) {
       if (i > 0 && items[i - 1].kind == PanelItem::Kind::Text) ++rows;
       rows += stripRows;
     } else {
-      rows += wrappedRows(item.text.size(), inner);
+      rows += wrappedRows(item.text, inner);
     }
   }
   return rows;
@@ -135,6 +165,72 @@ std::uint32_t readableOn(std::uint32_t wanted, std::uint32_t background) {
   constexpr double kReadable = 3.0;
   if (contrastRatio(wanted, background) >= kReadable) return wanted;
   return contrastRatio(0xFFFFFF, background) >= contrastRatio(0x000000, background) ? 0xFFFFFF : 0x000000;
+}
+
+// Puts a cell of the frame, where the part being drawn allows.
+using PutCell = std::function<void(int x, int y, const FrameCell& cell)>;
+
+// Draws a line of the screen's text from column `x`, row `y`, wrapped at
+// spaces at `width` columns, at most `rows` rows of it; returns the row
+// below it.
+int drawText(const ScreenServices& screen, const std::vector<TextCell>& text, int x, int y, int width, int rows,
+             const PutCell& put) {
+  const std::uint32_t background = rgbOf(screen.paletteEntry(0));
+  for (const auto& [start, length] : rowsOfLine(text, width)) {
+    if (rows-- <= 0) break;
+    for (std::size_t k = 0; k < length; ++k) {
+      const TextCell& character = text[start + k];
+      const std::uint32_t colour = readableOn(rgbOf(screen.paletteEntry(character.colour)), background);
+      put(x + static_cast<int>(k), y, FrameCell{codePage437ToUnicode(character.character), colour, background});
+    }
+    ++y;
+  }
+  return y;
+}
+
+// Draws a block of `colour` with a thin frame that contrasts with it, so
+// that it shows even where the block is the background's colour; without
+// colours, a block of `plain` characters.
+void drawSwatch(const FrameArea& area, std::uint32_t colour, ColourDepth depth, char32_t plain, const PutCell& put) {
+  const std::uint32_t frameColour = relativeLuminance(colour) > 0.25 ? 0x404040 : 0xC0C0C0;
+  for (int row = 0; row < area.rows; ++row) {
+    for (int column = 0; column < area.columns; ++column) {
+      FrameCell cell{U' ', colour, colour};
+      if (depth == ColourDepth::None) {
+        cell = FrameCell{plain, 0, 0};
+      } else if (area.rows >= 2 && row == 0) {
+        cell = FrameCell{kFrameTop, frameColour, colour};
+      } else if (area.rows >= 2 && row == area.rows - 1) {
+        cell = FrameCell{kFrameBottom, frameColour, colour};
+      } else if (column == 0) {
+        cell = FrameCell{kFrameLeft, frameColour, colour};
+      } else if (column == area.columns - 1) {
+        cell = FrameCell{kFrameRight, frameColour, colour};
+      }
+      put(area.left + column, area.top + row, cell);
+    }
+  }
+}
+
+// The first of `labels` that fits in `width` columns (the last one cut to
+// it when none does).
+std::string labelFor(const std::vector<std::string>& labels, int width) {
+  const auto columns = static_cast<std::size_t>(std::max(0, width));
+  for (const std::string& label : labels) {
+    if (label.size() <= columns) return label;
+  }
+  return labels.empty() ? std::string() : labels.back().substr(0, columns);
+}
+
+// The panel's lines of text (the strips of blocks left out), without blank
+// lines at the end.
+std::vector<PanelItem> textItems(const ScreenServices& screen) {
+  std::vector<PanelItem> items;
+  for (PanelItem& item : panelItems(screen)) {
+    if (item.kind != PanelItem::Kind::Strip) items.push_back(std::move(item));
+  }
+  while (!items.empty() && items.back().kind == PanelItem::Kind::Blank) items.pop_back();
+  return items;
 }
 
 }  // namespace
@@ -222,6 +318,42 @@ FrameLayout layoutFrame(const ScreenServices& screen, const TerminalSize& size, 
   // A window too small for both: the text alone, strips one row high.
   layout.stripRows = 1;
   layout.panel = FrameArea{0, 0, belowWidth, rowsAvailable};
+  return layout;
+}
+
+FrameLayout layoutComparison(const ScreenServices& screen, const TerminalSize& size, int statusLines) {
+  FrameLayout layout;
+  const int statusRows = std::min(statusLines, std::max(0, size.rows - 1));
+  layout.status = FrameArea{0, size.rows - statusRows, size.columns, statusRows};
+  const int rows = size.rows - statusRows;
+  layout.panel = FrameArea{0, 0, size.columns, rows};
+  const int inner = std::max(1, size.columns - 2);
+  int textRows = 0;
+  for (const PanelItem& item : textItems(screen))
+    textRows += item.kind == PanelItem::Kind::Text ? wrappedRows(item.text, inner) : 1;
+  // Side by side where each gets a few columns, else one above the other;
+  // each block under a label row, at least two rows high where the window
+  // has them (the text gives way first).
+  const bool sideBySide = inner >= 2 * kNarrowestSwatch + kSwatchGap;
+  const int lowest = rows >= 7 ? 2 : 1;
+  const int needed = sideBySide ? 1 + lowest : 2 * (1 + lowest);
+  layout.textRows = std::clamp(rows - needed, 0, textRows);
+  const int gap = rows - layout.textRows - needed > 0 && layout.textRows > 0 ? 1 : 0;
+  const int top = layout.textRows + gap;
+  const int left = size.columns > 2 ? 1 : 0;
+  const int remaining = std::max(0, rows - top);
+  if (sideBySide) {
+    const int width = (inner - kSwatchGap) / 2;
+    // About square at most: a cell is about twice as high as wide.
+    const int height = std::clamp(remaining - 1, 1, std::max(lowest, width / 2));
+    layout.shownSwatch = FrameArea{left, top + 1, width, height};
+    layout.proposedSwatch = FrameArea{left + width + kSwatchGap, top + 1, width, height};
+  } else {
+    const int width = std::min(size.columns, inner);
+    const int height = std::clamp(remaining / 2 - 1, 1, std::max(lowest, width / 2));
+    layout.shownSwatch = FrameArea{left, top + 1, width, height};
+    layout.proposedSwatch = FrameArea{left, top + 2 + height, width, height};
+  }
   return layout;
 }
 
@@ -318,9 +450,11 @@ void ScreenFrameComposer::composePicture(const ScreenServices& screen, const Fra
 }
 
 void ScreenFrameComposer::compose(const ScreenServices& screen, const TerminalSize& windowSize, ColourDepth depth,
-                                  const std::vector<std::string>& status, bool pixelsChanged, CellFrame& frame) {
+                                  const std::vector<std::string>& status, bool pixelsChanged, CellFrame& frame,
+                                  const ColourComparison* comparison) {
   const TerminalSize size = boundedSize(windowSize);
-  layout_ = layoutFrame(screen, size, static_cast<int>(status.size()));
+  layout_ = comparison != nullptr ? layoutComparison(screen, size, static_cast<int>(status.size()))
+                                  : layoutFrame(screen, size, static_cast<int>(status.size()));
   const FrameArea& area = layout_.picture;
   std::array<std::int32_t, 256> palette{};
   for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = screen.paletteEntry(i);
@@ -342,7 +476,11 @@ void ScreenFrameComposer::compose(const ScreenServices& screen, const TerminalSi
       }
     }
   }
-  drawPanel(screen, depth, frame);
+  if (comparison != nullptr) {
+    drawComparison(screen, *comparison, depth, frame);
+  } else {
+    drawPanel(screen, depth, frame);
+  }
   // The status lines, in a light grey on black, cut to the window.
   for (int line = 0; line < layout_.status.rows; ++line) {
     const int y = layout_.status.top + line;
@@ -366,7 +504,7 @@ void ScreenFrameComposer::drawPanel(const ScreenServices& screen, ColourDepth de
   const FrameArea& panel = layout_.panel;
   if (panel.empty()) return;
   const std::uint32_t background = rgbOf(screen.paletteEntry(0));
-  const auto put = [&](int x, int y, const FrameCell& cell) {
+  const PutCell put = [&](int x, int y, const FrameCell& cell) {
     if (x >= panel.left && x < panel.left + panel.columns && y >= panel.top && y < panel.top + panel.rows &&
         x < frame.columns() && y < frame.rows())
       frame.at(x, y) = cell;
@@ -384,42 +522,49 @@ void ScreenFrameComposer::drawPanel(const ScreenServices& screen, ColourDepth de
       continue;
     }
     if (item.kind == PanelItem::Kind::Text) {
-      for (std::size_t k = 0; k < item.text.size(); ++k) {
-        const TextCell& character = item.text[k];
-        const int x = panel.left + 1 + static_cast<int>(k % static_cast<std::size_t>(inner));
-        const int row = y + static_cast<int>(k / static_cast<std::size_t>(inner));
-        const std::uint32_t colour = readableOn(rgbOf(screen.paletteEntry(character.colour)), background);
-        put(x, row, FrameCell{codePage437ToUnicode(character.character), colour, background});
-      }
-      y += wrappedRows(item.text.size(), inner);
+      y = drawText(screen, item.text, panel.left + 1, y, inner, panel.rows, put);
       continue;
     }
     if (i > 0 && items[i - 1].kind == PanelItem::Kind::Text) ++y;
-    const std::uint32_t colour = rgbOf(screen.paletteEntry(item.colour));
-    const int width = std::min(inner, item.blocks * layout_.stripColumns);
-    const int height = layout_.stripRows;
-    // The frame contrasts with the strip's colour, so that it shows even
-    // where the strip is the background's colour.
-    const std::uint32_t frameColour = relativeLuminance(colour) > 0.25 ? 0x404040 : 0xC0C0C0;
-    for (int row = 0; row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        FrameCell cell{U' ', colour, colour};
-        if (depth == ColourDepth::None) {
-          cell = FrameCell{kFullBlock, 0, 0};
-        } else if (height >= 2 && row == 0) {
-          cell = FrameCell{kFrameTop, frameColour, colour};
-        } else if (height >= 2 && row == height - 1) {
-          cell = FrameCell{kFrameBottom, frameColour, colour};
-        } else if (column == 0) {
-          cell = FrameCell{kFrameLeft, frameColour, colour};
-        } else if (column == width - 1) {
-          cell = FrameCell{kFrameRight, frameColour, colour};
-        }
-        put(panel.left + 1 + column, y + row, cell);
-      }
-    }
-    y += height;
+    const FrameArea strip{panel.left + 1, y, std::min(inner, item.blocks * layout_.stripColumns), layout_.stripRows};
+    drawSwatch(strip, rgbOf(screen.paletteEntry(item.colour)), depth, kFullBlock, put);
+    y += strip.rows;
   }
+}
+
+void ScreenFrameComposer::drawComparison(const ScreenServices& screen, const ColourComparison& comparison,
+                                         ColourDepth depth, CellFrame& frame) const {
+  const FrameArea& panel = layout_.panel;
+  if (panel.empty()) return;
+  const std::uint32_t background = rgbOf(screen.paletteEntry(0));
+  const PutCell put = [&](int x, int y, const FrameCell& cell) {
+    if (x >= panel.left && x < panel.left + panel.columns && y >= panel.top && y < panel.top + panel.rows &&
+        x < frame.columns() && y < frame.rows())
+      frame.at(x, y) = cell;
+  };
+  for (int y = panel.top; y < panel.top + panel.rows; ++y) {
+    for (int x = panel.left; x < panel.left + panel.columns; ++x) put(x, y, FrameCell{U' ', background, background});
+  }
+  const int inner = std::max(1, panel.columns - 2);
+  int y = panel.top;
+  for (const PanelItem& item : textItems(screen)) {
+    const int rowsLeft = panel.top + layout_.textRows - y;
+    if (rowsLeft <= 0) break;
+    y = item.kind == PanelItem::Kind::Text ? drawText(screen, item.text, panel.left + 1, y, inner, rowsLeft, put)
+                                           : y + 1;
+  }
+  const std::uint32_t labelColour = readableOn(0xC0C0C0, background);
+  const auto drawLabelled = [&](const FrameArea& area, const std::vector<std::string>& labels, int colour,
+                                char32_t plain) {
+    const std::string label = labelFor(labels, area.columns);
+    for (std::size_t k = 0; k < label.size(); ++k) {
+      put(area.left + static_cast<int>(k), area.top - 1,
+          FrameCell{static_cast<char32_t>(static_cast<unsigned char>(label[k])), labelColour, background});
+    }
+    drawSwatch(area, rgbOf(screen.paletteEntry(colour)), depth, plain, put);
+  };
+  drawLabelled(layout_.shownSwatch, comparison.shownLabels, comparison.shown, kFullBlock);
+  drawLabelled(layout_.proposedSwatch, comparison.proposedLabels, comparison.proposed, kMediumShade);
 }
 
 }  // namespace tesselor

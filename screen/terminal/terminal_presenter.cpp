@@ -190,10 +190,8 @@ void TerminalPresenter::coloursCompared(const ScreenServices&, const ColourCompa
 std::vector<std::string> TerminalPresenter::statusLines(const ScreenServices&) const {
   if (!comparison_) return {};
   const ColourComparison& comparison = *comparison_;
-  std::vector<std::string> fields;
-  if (!comparison.shownLabels.empty()) fields.push_back(comparison.shownLabels.front());
-  if (!comparison.proposedLabels.empty()) fields.push_back(comparison.proposedLabels.front());
-  fields.insert(fields.end(), comparison.notes.begin(), comparison.notes.end());
+  // What each colour is stands on its swatch; the notes come here.
+  std::vector<std::string> fields = comparison.notes;
   if (capabilities_.colours == ColourDepth::Indexed256) fields.push_back("colours approximate (256-colour terminal)");
   const TerminalSize size = boundedSize(terminalSize());
   return joinIntoLines(fields, size.columns, size.rows < kRowsForFullStatus ? 1 : kLongestStatus);
@@ -363,7 +361,8 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
       shownValid_ = false;
     }
     if (capabilities_.colours == ColourDepth::Indexed256) updateXtermIndices(screen);
-    composer_.compose(screen, size, capabilities_.colours, statusLines(screen), pixelsChanged, next_);
+    composer_.compose(screen, size, capabilities_.colours, statusLines(screen), pixelsChanged, next_,
+                      comparison_ ? &*comparison_ : nullptr);
     if (!shownValid_) shown_ = CellFrame();
     appendFrameDifference(pending_, shown_, next_, capabilities_.colours,
                           capabilities_.colours == ColourDepth::Indexed256 ? &xtermIndices_ : nullptr);
