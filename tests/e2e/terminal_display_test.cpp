@@ -326,10 +326,13 @@ TEST(TerminalDisplay, CtrlZDuringLineInputThenFgShowsTheLineAgainAndKeepsEditing
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "123\r\n50\r\n200\r\n150\r\n") << "the line kept its 12";
 }
 
+// How the preview shows: in colours, in plain block symbols (NO_COLOR, as
+// tixview draws then), or not at all.
+enum class Preview { Coloured, Plain, None };
 struct PreviewCase {
   const char* name;
   const char* environment;
-  bool preview;
+  Preview preview;
 };
 void PrintTo(const PreviewCase& value, std::ostream* out) { *out << value.name; }
 
@@ -358,15 +361,26 @@ TEST_P(TerminalRunEnd, SaysWhatWasWrittenAndShowsTheIconsInTheScrollBack) {
   EXPECT_LT(seen.find("Tessellor V1.01  Icon utility for Orlavenix"), at) << "after the closing banner";
   // The stripes' reference colours (the grey-scale match of red, green and
   // blue), between the line and the shell's next line.
-  const std::string after = seen.substr(at, seen.find("status=") - at);
+  const std::string after = seen.substr(at + line.size(), seen.find("status=") - at - line.size());
   const bool coloured = after.find("48;2;") != std::string::npos || after.find("38;2;") != std::string::npos;
-  EXPECT_EQ(coloured, GetParam().preview) << after;
+  EXPECT_EQ(coloured, GetParam().preview == Preview::Coloured) << after;
+  // Symbols of the upper and lower half, the quadrants or the whole block.
+  bool symbols = false;
+  for (const char* symbol : {"\u2580", "\u2584", "\u2588", "\u258C", "\u2590", "\u2596", "\u2597", "\u2598", "\u2599",
+                             "\u259A", "\u259B", "\u259C", "\u259D", "\u259E", "\u259F"})
+    symbols = symbols || after.find(symbol) != std::string::npos;
+  if (GetParam().preview == Preview::Plain) {
+    EXPECT_TRUE(symbols) << "a monochrome preview: " << after;
+  } else if (GetParam().preview == Preview::None) {
+    EXPECT_FALSE(symbols || coloured) << after;
+  }
   EXPECT_EQ(window.show("#{alternate_on}"), "0") << "in the normal screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Previews, TerminalRunEnd,
-                         ::testing::Values(PreviewCase{"WithPreview", "", true},
-                                           PreviewCase{"PreviewNone", "TESSELOR_PREVIEW=none", false}),
+                         ::testing::Values(PreviewCase{"WithPreview", "", Preview::Coloured},
+                                           PreviewCase{"NoColour", "NO_COLOR=1", Preview::Plain},
+                                           PreviewCase{"PreviewNone", "TESSELOR_PREVIEW=none", Preview::None}),
                          [](const ::testing::TestParamInfo<PreviewCase>& run) { return run.param.name; });
 
 // One row of 21 icons, 630 pixels wide as the default scan area of modes 12
