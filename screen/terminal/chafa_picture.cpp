@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "screen/terminal/chafa_library.h"
@@ -10,6 +11,18 @@ namespace tesselor {
 namespace {
 
 #if TESSELOR_HAVE_CHAFA
+// libchafa's threads for a picture: one for every so many pixels, at most as
+// many as the processor runs at once (libchafa's default is one for each,
+// which costs more to start than a small picture takes to draw).
+constexpr std::size_t kPixelsPerThread = 128 * 1024;
+
+int threadsFor(const RgbImage& image) {
+  const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  const std::size_t wanted = pixels / kPixelsPerThread + 1;
+  const std::size_t available = std::max(1U, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min(wanted, available));
+}
+
 std::vector<std::uint8_t> withOpaqueAlpha(const RgbImage& image) {
   const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   std::vector<std::uint8_t> rgba(pixels * 4);
@@ -34,6 +47,7 @@ std::string chafaPicture(const RgbImage& image, const ChafaTarget& target) {
 #else
   const ChafaLibrary* chafa = chafaLibrary();
   if (chafa == nullptr) return {};
+  chafa->setThreads(threadsFor(image));
   ChafaCanvasConfig* config = chafa->canvasConfigNew();
   chafa->canvasConfigSetGeometry(config, target.columns, target.rows);
   switch (target.colours) {

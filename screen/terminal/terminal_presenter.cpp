@@ -263,9 +263,11 @@ void TerminalPresenter::flush(const ScreenServices& screen) {
   if (!graphicsShown_ && terminal_session::takeContinued()) reprintCurrentLine(screen);
   if (graphicsShown_ && screen.mode().graphics) {
     if (terminal_session::takeRedrawRequest()) forgetShownFrame();
-    // A pixel frame now would be replaced before anyone saw it, unless a
-    // wait for a key follows.
-    if (dirty_ && (waitFollows_ || !pixelFramesWanted(screen))) drawPacedFrame(screen);
+    // A frame now would be replaced before anyone saw it (decoding has
+    // ended: the next screen, the closing banner, follows within
+    // milliseconds), unless a wait for a key follows; frames during a long
+    // decode are drawn as it goes.
+    if (dirty_ && waitFollows_) drawPacedFrame(screen);
   }
   writeOut();
 }

@@ -11,14 +11,18 @@
 // Graphics modes: the alternate screen, cursor hidden, and the whole virtual
 // screen drawn as frames scaled to the window (redrawn when its size changes
 // or the program continues after a stop): in character cells (see
-// ScreenFrameComposer; text in a panel beside or below the picture, the
-// colour matcher's state in status lines), only the cells that changed sent;
+// ScreenFrameComposer; text in a panel beside or below the picture, the two
+// colours the matcher compares as labelled swatches, its keys in status
+// lines), only the cells that changed sent;
 // or, when the terminal speaks sixel or kitty graphics and no text is on the
 // screen, in pixels through libchafa. Cell frames come at most one every 33 ms
-// (and never more than a tenth of the time), except that flush shows the
-// latest state at once. A pixel frame is sent only where it stays on screen
-// long enough to be seen: during a decode that has lasted half a second, then
-// at most every quarter second, or before a wait for a key; never at the end.
+// (and never more than a tenth of the time), except that a wait for a key
+// shows the latest state at once. A pixel frame is sent only where it stays
+// on screen long enough to be seen: during a decode that has lasted half a
+// second, then at most every quarter second, or before a wait for a key.
+// The end of a decode sends no frame of either kind: the next screen (the
+// closing banner) follows within milliseconds. At a run's end the summary
+// is written before the preview is rendered.
 
 #include <array>
 #include <chrono>

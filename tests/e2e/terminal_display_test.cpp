@@ -473,6 +473,10 @@ TEST(TerminalDisplay, NoColourShowsTheMatcherWithoutColourEscapes) {
   std::string seen;
   ASSERT_TRUE(window.waitForText("\u2588\u2588\u2588\u2588\u2588\u2588", seen)) << seen;
   EXPECT_NE(seen.find(kMatcherLine), std::string::npos) << seen;
+  // The two colours as two labelled swatches, each of its own pattern.
+  EXPECT_NE(seen.find("\u2592\u2592\u2592\u2592\u2592\u2592"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("picture colour 1 of 4 (0,0,0)"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("reference entry 2"), std::string::npos) << seen;
   for (const char* colour : {"38;2;", "48;2;", "38;5;", "48;5;"}) EXPECT_EQ(seen.find(colour), std::string::npos);
   window.sendKeys("C-c");
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;

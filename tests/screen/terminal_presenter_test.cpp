@@ -301,7 +301,7 @@ TEST(TerminalPresenter, MatcherRowsShowLargeInTheirTruePaletteColoursUnderReadab
   const auto palette = picturePalette();
   rig.screen.loadPalette(palette);
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.update();
 
   int pictureRow = -1, candidateRow = -1;
@@ -376,7 +376,7 @@ TEST(TerminalPresenter, PictureColour255ShowsTheCandidateInBothRows) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 255, 12);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.update();
   const int cells = countBackground(rig.shown, trueColour(kReferencePalette[11].paletteValue(), true));
   EXPECT_GE(cells, 32) << "both rows in the candidate's colour";
@@ -387,7 +387,7 @@ TEST(TerminalPresenter, TwoHundredFiftySixColoursUseTheNearestXtermColour) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 12);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   const std::string bytes = rig.update();
   EXPECT_EQ(bytes.find("38;2;"), std::string::npos);
   EXPECT_EQ(bytes.find("48;2;"), std::string::npos);
@@ -403,10 +403,10 @@ TEST(TerminalPresenter, NoColourSendsNoColourEscapesAndShowsBlocksAsBlocks) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.screen.setDisplayMode(0);
   rig.screen.printText("done", LineEnd::Yes);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   const std::string bytes = rig.update();
   for (const std::string& parameters : rig.shown.sgrSeen) EXPECT_EQ(parameters, "0");
   EXPECT_FALSE(rig.shown.sawPixels) << "no pixels without colours";
@@ -453,7 +453,7 @@ TEST(TerminalPresenter, GraphicsScreenIsScaledToTheWindowAtFourToThree) {
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 319, 479, 4);    // left half red
   rig.screen.fillBox(320, 0, 639, 479, 1);  // right half blue
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.update();
   const std::string red = trueColour(kDosColours[4], true), blue = trueColour(kDosColours[1], true);
   // 40 rows of cells twice as high as wide: 107 columns, centred.
@@ -475,11 +475,11 @@ TEST(TerminalPresenter, ANewWindowSizeIsDrawnAtOnce) {
   Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 639, 479, 2);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.update();
   rig.terminal.resize(60, 20);
   std::raise(SIGWINCH);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   const std::string bytes = rig.update();
   EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
   // 20 rows give a 53-column screen, from column 3 (counted from 0).
@@ -502,10 +502,15 @@ TEST(TerminalPresenter, DecodingShowsThePictureGrowingInPacedFrames) {
     }
   }
   const auto elapsed = std::chrono::steady_clock::now() - started;
+  const int framesWhileDecoding = rig.presenter.framesDrawn();
+  // The end of a decode sends no frame: the next screen replaces it at once.
   rig.screen.flush();
+  EXPECT_EQ(rig.presenter.framesDrawn(), framesWhileDecoding);
+  // A wait for a key that follows shows the whole picture.
+  rig.screen.waitForKey();
   rig.update();
   const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  // One frame at once, then at most one per 33 ms; the last at the end.
+  // One frame at once, then at most one per 33 ms; the last before the wait.
   EXPECT_LE(rig.presenter.framesDrawn(), 2 + milliseconds / 33) << milliseconds << " ms";
   for (int band = 0; band < 16; ++band) {
     const int column = 6 + (band * 107 + 107 / 2) / 16;
@@ -528,7 +533,7 @@ TEST(TerminalPresenter, PixelProtocolDrawsThePictureAndCellsWhenTextIsShown) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.update();
   EXPECT_FALSE(rig.shown.sawPixels) << "text on the screen is drawn in cells";
   EXPECT_GE(countBackground(rig.shown, trueColour(picturePalette()[6], true)), 16);
