@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screen/terminal/chafa_library.h"
+#include "screen/terminal/kitty_picture.h"
 
 namespace tesselor {
 namespace {
@@ -42,6 +43,12 @@ bool chafaPicturesAvailable() { return chafaLibrary() != nullptr; }
 
 std::string chafaPicture(const RgbImage& image, const ChafaTarget& target) {
   if (image.width <= 0 || image.height <= 0 || target.columns <= 0 || target.rows <= 0) return {};
+  // Kitty takes compressed pixels; libchafa sends them raw (four bytes a
+  // pixel, in base64).
+  if (target.pixels == PixelProtocol::Kitty && target.colours != ColourDepth::None) {
+    std::string picture = kittyPicture(image, target.columns, target.rows);
+    if (!picture.empty()) return picture;
+  }
 #if !TESSELOR_HAVE_CHAFA
   return {};
 #else
