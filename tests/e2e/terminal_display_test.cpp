@@ -466,6 +466,91 @@ TEST(TerminalDisplay, TixviewDrawsA630WideSheetInItsOwnColours) {
   for (const std::string& colour : expected) EXPECT_TRUE(shown.count(colour)) << "icon colour missing: " << colour;
 }
 
+// A square sheet of 3 x 3 icons (90 x 90 pixels), every pixel colour value
+// 15, the lightest: without colours it draws as full blocks.
+void writeIconSquare(const testing::ScratchDirectory& scratch) {
+  std::vector<unsigned char> index;
+  for (int k = 0; k < 9; ++k) {
+    std::vector<unsigned char> record{static_cast<unsigned char>(30 * (k % 3)),
+                                      0,
+                                      static_cast<unsigned char>(30 * (k / 3)),
+                                      0,
+                                      static_cast<unsigned char>(k + 1),
+                                      0,
+                                      0,
+                                      0,
+                                      15,
+                                      0,
+                                      0,
+                                      8,
+                                      1,
+                                      7,
+                                      'P',
+                                      'I',
+                                      'C',
+                                      '.',
+                                      'i',
+                                      'c',
+                                      'o'};
+    record.resize(36, 0);
+    index.insert(index.end(), record.begin(), record.end());
+  }
+  scratch.write("PIC.TIX", index);
+  scratch.write("PIC.ico", std::vector<unsigned char>(9 * 900 + 900, 15));
+}
+
+struct SizeCase {
+  const char* name;
+  const char* option;
+  int columns, rows;  // the drawing, worked out by hand: a square is twice as wide as high in cells
+};
+void PrintTo(const SizeCase& value, std::ostream* out) { *out << value.name; }
+
+class TixviewSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(TixviewSize, FitsTheSheetIntoTheCellsAskedForKeepingItsShape) {
+  testing::ScratchDirectory scratch;
+  writeIconSquare(scratch);
+  const Script script{TmuxWindow::converterScript("NO_COLOR=1 TESSELOR_PIXELS=none",
+                                                  std::string(GetParam().option) + " PIC.TIX", TIXVIEW_BINARY)};
+  TmuxWindow window(scratch, script, 120, 40);
+  std::string seen;
+  ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
+  EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
+  // The rows of full blocks, and the longest of them.
+  int rows = 0, columns = 0;
+  for (std::size_t at = 0; at < seen.size();) {
+    const std::size_t end = seen.find('\n', at);
+    const std::string line = seen.substr(at, end - at);
+    int blocks = 0;
+    for (std::size_t k = line.find("\u2588"); k != std::string::npos; k = line.find("\u2588", k + 3)) ++blocks;
+    if (blocks > 0) ++rows;
+    columns = std::max(columns, blocks);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  EXPECT_EQ(columns, GetParam().columns) << seen;
+  EXPECT_EQ(rows, GetParam().rows) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TixviewSize,
+                         ::testing::Values(SizeCase{"WideBox", "--size 40x10", 20, 10},
+                                           SizeCase{"TallBox", "--size=16x30", 16, 8},
+                                           SizeCase{"WidthOnly", "--size 30x", 30, 15},
+                                           SizeCase{"HeightOnly", "--size x6", 12, 6}),
+                         [](const ::testing::TestParamInfo<SizeCase>& size) { return size.param.name; });
+
+TEST(TerminalDisplay, TixviewRefusesASizeItCannotUse) {
+  testing::ScratchDirectory scratch;
+  writeIconSquare(scratch);
+  for (const char* value : {"0x10", "80x0", "x", "80y24", "-5x3", "1001x10", "abc"}) {
+    const auto result = testing::runProgram(TIXVIEW_BINARY, {"--size", value, "PIC.TIX"}, scratch.path());
+    EXPECT_EQ(result.status, 2) << value;
+    EXPECT_NE(result.errors.find("--size takes WxH"), std::string::npos) << value << ": " << result.errors;
+    EXPECT_TRUE(result.output.empty()) << value;
+  }
+}
+
 TEST(TerminalDisplay, NoColourShowsTheMatcherWithoutColourEscapes) {
   testing::ScratchDirectory scratch;
   writePicture(scratch);
