@@ -299,15 +299,17 @@ bool TerminalPresenter::pixelFramesWanted(const ScreenServices& screen) const {
 }
 
 void TerminalPresenter::updateXtermIndices(const ScreenServices& screen) {
-  // The colours that matter most come first: the two the user compares and
-  // the others that can be proposed (kept apart from each other whatever it
-  // takes), the background, the text's colours, then the rest of the
-  // palette.
+  // The colours that matter most come first, kept apart from each other
+  // whatever it takes: the colours that can be proposed, in their order (so
+  // that each keeps its index from one candidate to the next, and stepping
+  // to another always changes the screen), then the colour being matched
+  // (apart from the candidate beside it unless the two are equal). Then the
+  // background, the text's colours and the rest of the palette.
   std::vector<std::uint32_t> colours;
   if (comparison_) {
-    colours.push_back(rgbOf(screen.paletteEntry(comparison_->shown)));
-    colours.push_back(rgbOf(screen.paletteEntry(comparison_->proposed)));
     for (std::int32_t value : comparison_->choices) colours.push_back(rgbOf(value));
+    colours.push_back(rgbOf(screen.paletteEntry(comparison_->proposed)));
+    colours.push_back(rgbOf(screen.paletteEntry(comparison_->shown)));
   }
   const std::size_t keptApart = colours.size();
   colours.push_back(rgbOf(screen.paletteEntry(0)));

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "converter/reference_palette.h"
 #include "screen/display_modes.h"
 #include "screen/perceptual_colour.h"
 #include "screen/rgb_image.h"
@@ -70,55 +69,28 @@ TEST(Xterm256, TheNearestColourKeepsItsHue) {
   for (const Nearest& n : table) EXPECT_EQ(nearestXtermColour(rgbOf(n.colour)), n.index) << std::hex << n.colour;
 }
 
-// The colours a 256-colour frame of the colour matcher asks indices for, in
-// the presenter's order: the picture's colour and the candidate, the 16
-// reference entries, the background, then the picture's palette.
-std::vector<std::uint32_t> matcherColours(const std::vector<std::int32_t>& picture, int shown, int candidate) {
-  std::vector<std::uint32_t> colours{rgbOf(picture[static_cast<std::size_t>(shown)]),
-                                     rgbOf(kReferencePalette[static_cast<std::size_t>(candidate - 1)].paletteValue())};
-  for (const ReferenceColour& entry : kReferencePalette) colours.push_back(rgbOf(entry.paletteValue()));
-  colours.push_back(rgbOf(picture[0]));
-  for (std::int32_t colour : picture) colours.push_back(rgbOf(colour));
-  return colours;
-}
-
-void expectComparedColoursApart(const std::vector<std::int32_t>& picture, const std::string& which) {
-  for (int shown = 0; shown < static_cast<int>(picture.size()); ++shown) {
-    for (int candidate = 1; candidate <= 16; ++candidate) {
-      const std::vector<std::uint32_t> colours = matcherColours(picture, shown, candidate);
-      const std::vector<int> indices = distinctXtermColours(colours, 18);
-      const std::string where =
-          which + ": picture colour " + std::to_string(shown) + ", entry " + std::to_string(candidate);
-      if (colours[0] != colours[1]) {
-        EXPECT_NE(indices[0], indices[1]) << where;
-      } else {
-        EXPECT_EQ(indices[0], indices[1]) << where;
-      }
-      EXPECT_EQ(indices[0], nearestXtermColour(colours[0])) << where << ": the picture's colour as near as it gets";
-      for (std::size_t i = 2; i < 18; ++i) {
-        for (std::size_t k = 2; k < i; ++k)
-          EXPECT_NE(indices[i], indices[k]) << where << ": entries " << k - 1 << ", " << i - 1;
-      }
-    }
+TEST(Xterm256, ColoursKeptApartNeverShareAnIndexEvenWhenTheirNearestAreAllTaken) {
+  // Thirty greens one 8-bit step apart: their six nearest indices are
+  // nearly the same few, so beyond the first few only those kept apart
+  // find an index of their own.
+  std::vector<std::uint32_t> colours;
+  for (std::uint32_t step = 0; step < 30; ++step)
+    colours.push_back(packRgb(20, static_cast<std::uint8_t>(80 + step), 20));
+  const std::vector<int> apart = distinctXtermColours(colours, colours.size());
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    for (std::size_t k = 0; k < i; ++k) EXPECT_NE(apart[i], apart[k]) << i << " and " << k;
   }
-}
-
-TEST(Xterm256, EveryPairOfReferenceEntriesStaysApart) {
-  // The picture's colours are the reference colours themselves: every entry
-  // against every other.
-  std::vector<std::int32_t> picture;
-  for (const ReferenceColour& entry : kReferencePalette) picture.push_back(entry.paletteValue());
-  expectComparedColoursApart(picture, "reference palette");
-}
-
-TEST(Xterm256, APictureColourStaysApartFromTheCandidateBesideIt) {
-  // Near neighbours of reference entries 2 and 4, one step apart in a
-  // component, and the dark green of a real picture.
-  const std::vector<std::int32_t> picture{value(0, 0, 0),  value(5, 18, 5),   value(5, 19, 5),   value(6, 18, 5),
-                                          value(5, 18, 6), value(5, 19, 10),  value(5, 28, 5),   value(5, 27, 5),
-                                          value(5, 29, 5), value(4, 28, 5),   value(5, 28, 6),   value(6, 23, 6),
-                                          value(5, 22, 5), value(16, 16, 16), value(16, 17, 16), value(17, 16, 16)};
-  expectComparedColoursApart(picture, "near neighbours");
+  const std::vector<int> nearestFew = distinctXtermColours(colours, 0);
+  int shared = 0;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    for (std::size_t k = 0; k < i; ++k) shared += nearestFew[i] == nearestFew[k] ? 1 : 0;
+  }
+  EXPECT_GT(shared, 0) << "without keeping them apart some share: the case is a real one";
+  // Those kept apart come first; a colour after them still takes the
+  // nearest of its few nearest that is free.
+  std::vector<std::uint32_t> withRest = colours;
+  withRest.push_back(0xFF0000);
+  EXPECT_EQ(distinctXtermColours(withRest, colours.size()).back(), 196);
 }
 
 }  // namespace
