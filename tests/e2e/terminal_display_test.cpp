@@ -153,50 +153,45 @@ TEST(TerminalDisplay, TheMatcherShowsBothRowsInTheirColoursAndTheTerminalIsIntac
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / "PIC.TIX"));
 }
 
-TEST(TerminalDisplay, CtrlCInTheMatcherRestoresTheTerminal) {
-  testing::ScratchDirectory scratch;
-  writePicture(scratch);
-  TmuxWindow window(scratch, kTrueColour, "PIC 1");
-  std::string seen;
-  ASSERT_TRUE(window.waitForText(kMatcherLine, seen)) << seen;
-  window.sendKeys("C-c");
-  ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
-  EXPECT_NE(seen.find("status=130"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("terminal=cooked"), std::string::npos) << seen;
-  EXPECT_EQ(window.show("#{alternate_on} #{cursor_flag}"), "0 1");
-}
-
-struct EndingSignal {
+// A way to end the converter while the colour matcher waits: keys typed in
+// the window (Ctrl-C), or a signal sent to the converter.
+struct Ending {
   const char* name;
-  int signal;
+  const char* keys;  // nullptr: the signal is sent
+  int signal;        // the status is 128 + this
 };
-void PrintTo(const EndingSignal& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
 
-class TerminalDisplaySignal : public ::testing::TestWithParam<EndingSignal> {};
+class TerminalDisplayEnding : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(TerminalDisplaySignal, EndsTheConverterInTheMatcherWithTheTerminalRestored) {
+TEST_P(TerminalDisplayEnding, EndsTheConverterInTheMatcherWithTheTerminalRestored) {
   testing::ScratchDirectory scratch;
   writePicture(scratch);
   TmuxWindow window(scratch, kTrueColour, "PIC 1");
   std::string seen;
   ASSERT_TRUE(window.waitForText(kMatcherLine, seen)) << seen;
-  // The converter is the one child of the window's shell.
-  const std::string shell = window.show("#{pane_pid}");
-  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-  pid_t converter = 0;
-  ASSERT_TRUE(children >> converter);
-  ASSERT_EQ(kill(converter, GetParam().signal), 0);
+  if (GetParam().keys != nullptr) {
+    window.sendKeys(GetParam().keys);
+  } else {
+    // The converter is the one child of the window's shell.
+    const std::string shell = window.show("#{pane_pid}");
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    pid_t converter = 0;
+    ASSERT_TRUE(children >> converter);
+    ASSERT_EQ(kill(converter, GetParam().signal), 0);
+  }
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
   // Ended by the signal itself, as without a handler.
   EXPECT_NE(seen.find("status=" + std::to_string(128 + GetParam().signal)), std::string::npos) << seen;
   EXPECT_NE(seen.find("terminal=cooked"), std::string::npos) << seen;
-  EXPECT_EQ(window.show("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(window.show("#{alternate_on} #{cursor_flag}"), "0 1") << "normal screen, cursor shown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalDisplaySignal,
-                         ::testing::Values(EndingSignal{"Sigterm", SIGTERM}, EndingSignal{"Sigusr1", SIGUSR1},
-                                           EndingSignal{"Sigalrm", SIGALRM}, EndingSignal{"Sigabrt", SIGABRT}),
-                         [](const ::testing::TestParamInfo<EndingSignal>& ending) { return ending.param.name; });
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalDisplayEnding,
+                         ::testing::Values(Ending{"CtrlC", "C-c", SIGINT}, Ending{"Sigterm", nullptr, SIGTERM},
+                                           Ending{"Sigusr1", nullptr, SIGUSR1}, Ending{"Sigalrm", nullptr, SIGALRM},
+                                           Ending{"Sigabrt", nullptr, SIGABRT}),
+                         [](const ::testing::TestParamInfo<Ending>& ending) { return ending.param.name; });
 
 TEST(TerminalDisplay, TheMatcherAt80x24ShowsAllThreeLinesAndBothRows) {
   testing::ScratchDirectory scratch;
@@ -228,18 +223,29 @@ TEST(TerminalDisplay, TheMatcherAt80x24ShowsAllThreeLinesAndBothRows) {
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
 }
 
+// Job control in the window's shell: Ctrl-Z stops `command`, the shell
+// notes how it stopped and the terminal's state (in stop.txt: a run's end
+// may clear the screen), runs `meanwhile` and brings it back with fg.
+Script stopAndGoOn(const std::string& command, const std::string& meanwhile) {
+  return Script{"set -m; " + command + "; echo \"stopped=$?\" > stop.txt; " +
+                "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw >> stop.txt; "
+                "else echo terminal=cooked >> stop.txt; fi; " +
+                meanwhile + "; fg; echo \"status=$?\"; " + TmuxWindow::kTerminalState};
+}
+
+void expectStoppedWithTheTerminalSane(const testing::ScratchDirectory& scratch) {
+  const auto noted = scratch.read("stop.txt");
+  EXPECT_EQ(std::string(noted.begin(), noted.end()), "stopped=148\nterminal=cooked\n")
+      << "stopped by SIGTSTP, the terminal sane while stopped";
+}
+
 TEST(TerminalDisplay, CtrlZRestoresTheTerminalWhileStoppedAndFgTakesItBackAndRedraws) {
   testing::ScratchDirectory scratch;
   writePicture(scratch);
   // Job control in the window's shell: Ctrl-Z stops the converter, the shell
   // notes the terminal's state and brings the converter back with fg.
   // (The run's end clears the screen: what the shell notes goes to a file.)
-  const std::string script = "set -m; " + kTrueColour + " '" + std::string(TESSELOR_BINARY) +
-                             "' PIC 1; echo \"stopped=$?\" > stop.txt; " +
-                             "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw >> stop.txt; "
-                             "else echo terminal=cooked >> stop.txt; fi; touch continued; fg; echo \"status=$?\"; " +
-                             TmuxWindow::kTerminalState;
-  TmuxWindow window(scratch, Script{script}, 80, 24);
+  TmuxWindow window(scratch, stopAndGoOn(kTrueColour + " '" + TESSELOR_BINARY + "' PIC 1", "touch continued"), 80, 24);
   std::string seen;
   ASSERT_TRUE(window.waitForText(kMatcherLine, seen)) << seen;
   window.sendKeys("C-z");
@@ -262,9 +268,7 @@ TEST(TerminalDisplay, CtrlZRestoresTheTerminalWhileStoppedAndFgTakesItBackAndRed
   ASSERT_TRUE(window.waitForText("48;2;20;170;20", seen)) << "keys still work: " << seen;
   for (int colour = 0; colour < 4; ++colour) window.sendKeys("Enter");
   ASSERT_TRUE(window.waitForText("terminal=", seen, 60)) << seen;
-  const auto noted = scratch.read("stop.txt");
-  EXPECT_EQ(std::string(noted.begin(), noted.end()), "stopped=148\nterminal=cooked\n")
-      << "stopped by SIGTSTP, the terminal sane while stopped";
+  expectStoppedWithTheTerminalSane(scratch);
   EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
   EXPECT_NE(seen.find("terminal=cooked"), std::string::npos) << seen;
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / "PIC.TIX"));
@@ -297,11 +301,7 @@ TEST(TerminalDisplay, TypedCharactersAreEchoedBeforeEnterAndEditable) {
 
 TEST(TerminalDisplay, CtrlZDuringLineInputThenFgShowsTheLineAgainAndKeepsEditingIt) {
   testing::ScratchDirectory scratch;
-  const std::string script = "set -m; '" + std::string(TSCOR_BINARY) + "'; echo \"stopped=$?\" > stop.txt; " +
-                             "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw >> stop.txt; "
-                             "else echo terminal=cooked >> stop.txt; fi; echo before-fg; fg; echo \"status=$?\"; " +
-                             TmuxWindow::kTerminalState;
-  TmuxWindow window(scratch, Script{script}, 80, 24);
+  TmuxWindow window(scratch, stopAndGoOn(std::string("'") + TSCOR_BINARY + "'", "echo before-fg"), 80, 24);
   std::string seen;
   ASSERT_TRUE(window.waitForText("? ", seen)) << seen;
   window.sendKeys("12");
@@ -320,8 +320,7 @@ TEST(TerminalDisplay, CtrlZDuringLineInputThenFgShowsTheLineAgainAndKeepsEditing
   for (const char* answer : {"Enter", "50", "Enter", "200", "Enter", "150", "Enter"}) window.sendKeys(answer);
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
   EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
-  const auto noted = scratch.read("stop.txt");
-  EXPECT_EQ(std::string(noted.begin(), noted.end()), "stopped=148\nterminal=cooked\n");
+  expectStoppedWithTheTerminalSane(scratch);
   const auto bytes = scratch.read("cordinat.tsf");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "123\r\n50\r\n200\r\n150\r\n") << "the line kept its 12";
 }
