@@ -25,6 +25,9 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(33);
 // often at most.
 constexpr auto kFirstPixelFrameAfter = std::chrono::milliseconds(500);
 constexpr auto kPixelFrameInterval = std::chrono::milliseconds(250);
+// A cell frame is cheaper, but a decode as short as this is over before the
+// user could see its frame, which the next screen would replace at once.
+constexpr auto kFirstCellFrameAfter = std::chrono::milliseconds(100);
 // Bells closer together than this ring once.
 constexpr auto kBellInterval = std::chrono::milliseconds(400);
 // Only every so many change reports read the clock: the decoder reports one
@@ -203,8 +206,9 @@ void TerminalPresenter::contentChanged(const ScreenServices& screen) {
   if (++changeCalls_ % kChangeCallsPerClockLook != 0) return;
   const auto now = std::chrono::steady_clock::now();
   if (now < nextFrameAt_) return;
-  if (now - modeShownAt_ < kFirstPixelFrameAfter && pixelFramesWanted(screen)) {
-    nextFrameAt_ = modeShownAt_ + kFirstPixelFrameAfter;  // no look at the screen before then
+  const auto firstFrameAfter = pixelFramesWanted(screen) ? kFirstPixelFrameAfter : kFirstCellFrameAfter;
+  if (now - modeShownAt_ < firstFrameAfter) {
+    nextFrameAt_ = modeShownAt_ + firstFrameAfter;  // no look at the screen before then
     return;
   }
   if (terminal_session::takeRedrawRequest()) forgetShownFrame();
