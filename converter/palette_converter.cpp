@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "converter/colour_comparison.h"
 #include "converter/error_handlers.h"
 #include "converter/options.h"
 #include "platform/numbers.h"
@@ -99,9 +100,7 @@ void PaletteConverter::showCandidate(int candidate) {
   screen_.setTextColour(kCandidateColour);
   screen_.moveCursor(kCandidateRow, 1);
   screen_.printText(kBlockText, LineEnd::Yes);
-  ColourMatch match{shownColour_, shownColours_, candidate, {}};
-  for (std::size_t i = 0; i < kReferencePalette.size(); ++i) match.reference[i] = kReferencePalette[i].paletteValue();
-  screen_.showColourMatch(match);
+  screen_.showColourMatch(colourMatchComparison(screen_, shownColour_, shownColours_, candidate, kCandidateColour));
 }
 
 int PaletteConverter::chooseCandidate() {

@@ -110,7 +110,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
     summary = summariseRun(screen, state.options, state.scanArea, state.colourRemap, state.gifInfo.baseName, indexFile);
   }
   closingSequence(screen);
-  if (summary) screen.showRunSummary(*summary);
+  if (summary) screen.showRunSummary(endOfRunReport(*summary));
   if (warnings != nullptr) gatherWarnings(state, files, end, *warnings);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "converter/icon_file_writer.h"
 #include "converter/options.h"
@@ -15,6 +16,37 @@ namespace {
 // A preview larger than the screen shows nothing more.
 constexpr int kLargestPreviewSide = 1024;
 
+// The index names its numbered icon image files with ".ICO"; the icon file
+// writer creates them with ".ico".
+std::string nameOnDisk(std::string name) {
+  constexpr std::string_view kIndexExtension = ".ICO";
+  if (name.size() > kIndexExtension.size() && name.ends_with(kIndexExtension)) {
+    name.replace(name.size() - kIndexExtension.size(), kIndexExtension.size(), ".ico");
+  }
+  return name;
+}
+
+// `text` in lines of at most `columns`, broken at spaces (a word longer than
+// that stands alone on its line).
+std::vector<std::string> brokenAtSpaces(std::string_view text, std::size_t columns) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    if (!line.empty() && line.size() + 1 + word.size() > columns) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    if (space == std::string_view::npos) break;
+    text.remove_prefix(space + 1);
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 }  // namespace
 
 RunSummary summariseRun(const ScreenServices& screen, const Options& options, const ScanArea& area,
@@ -22,7 +54,7 @@ RunSummary summariseRun(const ScreenServices& screen, const Options& options, co
                         const IconIndexWriter& index) {
   RunSummary summary;
   summary.indexFile = baseName + ".TIX";
-  summary.iconFiles = index.someFileNames();
+  for (const std::string& name : index.someFileNames()) summary.iconFiles.push_back(nameOnDisk(name));
   summary.icons = index.recordsWritten();
   const DisplayMode& mode = screen.mode();
   if (!mode.graphics) return summary;
@@ -45,6 +77,16 @@ RunSummary summariseRun(const ScreenServices& screen, const Options& options, co
     }
   }
   return summary;
+}
+
+EndOfRunReport endOfRunReport(const RunSummary& summary) {
+  std::string files;
+  for (const std::string& name : summary.iconFiles) files += (files.empty() ? "" : ", ") + name;
+  const std::size_t count = summary.iconFiles.size();
+  const std::string line = summary.indexFile + ": " + std::to_string(summary.icons) + " icon" +
+                           (summary.icons == 1 ? "" : "s") + " in " + std::to_string(count) + " icon image file" +
+                           (count == 1 ? "" : "s") + (files.empty() ? "" : " (" + files + ")");
+  return EndOfRunReport{brokenAtSpaces(line, kReportColumns), summary.sheet};
 }
 
 }  // namespace tesselor

@@ -3,16 +3,26 @@
 // (on a terminal: one line and a small preview of the icons).
 
 #include <string>
+#include <vector>
 
 #include "converter/icon_index_writer.h"
 #include "converter/palette_converter.h"
 #include "converter/scan_area.h"
 #include "screen/presenter.h"
+#include "screen/rgb_image.h"
 
 namespace tesselor {
 
 class ScreenServices;
 struct Options;
+
+// What a whole run wrote.
+struct RunSummary {
+  std::string indexFile;
+  std::vector<std::string> iconFiles;  // as on disk; "..." stands for those left out
+  int icons = 0;
+  RgbImage sheet;  // the icons at their index positions, in their colours
+};
 
 // The summary of the files the index names, and the icons as the icon image
 // files hold them: the scan area of the screen, each pixel in the reference
@@ -20,5 +30,11 @@ struct Options;
 // screen's pixels read while they are still those of the picture.
 RunSummary summariseRun(const ScreenServices& screen, const Options& options, const ScanArea& area,
                         const ColourRemapTable& colourRemap, const std::string& baseName, const IconIndexWriter& index);
+
+// The summary in lines of at most kReportColumns columns, broken at spaces,
+// as tixview words it ("PIC.TIX: 231 icons in 4 icon image files (PIC.ico,
+// PI1.ico, ..., PI3.ico)"), and the icons as the picture to preview.
+inline constexpr std::size_t kReportColumns = 80;
+EndOfRunReport endOfRunReport(const RunSummary& summary);
 
 }  // namespace tesselor

@@ -3,7 +3,6 @@
 // a presenter keeps no state the model lacks, and is told what happened so it
 // can render it (a transcript line, a terminal frame).
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,22 +26,26 @@ struct LineEdit {
   std::size_t lengthBefore = 0;
 };
 
-// The colour matcher's state, for a presenter that can show more than the
-// screen: picture colour `pictureColour` (from 0) of `pictureColours`, the
-// candidate reference entry (from 1) and the reference entries' colours.
-struct ColourMatch {
-  int pictureColour = 0;
-  int pictureColours = 0;
-  int candidate = 1;
-  std::array<std::int32_t, 16> reference{};
+// Two colours a user compares by eye, for a presenter that can show more
+// than the screen: the colour being matched and the one proposed for it, each
+// a palette index of the screen, each with its labels (every label shorter
+// than the one before it, for a narrow window). `notes` are further facts for
+// a status line, the most important first; `choices` are the colours that can
+// be proposed (palette values), which a presenter keeps apart from each other.
+struct ColourComparison {
+  int shown = 0;
+  std::vector<std::string> shownLabels;
+  int proposed = 0;
+  std::vector<std::string> proposedLabels;
+  std::vector<std::string> notes;
+  std::vector<std::int32_t> choices;
 };
 
-// What a whole run wrote, for a presenter that tells the user at its end.
-struct RunSummary {
-  std::string indexFile;
-  std::vector<std::string> iconFiles;
-  int icons = 0;
-  RgbImage sheet;  // the icons at their index positions, in their colours
+// What a run tells the user at its end, for a presenter that shows it: lines
+// of text and a picture to preview (empty when there is none).
+struct EndOfRunReport {
+  std::vector<std::string> lines;
+  RgbImage preview;
 };
 
 class Presenter {
@@ -68,11 +71,11 @@ class Presenter {
   // The program is about to wait for a key: show everything, also what is
   // worth showing only to a user who has time to look.
   virtual void aboutToWait(const ScreenServices& screen) { flush(screen); }
-  // The colour matcher shows a candidate (the screen shows it too).
-  virtual void colourMatchShown(const ScreenServices&, const ColourMatch&) {}
+  // Two colours the user compares are on the screen (until the mode changes).
+  virtual void coloursCompared(const ScreenServices&, const ColourComparison&) {}
   // The run has ended, its closing banner printed.
-  virtual void runEnded(const ScreenServices&, const RunSummary&) {}
-  // Whether runEnded shows anything (so that the summary is made only then).
+  virtual void runEnded(const ScreenServices&, const EndOfRunReport&) {}
+  // Whether runEnded shows anything (so that the report is made only then).
   virtual bool showsRunSummary() const { return false; }
   // False only when the presenter never shows the pixel plane (the plain
   // transcript): pixels that no stage reads back may then be left undrawn.

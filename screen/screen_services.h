@@ -139,11 +139,12 @@ class ScreenServices {
   std::uint64_t pixelGeneration() const { return pixelGeneration_; }
   // Shows everything now: the program is about to end or to wait.
   void flush() { presenter_.flush(*this); }
-  // Tells the presenter what the colour matcher shows, and what a run wrote
-  // (neither is part of the screen; a presenter may show them beside it).
-  void showColourMatch(const ColourMatch& match) { presenter_.colourMatchShown(*this, match); }
+  // Tells the presenter which two colours the user compares, and what a run
+  // has to tell at its end (neither is part of the screen; a presenter may
+  // show them beside it).
+  void showColourMatch(const ColourComparison& comparison) { presenter_.coloursCompared(*this, comparison); }
   bool showsRunSummary() const { return presenter_.showsRunSummary(); }
-  void showRunSummary(const RunSummary& summary) { presenter_.runEnded(*this, summary); }
+  void showRunSummary(const EndOfRunReport& report) { presenter_.runEnded(*this, report); }
 
  private:
   [[noreturn]] static void illegal();

@@ -29,7 +29,10 @@ void TranscriptPresenter::append(std::string_view text, bool lineEnds) {
   }
 }
 
-void TranscriptPresenter::textPrinted(const ScreenServices&, std::string_view text) { append(text); }
+void TranscriptPresenter::textPrinted(const ScreenServices&, std::string_view text) {
+  append(text);
+  if (!text.empty()) lineOpen_ = true;
+}
 
 void TranscriptPresenter::lineEnded(const ScreenServices&) {
   if (editedLine_) {
@@ -38,6 +41,14 @@ void TranscriptPresenter::lineEnded(const ScreenServices&) {
   }
   if (pendingBytes_ == kPendingBytes) writeOut();
   pending_[pendingBytes_++] = '\n';
+  lineOpen_ = false;
+}
+
+void TranscriptPresenter::endOpenLine() {
+  if (!lineOpen_) return;
+  if (pendingBytes_ == kPendingBytes) writeOut();
+  pending_[pendingBytes_++] = '\n';
+  lineOpen_ = false;
 }
 
 void TranscriptPresenter::linesPrinted(const ScreenServices& screen, std::string_view lines) {
@@ -53,6 +64,7 @@ void TranscriptPresenter::linesPrinted(const ScreenServices& screen, std::string
     lines.remove_prefix(end + 1);
   }
   append(lines, true);
+  if (!lines.empty()) lineOpen_ = lines.back() != '\n';
 }
 
 void TranscriptPresenter::flush(const ScreenServices&) { writeOut(); }

@@ -1,8 +1,10 @@
 #pragma once
 // The plain transcript, for a standard output that is not a terminal: every
 // text the programs print goes out in order as UTF-8, with line ends where
-// the programs print them and nowhere else. Colours, cursor moves, clearing
-// and the bell leave no trace.
+// the programs print them and nowhere else, except that clearing the screen
+// (a mode switch clears it too) ends a line that text left open, so that the
+// next text starts a line of its own. Colours, cursor moves and the bell
+// leave no trace.
 
 #include <memory>
 #include <optional>
@@ -22,8 +24,8 @@ class TranscriptPresenter : public Presenter {
   void lineEnded(const ScreenServices& screen) override;
   void linesPrinted(const ScreenServices& screen, std::string_view lines) override;
   void lineEdited(const ScreenServices&, const LineEdit& edit) override { editedLine_ = std::string(edit.text); }
-  void screenCleared(const ScreenServices&) override {}
-  void modeChanged(const ScreenServices&) override {}
+  void screenCleared(const ScreenServices&) override { endOpenLine(); }
+  void modeChanged(const ScreenServices&) override { endOpenLine(); }
   void bell() override {}
   void contentChanged(const ScreenServices&) override {}
   void flush(const ScreenServices& screen) override;
@@ -33,6 +35,7 @@ class TranscriptPresenter : public Presenter {
   // `lineEnds`: each byte 10 in the text is a line end.
   void append(std::string_view text, bool lineEnds = false);
   void writeOut();
+  void endOpenLine();
 
   int fd_;
   // What waits to be written, as UTF-8: a fixed block, written out when the
@@ -41,6 +44,8 @@ class TranscriptPresenter : public Presenter {
   std::size_t pendingBytes_ = 0;
   // A line edited at a terminal: only its final form reaches the transcript.
   std::optional<std::string> editedLine_;
+  // Text printed since the last line end.
+  bool lineOpen_ = false;
 };
 
 }  // namespace tesselor

@@ -19,7 +19,36 @@
 namespace tesselor::tixview {
 namespace {
 
-constexpr const char* kUsage = "usage: tixview INDEX.TIX [OUT.png]";
+constexpr const char* kUsage = "usage: tixview [--size WxH] INDEX.TIX [OUT.png]";
+
+// The box the drawing on the terminal is fitted into, in cells; 0 where
+// --size leaves a side to the window.
+struct CellBox {
+  int columns = 0;
+  int rows = 0;
+};
+// The most cells --size takes each way.
+constexpr int kLargestBoxSide = 1000;
+
+// "WxH", "Wx" or "W" (the width alone), "xH" (the height alone): whole
+// numbers of cells from 1 to kLargestBoxSide.
+std::optional<CellBox> parseCellBox(const std::string& text) {
+  const auto number = [](const std::string& digits, int& value) {
+    if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    value = std::stoi(digits);
+    return value >= 1 && value <= kLargestBoxSide;
+  };
+  const std::size_t x = text.find_first_of("xX");
+  CellBox box;
+  const std::string width = text.substr(0, x);
+  const std::string height = x == std::string::npos ? std::string() : text.substr(x + 1);
+  if (width.empty() && height.empty()) return std::nullopt;
+  if (!width.empty() && !number(width, box.columns)) return std::nullopt;
+  if (!height.empty() && !number(height, box.rows)) return std::nullopt;
+  return box;
+}
 
 // A real index is at most a few kilobytes (a record per icon of a 640 x 480
 // screen); a file far larger is not one, and is not read.
@@ -177,10 +206,11 @@ std::string blankIconsWarning(const IconSheet& sheet, std::size_t icons) {
   return line;
 }
 
-void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
+void drawOnTerminal(const RgbImage& image, const ViewOutput& output, const CellBox& box) {
 #if !TESSELOR_HAVE_CHAFA
   static_cast<void>(image);
   static_cast<void>(output);
+  static_cast<void>(box);
   throw ViewError(
       TESSELOR_HAVE_PNG
           ? "tixview: built without libchafa, it cannot draw on the terminal; give OUT.png to write a PNG file"
@@ -200,10 +230,11 @@ void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
       cellHeight = window.ws_ypixel / window.ws_row;
     }
   }
-  // Room for the lines said above and the prompt below; never larger than
-  // the icons' own pixels.
-  int width = std::min(columns, image.width);
-  int height = std::max(1, rows - 4);
+  // Room for the lines said above and the prompt below, or the box --size
+  // asks for; never larger than the icons' own pixels. The sheet keeps its
+  // shape within it.
+  int width = std::min(box.columns > 0 ? box.columns : columns, image.width);
+  int height = box.rows > 0 ? box.rows : std::max(1, rows - 4);
   const float fontRatio = cellWidth > 0 ? static_cast<float>(cellWidth) / static_cast<float>(cellHeight) : 0.5f;
   chafa->calcCanvasGeometry(image.width, image.height, &width, &height, fontRatio, FALSE, FALSE);
   ChafaTarget target{width, height, cellWidth, cellHeight, output.capabilities.pixels, output.capabilities.colours};
@@ -215,7 +246,27 @@ void drawOnTerminal(const RgbImage& image, const ViewOutput& output) {
 
 }  // namespace
 
-int runTixview(const std::vector<std::string>& arguments, FileSystem& files, const ViewOutput& output) {
+int runTixview(const std::vector<std::string>& allArguments, FileSystem& files, const ViewOutput& output) {
+  // --size WxH (or --size=WxH), anywhere: the drawing's size in cells.
+  std::vector<std::string> arguments;
+  CellBox box;
+  for (std::size_t i = 0; i < allArguments.size(); ++i) {
+    const std::string& argument = allArguments[i];
+    if (argument != "--size" && !argument.starts_with("--size=")) {
+      arguments.push_back(argument);
+      continue;
+    }
+    const bool joined = argument.size() > 6;
+    const std::string value = joined ? argument.substr(7) : i + 1 < allArguments.size() ? allArguments[++i] : "";
+    const std::optional<CellBox> parsed = parseCellBox(value);
+    if (!parsed) {
+      std::fprintf(output.errors,
+                   "tixview: --size takes WxH in terminal cells (as 80x24, 80x or x24), not \"%s\"\n%s\n",
+                   shownTypedName(value).c_str(), kUsage);
+      return 2;
+    }
+    box = *parsed;
+  }
   if (arguments.empty() || arguments.size() > 2 || arguments[0] == "--help") {
     std::fprintf(arguments.size() == 1 ? output.out : output.errors, "%s\n", kUsage);
     return arguments.size() == 1 ? 0 : 2;
@@ -264,7 +315,7 @@ int runTixview(const std::vector<std::string>& arguments, FileSystem& files, con
       std::fprintf(output.out, "tixview: wrote %s\n", shownTypedName(arguments[1]).c_str());
     } else {
       std::fflush(output.out);
-      drawOnTerminal(sheet.image, output);
+      drawOnTerminal(sheet.image, output, box);
     }
     if (sheet.blankIcons > 0) warning = blankIconsWarning(sheet, index.records.size());
   } catch (const ViewError& error) {

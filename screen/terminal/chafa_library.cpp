@@ -36,7 +36,8 @@ bool load(ChafaLibrary& library) {
       resolveSymbol(handle, "chafa_canvas_draw_all_pixels", library.canvasDrawAllPixels) &&
       resolveSymbol(handle, "chafa_canvas_print", library.canvasPrint) &&
       resolveSymbol(handle, "chafa_canvas_unref", library.canvasUnref) &&
-      resolveSymbol(handle, "g_string_free", library.stringFree);
+      resolveSymbol(handle, "g_string_free", library.stringFree) &&
+      resolveSymbol(handle, "chafa_set_n_threads", library.setThreads);
   // The handle stays open: the functions are used until the program ends.
   return complete;
 }

@@ -43,6 +43,7 @@ struct ChafaLibrary {
   decltype(&chafa_canvas_print) canvasPrint;
   decltype(&chafa_canvas_unref) canvasUnref;
   decltype(&g_string_free) stringFree;
+  decltype(&chafa_set_n_threads) setThreads;
 };
 #else
 struct ChafaLibrary;

@@ -2,14 +2,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "screen/terminal/chafa_library.h"
+#include "screen/terminal/kitty_picture.h"
 
 namespace tesselor {
 namespace {
 
 #if TESSELOR_HAVE_CHAFA
+// libchafa's threads for a picture: one for every so many pixels, at most as
+// many as the processor runs at once (libchafa's default is one for each,
+// which costs more to start than a small picture takes to draw).
+constexpr std::size_t kPixelsPerThread = 128 * 1024;
+
+int threadsFor(const RgbImage& image) {
+  const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  const std::size_t wanted = pixels / kPixelsPerThread + 1;
+  const std::size_t available = std::max(1U, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min(wanted, available));
+}
+
 std::vector<std::uint8_t> withOpaqueAlpha(const RgbImage& image) {
   const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   std::vector<std::uint8_t> rgba(pixels * 4);
@@ -29,11 +43,18 @@ bool chafaPicturesAvailable() { return chafaLibrary() != nullptr; }
 
 std::string chafaPicture(const RgbImage& image, const ChafaTarget& target) {
   if (image.width <= 0 || image.height <= 0 || target.columns <= 0 || target.rows <= 0) return {};
+  // Kitty takes compressed pixels; libchafa sends them raw (four bytes a
+  // pixel, in base64).
+  if (target.pixels == PixelProtocol::Kitty && target.colours != ColourDepth::None) {
+    std::string picture = kittyPicture(image, target.columns, target.rows);
+    if (!picture.empty()) return picture;
+  }
 #if !TESSELOR_HAVE_CHAFA
   return {};
 #else
   const ChafaLibrary* chafa = chafaLibrary();
   if (chafa == nullptr) return {};
+  chafa->setThreads(threadsFor(image));
   ChafaCanvasConfig* config = chafa->canvasConfigNew();
   chafa->canvasConfigSetGeometry(config, target.columns, target.rows);
   switch (target.colours) {

@@ -13,7 +13,9 @@
 // unless the two are too alike to read (then in white or black), and each
 // run of full blocks (character 219) as a strip of its colour, every strip
 // the same size, with a thin frame so that a strip in the background's
-// colour can be seen. Status lines the presenter adds go at the bottom.
+// colour can be seen; lines wrap at spaces. While the user compares two
+// colours, those are shown as labelled swatches that grow with the window
+// instead. Status lines the presenter adds go at the bottom.
 //
 // A frame is never larger than kLargestFrame cells, whatever the window.
 
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/presenter.h"
 #include "screen/rgb_image.h"
 #include "screen/terminal/cell_frame.h"
 #include "screen/terminal/terminal_capabilities.h"
@@ -64,12 +67,24 @@ struct FrameLayout {
   FrameArea status;
   int stripRows = 0;     // the height of every strip of blocks
   int stripColumns = 0;  // the width of every block of a strip
+  // Two colours compared: where each stands (its label on the row above),
+  // and how many rows of the panel's text are shown above them.
+  FrameArea shownSwatch;
+  FrameArea proposedSwatch;
+  int textRows = 0;
   bool operator==(const FrameLayout&) const = default;
 };
 
 // The layout for the screen's text in a window of `size` (already bounded)
 // with `statusLines` status lines at the bottom.
 FrameLayout layoutFrame(const ScreenServices& screen, const TerminalSize& size, int statusLines);
+
+// The layout while the user compares two colours: the panel takes the
+// window (the picture, all cleared, is left out), its text at the top,
+// wrapped at spaces and cut where the window is too low, then the two
+// colours as labelled swatches that grow with the window, side by side (one
+// above the other in a very narrow window), the status lines at the bottom.
+FrameLayout layoutComparison(const ScreenServices& screen, const TerminalSize& size, int statusLines);
 
 // True when the text grid holds anything but blanks.
 bool hasText(const ScreenServices& screen);
@@ -87,8 +102,11 @@ class ScreenFrameComposer {
   // differ from the last call; the picture part is recomputed only then, or
   // when the palette or its area changed. With ColourDepth::None the picture
   // shows as shades and blocks as "█".
+  // With `comparison`, the two colours it names are shown as labelled
+  // swatches instead (see layoutComparison).
   void compose(const ScreenServices& screen, const TerminalSize& size, ColourDepth depth,
-               const std::vector<std::string>& status, bool pixelsChanged, CellFrame& frame);
+               const std::vector<std::string>& status, bool pixelsChanged, CellFrame& frame,
+               const ColourComparison* comparison = nullptr);
   // The layout of the last frame composed.
   const FrameLayout& layout() const { return layout_; }
   // Forgets the cached picture.
@@ -97,6 +115,8 @@ class ScreenFrameComposer {
  private:
   void composePicture(const ScreenServices& screen, const FrameArea& area, ColourDepth depth);
   void drawPanel(const ScreenServices& screen, ColourDepth depth, CellFrame& frame) const;
+  void drawComparison(const ScreenServices& screen, const ColourComparison& comparison, ColourDepth depth,
+                      CellFrame& frame) const;
 
   FrameLayout layout_;
   bool pictureValid_ = false;

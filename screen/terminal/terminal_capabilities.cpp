@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "screen/perceptual_colour.h"
 #include "screen/terminal/chafa_library.h"
 
 namespace tesselor {
@@ -12,18 +13,6 @@ namespace {
 
 // The levels of xterm's 6 x 6 x 6 colour cube.
 constexpr std::array<int, 6> kCubeLevels{0, 95, 135, 175, 215, 255};
-
-int nearestCubeStep(int value) {
-  int best = 0;
-  for (int i = 1; i < 6; ++i) {
-    if (std::abs(kCubeLevels[static_cast<std::size_t>(i)] - value) <
-        std::abs(kCubeLevels[static_cast<std::size_t>(best)] - value))
-      best = i;
-  }
-  return best;
-}
-
-int squared(int value) { return value * value; }
 
 PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(const std::string&)>& lookup) {
   // libchafa's database knows which terminals speak sixel or kitty; it reads
@@ -59,6 +48,8 @@ PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(c
 TerminalCapabilities detectTerminalCapabilities(
     const std::function<std::optional<std::string>(const std::string&)>& lookup) {
   TerminalCapabilities capabilities;
+  const auto preview = lookup("TESSELOR_PREVIEW");
+  capabilities.preview = !preview || *preview != "none";
   const auto noColour = lookup("NO_COLOR");
   if (noColour && !noColour->empty()) {
     capabilities.colours = ColourDepth::None;
@@ -89,24 +80,6 @@ TerminalCapabilities detectTerminalCapabilities() {
   });
 }
 
-int nearestXtermColour(std::uint32_t rgb) {
-  const int red = static_cast<int>((rgb >> 16) & 0xFF);
-  const int green = static_cast<int>((rgb >> 8) & 0xFF);
-  const int blue = static_cast<int>(rgb & 0xFF);
-  const int r = nearestCubeStep(red), g = nearestCubeStep(green), b = nearestCubeStep(blue);
-  const int cubeDistance = squared(kCubeLevels[static_cast<std::size_t>(r)] - red) +
-                           squared(kCubeLevels[static_cast<std::size_t>(g)] - green) +
-                           squared(kCubeLevels[static_cast<std::size_t>(b)] - blue);
-  // Greys 232..255 are 8, 18, ..., 238.
-  const int mean = (red + green + blue) / 3;
-  int grey = (mean - 8 + 5) / 10;
-  grey = grey < 0 ? 0 : (grey > 23 ? 23 : grey);
-  const int level = 8 + 10 * grey;
-  const int greyDistance = squared(level - red) + squared(level - green) + squared(level - blue);
-  if (greyDistance < cubeDistance) return 232 + grey;
-  return 16 + 36 * r + 6 * g + b;
-}
-
 std::uint32_t xtermColour(int index) {
   if (index >= 232) {
     const auto level = static_cast<std::uint32_t>(8 + 10 * (index - 232));
@@ -117,13 +90,49 @@ std::uint32_t xtermColour(int index) {
   return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
 }
 
-std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours) {
-  constexpr std::size_t kChoices = 6;
-  const auto distance = [](std::uint32_t a, std::uint32_t b) {
-    return squared(static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF)) +
-           squared(static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF)) +
-           squared(static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF));
+namespace {
+
+// The Oklab colours of xterm's indices 16 to 255, worked out once.
+const std::array<Oklab, 240>& xtermOklab() {
+  static const std::array<Oklab, 240> colours = [] {
+    std::array<Oklab, 240> all{};
+    for (int index = 16; index < 256; ++index) all[static_cast<std::size_t>(index - 16)] = oklabOf(xtermColour(index));
+    return all;
+  }();
+  return colours;
+}
+
+// The 240 indices by their distance from `rgb`, nearest first (the lower
+// index first where two are as near).
+std::array<std::pair<double, int>, 240> xtermIndicesByDistance(std::uint32_t rgb) {
+  const Oklab colour = oklabOf(rgb);
+  std::array<std::pair<double, int>, 240> byDistance{};
+  for (std::size_t i = 0; i < byDistance.size(); ++i) {
+    byDistance[i] = {squaredDistance(colour, xtermOklab()[i]), static_cast<int>(i) + 16};
+  }
+  return byDistance;
+}
+
+}  // namespace
+
+int nearestXtermColour(std::uint32_t rgb) {
+  // A frame asks for the same few colours over and over: the last answers
+  // are kept, a slot for each of 4096 hashes of the colour.
+  struct Remembered {
+    std::uint32_t rgb = 0;
+    int index = 0;
   };
+  static thread_local std::array<Remembered, 4096> remembered{};
+  Remembered& slot = remembered[(rgb * 2654435761U) >> 20];
+  if (slot.index != 0 && slot.rgb == rgb) return slot.index;
+  const auto byDistance = xtermIndicesByDistance(rgb);
+  const auto nearest = std::min_element(byDistance.begin(), byDistance.end());
+  slot = Remembered{rgb, nearest->second};
+  return nearest->second;
+}
+
+std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours, std::size_t keptApart) {
+  constexpr std::size_t kChoices = 6;
   std::vector<int> chosen(colours.size());
   std::vector<bool> taken(256, false);
   for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -134,13 +143,12 @@ std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours)
       chosen[i] = chosen[same];
       continue;
     }
-    // The few nearest indices, nearest first.
-    std::vector<std::pair<int, int>> nearest;  // distance, index
-    for (int index = 16; index < 256; ++index) nearest.emplace_back(distance(colour, xtermColour(index)), index);
-    std::partial_sort(nearest.begin(), nearest.begin() + kChoices, nearest.end());
-    int pick = nearest.front().second;
-    for (std::size_t k = 0; k < kChoices; ++k) {
-      const int index = nearest[k].second;
+    auto byDistance = xtermIndicesByDistance(colour);
+    const std::size_t choices = i < keptApart ? byDistance.size() : kChoices;
+    std::partial_sort(byDistance.begin(), byDistance.begin() + static_cast<std::ptrdiff_t>(choices), byDistance.end());
+    int pick = byDistance.front().second;
+    for (std::size_t k = 0; k < choices; ++k) {
+      const int index = byDistance[k].second;
       if (!taken[static_cast<std::size_t>(index)]) {
         pick = index;
         break;

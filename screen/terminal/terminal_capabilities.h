@@ -4,6 +4,7 @@
 // truecolor or 24bit or TESSELOR_COLOR says 24bit, else the 256 of xterm),
 // and whether it draws pixels through a graphics protocol (sixel or kitty).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@ enum class PixelProtocol { None, Sixel, Kitty };
 struct TerminalCapabilities {
   ColourDepth colours = ColourDepth::Indexed256;
   PixelProtocol pixels = PixelProtocol::None;
+  bool preview = true;  // a preview of the icons at a run's end (TESSELOR_PREVIEW=none: none)
 };
 
 // `lookup` returns an environment variable's value, nothing when unset.
@@ -29,16 +31,19 @@ TerminalCapabilities detectTerminalCapabilities(
 // The same, from this process's environment.
 TerminalCapabilities detectTerminalCapabilities();
 
-// The xterm 256-colour index nearest to an RGB colour (0xRRGGBB), from the
-// 6 x 6 x 6 cube and the 24 greys (the 16 themed colours are left out).
+// The xterm 256-colour index that looks nearest to an RGB colour (0xRRGGBB)
+// by the Oklab distance, so that a colour keeps its hue: from the 6 x 6 x 6
+// cube and the 24 greys (the 16 themed colours are left out).
 int nearestXtermColour(std::uint32_t rgb);
 
 // An xterm 256-colour index for each of `colours` (0xRRGGBB), so that
 // colours that differ stay different where the 240 colours of the cube and
-// the greys allow: each colour in turn takes the nearest of its few nearest
-// indices that no earlier, different colour took (the nearest when all are
-// taken). Equal colours get equal indices; earlier colours come first.
-std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours);
+// the greys allow, each in turn (earlier colours come first) taking by the
+// Oklab distance: the first `keptApart` colours, the nearest index that no
+// earlier, different colour took (so that they never share one); the rest,
+// the nearest of their few nearest indices that no earlier, different colour
+// took (the nearest when all are taken). Equal colours get equal indices.
+std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours, std::size_t keptApart = 0);
 
 // The RGB colour (0xRRGGBB) of an xterm colour index 16 to 255.
 std::uint32_t xtermColour(int index);

@@ -25,6 +25,9 @@ constexpr auto kFrameInterval = std::chrono::milliseconds(33);
 // often at most.
 constexpr auto kFirstPixelFrameAfter = std::chrono::milliseconds(500);
 constexpr auto kPixelFrameInterval = std::chrono::milliseconds(250);
+// A cell frame is cheaper, but a decode as short as this is over before the
+// user could see its frame, which the next screen would replace at once.
+constexpr auto kFirstCellFrameAfter = std::chrono::milliseconds(100);
 // Bells closer together than this ring once.
 constexpr auto kBellInterval = std::chrono::milliseconds(400);
 // Only every so many change reports read the clock: the decoder reports one
@@ -45,33 +48,22 @@ std::array<std::int32_t, 256> paletteOf(const ScreenServices& screen) {
   return palette;
 }
 
-std::string components(std::int32_t paletteValue) {
-  const Rgb666 colour = Rgb666::fromValue(paletteValue);
-  std::string text(1, '(');
-  text.append(std::to_string(colour.red)).append(1, ',');
-  text.append(std::to_string(colour.green)).append(1, ',');
-  text.append(std::to_string(colour.blue)).append(1, ')');
-  return text;
-}
+// The status lines of a small window, and of any other.
+constexpr int kRowsForFullStatus = 12;
+constexpr std::size_t kLongestStatus = 3;
 
-// The "redmean" distance: a cheap measure close to how far apart two colours
-// look.
-double perceptualDistance(std::int32_t first, std::int32_t second) {
-  const Rgb666 a = Rgb666::fromValue(first), b = Rgb666::fromValue(second);
-  const double meanRed = (a.red8() + b.red8()) / 2.0;
-  const double red = a.red8() - b.red8(), green = a.green8() - b.green8(), blue = a.blue8() - b.blue8();
-  return (2 + meanRed / 256) * red * red + 4 * green * green + (2 + (255 - meanRed) / 256) * blue * blue;
-}
-
-// Joins the parts into lines of at most `width` columns, " | " between two
-// parts on a line.
-std::vector<std::string> joinIntoLines(const std::vector<std::string>& parts, int width) {
+// Joins the fields into at most `most` lines of at most `width` columns,
+// " | " between two fields on a line, each field whole: a field that finds
+// no room is left out (the ones before it matter more).
+std::vector<std::string> joinIntoLines(const std::vector<std::string>& fields, int width, std::size_t most) {
+  const auto columns = static_cast<std::size_t>(std::max(1, width));
   std::vector<std::string> lines;
-  for (const std::string& part : parts) {
-    if (!lines.empty() && static_cast<int>(lines.back().size() + 3 + part.size()) <= width) {
-      lines.back() += " | " + part;
-    } else {
-      lines.push_back(part);
+  for (const std::string& field : fields) {
+    if (field.size() > columns) continue;
+    if (!lines.empty() && lines.back().size() + 3 + field.size() <= columns) {
+      lines.back() += " | " + field;
+    } else if (lines.size() < most) {
+      lines.push_back(field);
     }
   }
   return lines;
@@ -113,24 +105,13 @@ void TerminalPresenter::textPrinted(const ScreenServices& screen, std::string_vi
   }
   selectColour(screen);
   appendUtf8(pending_, text);
-  columnsPrinted_ += static_cast<int>(text.size());
+  echo_.printed(text.size());
   if (pending_.size() > 8192) writeOut();
 }
 
 void TerminalPresenter::lineEnded(const ScreenServices&) {
-  if (editing_ && !graphicsShown_) {
-    // From the cursor, wherever the edits left it, to the line's end.
-    if (editEndRow_ > editRow_) {
-      for (int k = editRow_; k < editEndRow_; ++k) pending_ += "\r\n";
-    } else if (editEndRow_ < editRow_) {
-      pending_ += "\x1b[" + std::to_string(editRow_ - editEndRow_) + 'A';
-    }
-    pending_ += "\x1b[" + std::to_string(editEndColumn_ + 1) + 'G';
-  }
-  editing_ = false;
-  editRow_ = 0;
-  columnsPrinted_ = 0;
   if (graphicsShown_) return;
+  echo_.lineEnded(pending_);
   // The rest of the line in the text's background too.
   if (!currentColour_.empty()) pending_ += "\x1b[K";
   pending_ += "\r\n";
@@ -141,60 +122,8 @@ void TerminalPresenter::lineEdited(const ScreenServices& screen, const LineEdit&
     dirty_ = true;  // the frame shows the text grid
     return;
   }
-  // The terminal's cursor is moved relative to where it stands, so the line
-  // may start anywhere and wrap over several rows of the window.
-  const int width = std::max(1, terminalSize().columns);
-  // The line starts where the terminal's cursor stood at its first edit:
-  // after what was printed since the last line end, wrapped at the window's
-  // width (the screen's own grid may be narrower or wider).
-  if (!editing_) {
-    editStart_ = columnsPrinted_ % width;
-    editModelRow_ = edit.row;
-    editModelColumn_ = edit.column;
-  }
-  const int start = editStart_;
-  // Back to the line's start.
-  if (editRow_ > 0) pending_ += "\x1b[" + std::to_string(editRow_) + 'A';
-  pending_ += "\x1b[" + std::to_string(start % width + 1) + 'G';
-  int row = 0, column = start % width;
-  bool pendingWrap = false;
   selectColour(screen);
-  const std::size_t cells = std::max(edit.text.size(), edit.lengthBefore);
-  std::string glyphs;
-  for (std::size_t i = 0; i < cells; ++i) {
-    if (pendingWrap) {
-      ++row;
-      column = 0;
-      pendingWrap = false;
-    }
-    if (i < edit.text.size()) {
-      appendUtf8(glyphs, edit.text.substr(i, 1));
-    } else {
-      glyphs += ' ';
-    }
-    if (column == width - 1) {
-      pendingWrap = true;
-    } else {
-      ++column;
-    }
-  }
-  pending_ += glyphs;
-  // Then to the cursor.
-  const int target = start % width + static_cast<int>(edit.cursor);
-  const int targetRow = target / width, targetColumn = target % width;
-  if (pendingWrap) column = width - 1;
-  if (targetRow > row) {
-    for (int k = row; k < targetRow; ++k) pending_ += "\r\n";
-  } else if (targetRow < row) {
-    pending_ += "\x1b[" + std::to_string(row - targetRow) + 'A';
-  }
-  pending_ += "\x1b[" + std::to_string(targetColumn + 1) + 'G';
-  editRow_ = targetRow;
-  // Where the line ends, for its line end.
-  const int end = start % width + static_cast<int>(edit.text.size());
-  editEndRow_ = end > 0 && end % width == 0 ? end / width - 1 : end / width;
-  editEndColumn_ = end > 0 && end % width == 0 ? width : end % width;
-  editing_ = true;
+  echo_.edited(pending_, edit, terminalSize().columns);
 }
 
 void TerminalPresenter::screenCleared(const ScreenServices&) {
@@ -205,12 +134,12 @@ void TerminalPresenter::screenCleared(const ScreenServices&) {
     // look on a dark theme.
     pending_ += "\x1b[0m\x1b[2J\x1b[H";
     currentColour_.clear();
-    columnsPrinted_ = 0;
+    echo_.cleared();
   }
 }
 
 void TerminalPresenter::modeChanged(const ScreenServices& screen) {
-  match_.reset();
+  comparison_.reset();
   modeShownAt_ = std::chrono::steady_clock::now();
   if (screen.mode().graphics) {
     if (!graphicsShown_) {
@@ -256,35 +185,19 @@ void TerminalPresenter::bell() {
   pending_ += '\a';
 }
 
-void TerminalPresenter::colourMatchShown(const ScreenServices&, const ColourMatch& match) {
-  match_ = match;
+void TerminalPresenter::coloursCompared(const ScreenServices&, const ColourComparison& comparison) {
+  comparison_ = comparison;
   dirty_ = true;
 }
 
-std::vector<std::string> TerminalPresenter::statusLines(const ScreenServices& screen) const {
-  if (!match_) return {};
-  const ColourMatch& match = *match_;
-  const std::int32_t picture = screen.paletteEntry(match.pictureColour);
-  const std::int32_t candidate = match.reference[static_cast<std::size_t>(std::clamp(match.candidate, 1, 16) - 1)];
-  int nearest = 1;
-  for (int entry = 2; entry <= 16; ++entry) {
-    if (perceptualDistance(picture, match.reference[static_cast<std::size_t>(entry - 1)]) <
-        perceptualDistance(picture, match.reference[static_cast<std::size_t>(nearest - 1)]))
-      nearest = entry;
-  }
-  std::vector<std::string> parts{
-      "colour " + std::to_string(match.pictureColour + 1) + " of " + std::to_string(match.pictureColours) + " " +
-          components(picture),
-      "candidate: entry " + std::to_string(match.candidate) + " = " + std::to_string(candidate) + " " +
-          components(candidate),
-      "< > change, ENTER takes it",
-      "nearest: entry " + std::to_string(nearest),
-  };
-  if (capabilities_.colours == ColourDepth::Indexed256) parts.push_back("colours approximate (256-colour terminal)");
-  const int width = boundedSize(terminalSize()).columns;
-  std::vector<std::string> lines = joinIntoLines(parts, width);
-  if (lines.size() > 3) lines.resize(3);
-  return lines;
+std::vector<std::string> TerminalPresenter::statusLines(const ScreenServices&) const {
+  if (!comparison_) return {};
+  const ColourComparison& comparison = *comparison_;
+  // What each colour is stands on its swatch; the notes come here.
+  std::vector<std::string> fields = comparison.notes;
+  if (capabilities_.colours == ColourDepth::Indexed256) fields.push_back("colours approximate (256-colour terminal)");
+  const TerminalSize size = boundedSize(terminalSize());
+  return joinIntoLines(fields, size.columns, size.rows < kRowsForFullStatus ? 1 : kLongestStatus);
 }
 
 void TerminalPresenter::contentChanged(const ScreenServices& screen) {
@@ -293,8 +206,9 @@ void TerminalPresenter::contentChanged(const ScreenServices& screen) {
   if (++changeCalls_ % kChangeCallsPerClockLook != 0) return;
   const auto now = std::chrono::steady_clock::now();
   if (now < nextFrameAt_) return;
-  if (now - modeShownAt_ < kFirstPixelFrameAfter && pixelFramesWanted(screen)) {
-    nextFrameAt_ = modeShownAt_ + kFirstPixelFrameAfter;  // no look at the screen before then
+  const auto firstFrameAfter = pixelFramesWanted(screen) ? kFirstPixelFrameAfter : kFirstCellFrameAfter;
+  if (now - modeShownAt_ < firstFrameAfter) {
+    nextFrameAt_ = modeShownAt_ + firstFrameAfter;  // no look at the screen before then
     return;
   }
   if (terminal_session::takeRedrawRequest()) forgetShownFrame();
@@ -318,7 +232,7 @@ void TerminalPresenter::reprintCurrentLine(const ScreenServices& screen) {
   // line was: the line (its prompt and what was typed) comes again below.
   const DisplayMode& mode = screen.mode();
   const int lastRow = std::clamp(screen.cursorRow(), 1, mode.textRows);
-  const int firstRow = editing_ ? std::clamp(editModelRow_, 1, lastRow) : lastRow;
+  const int firstRow = echo_.editing() ? std::clamp(echo_.modelRow(), 1, lastRow) : lastRow;
   pending_ += "\x1b[0m\r\n";
   currentColour_.clear();
   int printed = 0;
@@ -346,20 +260,18 @@ void TerminalPresenter::reprintCurrentLine(const ScreenServices& screen) {
   }
   // The cursor where the model has it, on the last row printed.
   pending_ += "\x1b[" + std::to_string(std::min(screen.cursorColumn(), mode.textColumns)) + 'G';
-  columnsPrinted_ = printed;
-  if (editing_) {
-    editStart_ = editModelColumn_ - 1;
-    editRow_ = lastRow - firstRow;
-  }
+  echo_.reprinted(printed, lastRow - firstRow);
 }
 
 void TerminalPresenter::flush(const ScreenServices& screen) {
   if (!graphicsShown_ && terminal_session::takeContinued()) reprintCurrentLine(screen);
   if (graphicsShown_ && screen.mode().graphics) {
     if (terminal_session::takeRedrawRequest()) forgetShownFrame();
-    // A pixel frame now would be replaced before anyone saw it, unless a
-    // wait for a key follows.
-    if (dirty_ && (waitFollows_ || !pixelFramesWanted(screen))) drawPacedFrame(screen);
+    // A frame now would be replaced before anyone saw it (decoding has
+    // ended: the next screen, the closing banner, follows within
+    // milliseconds), unless a wait for a key follows; frames during a long
+    // decode are drawn as it goes.
+    if (dirty_ && waitFollows_) drawPacedFrame(screen);
   }
   writeOut();
 }
@@ -391,10 +303,20 @@ bool TerminalPresenter::pixelFramesWanted(const ScreenServices& screen) const {
 }
 
 void TerminalPresenter::updateXtermIndices(const ScreenServices& screen) {
-  // The colours that matter most come first: the background, the text's
-  // colours (the matcher's rows), the reference entries a candidate can
-  // take, then the rest of the palette.
-  std::vector<std::uint32_t> colours{rgbOf(screen.paletteEntry(0))};
+  // The colours that matter most come first, kept apart from each other
+  // whatever it takes: the colours that can be proposed, in their order (so
+  // that each keeps its index from one candidate to the next, and stepping
+  // to another always changes the screen), then the colour being matched
+  // (apart from the candidate beside it unless the two are equal). Then the
+  // background, the text's colours and the rest of the palette.
+  std::vector<std::uint32_t> colours;
+  if (comparison_) {
+    for (std::int32_t value : comparison_->choices) colours.push_back(rgbOf(value));
+    colours.push_back(rgbOf(screen.paletteEntry(comparison_->proposed)));
+    colours.push_back(rgbOf(screen.paletteEntry(comparison_->shown)));
+  }
+  const std::size_t keptApart = colours.size();
+  colours.push_back(rgbOf(screen.paletteEntry(0)));
   const DisplayMode& mode = screen.mode();
   for (int row = 1; row <= mode.textRows; ++row) {
     for (int column = 1; column <= mode.textColumns; ++column) {
@@ -402,13 +324,9 @@ void TerminalPresenter::updateXtermIndices(const ScreenServices& screen) {
       if (cell.character != ' ' && cell.character != 0) colours.push_back(rgbOf(screen.paletteEntry(cell.colour)));
     }
   }
-  if (match_) {
-    colours.push_back(rgbOf(screen.paletteEntry(match_->pictureColour)));
-    for (std::int32_t value : match_->reference) colours.push_back(rgbOf(value));
-  }
   for (int i = 0; i < std::min(mode.colours, 256); ++i) colours.push_back(rgbOf(screen.paletteEntry(i)));
   if (colours == xtermIndicesFor_) return;
-  const std::vector<int> indices = distinctXtermColours(colours);
+  const std::vector<int> indices = distinctXtermColours(colours, keptApart);
   XtermIndices chosen;
   for (std::size_t i = 0; i < colours.size(); ++i) chosen.emplace(colours[i], indices[i]);
   if (chosen != xtermIndices_) shownValid_ = false;  // a colour kept may now have another index
@@ -451,7 +369,8 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
       shownValid_ = false;
     }
     if (capabilities_.colours == ColourDepth::Indexed256) updateXtermIndices(screen);
-    composer_.compose(screen, size, capabilities_.colours, statusLines(screen), pixelsChanged, next_);
+    composer_.compose(screen, size, capabilities_.colours, statusLines(screen), pixelsChanged, next_,
+                      comparison_ ? &*comparison_ : nullptr);
     if (!shownValid_) shown_ = CellFrame();
     appendFrameDifference(pending_, shown_, next_, capabilities_.colours,
                           capabilities_.colours == ColourDepth::Indexed256 ? &xtermIndices_ : nullptr);
@@ -462,44 +381,38 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
   ++framesDrawn_;
 }
 
-void TerminalPresenter::runEnded(const ScreenServices& screen, const RunSummary& summary) {
+void TerminalPresenter::runEnded(const ScreenServices& screen, const EndOfRunReport& report) {
   if (graphicsShown_) return;
-  std::string files;
-  for (const std::string& name : summary.iconFiles) files += (files.empty() ? "" : ", ") + name;
-  const std::size_t count = summary.iconFiles.size();
-  std::string line = summary.indexFile + ": " + std::to_string(summary.icons) + " icon" +
-                     (summary.icons == 1 ? "" : "s") + " in " + std::to_string(count) + " icon image file" +
-                     (count == 1 ? "" : "s") + (files.empty() ? "" : " (" + files + ")");
   selectColour(screen);
-  pending_ += line;
-  if (!currentColour_.empty()) pending_ += "\x1b[K\x1b[0m";
+  for (const std::string& line : report.lines) {
+    pending_ += line;
+    if (!currentColour_.empty()) pending_ += "\x1b[K";
+    pending_ += "\r\n";
+  }
+  if (!currentColour_.empty()) pending_ += "\x1b[0m";
   currentColour_.clear();
-  pending_ += "\r\n";
-  columnsPrinted_ = 0;
-  const char* preview = std::getenv("TESSELOR_PREVIEW");
-  const bool wanted = preview == nullptr || std::string_view(preview) != "none";
-  if (wanted && capabilities_.colours != ColourDepth::None && summary.sheet.width > 0 && summary.sheet.height > 0 &&
-      chafaPicturesAvailable()) {
+  echo_.cleared();
+  // The words first: the preview takes a while to render.
+  writeOut();
+  const RgbImage& sheet = report.preview;
+  if (capabilities_.preview && sheet.width > 0 && sheet.height > 0 && chafaPicturesAvailable()) {
     // Small, in the normal screen: it stays in the scroll-back.
     const TerminalSize size = boundedSize(terminalSize());
     const double cellShape = size.cellWidthPixels > 0 && size.cellHeightPixels > 0
                                  ? static_cast<double>(size.cellHeightPixels) / size.cellWidthPixels
                                  : 2.0;
-    int columns = std::min({kPreviewColumns, size.columns, std::max(1, summary.sheet.width / 4)});
-    int rows = std::max(
-        1,
-        static_cast<int>(columns * static_cast<double>(summary.sheet.height) / summary.sheet.width / cellShape + 0.5));
+    int columns = std::min({kPreviewColumns, size.columns, std::max(1, sheet.width / 4)});
+    int rows =
+        std::max(1, static_cast<int>(columns * static_cast<double>(sheet.height) / sheet.width / cellShape + 0.5));
     const int largestRows = std::max(1, std::min(kPreviewRows, size.rows - 2));
     if (rows > largestRows) {
       rows = largestRows;
-      columns = std::max(
-          1,
-          static_cast<int>(rows * cellShape * static_cast<double>(summary.sheet.width) / summary.sheet.height + 0.5));
+      columns = std::max(1, static_cast<int>(rows * cellShape * static_cast<double>(sheet.width) / sheet.height + 0.5));
     }
     ChafaTarget target{
         columns, rows, size.cellWidthPixels, size.cellHeightPixels, capabilities_.pixels, capabilities_.colours};
-    pending_ += chafaPicture(summary.sheet, target);
-    pending_ += "\x1b[0m\r\n";
+    pending_ += chafaPicture(sheet, target);
+    pending_ += capabilities_.colours == ColourDepth::None ? "\r\n" : "\x1b[0m\r\n";
   }
   writeOut();
 }

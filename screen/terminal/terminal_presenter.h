@@ -11,14 +11,18 @@
 // Graphics modes: the alternate screen, cursor hidden, and the whole virtual
 // screen drawn as frames scaled to the window (redrawn when its size changes
 // or the program continues after a stop): in character cells (see
-// ScreenFrameComposer; text in a panel beside or below the picture, the
-// colour matcher's state in status lines), only the cells that changed sent;
+// ScreenFrameComposer; text in a panel beside or below the picture, the two
+// colours the matcher compares as labelled swatches, its keys in status
+// lines), only the cells that changed sent;
 // or, when the terminal speaks sixel or kitty graphics and no text is on the
 // screen, in pixels through libchafa. Cell frames come at most one every 33 ms
-// (and never more than a tenth of the time), except that flush shows the
-// latest state at once. A pixel frame is sent only where it stays on screen
-// long enough to be seen: during a decode that has lasted half a second, then
-// at most every quarter second, or before a wait for a key; never at the end.
+// (and never more than a tenth of the time), except that a wait for a key
+// shows the latest state at once. A pixel frame is sent only where it stays
+// on screen long enough to be seen: during a decode that has lasted half a
+// second, then at most every quarter second, or before a wait for a key.
+// The end of a decode sends no frame of either kind: the next screen (the
+// closing banner) follows within milliseconds. At a run's end the summary
+// is written before the preview is rendered.
 
 #include <array>
 #include <chrono>
@@ -29,6 +33,7 @@
 
 #include "screen/presenter.h"
 #include "screen/terminal/cell_frame.h"
+#include "screen/terminal/line_echo.h"
 #include "screen/terminal/screen_frame.h"
 #include "screen/terminal/terminal_capabilities.h"
 
@@ -50,8 +55,8 @@ class TerminalPresenter : public Presenter {
   void contentChanged(const ScreenServices& screen) override;
   void flush(const ScreenServices& screen) override;
   void aboutToWait(const ScreenServices& screen) override;
-  void colourMatchShown(const ScreenServices& screen, const ColourMatch& match) override;
-  void runEnded(const ScreenServices& screen, const RunSummary& summary) override;
+  void coloursCompared(const ScreenServices& screen, const ColourComparison& comparison) override;
+  void runEnded(const ScreenServices& screen, const EndOfRunReport& report) override;
   bool showsRunSummary() const override { return true; }
 
   // Frames drawn so far (for measurements and tests).
@@ -94,20 +99,12 @@ class TerminalPresenter : public Presenter {
   TerminalSize lastSize_{};
   int framesDrawn_ = 0;
   std::uint64_t drawnGeneration_ = ~std::uint64_t{0};  // the pixels' generation last drawn
-  std::optional<ColourMatch> match_;
+  std::optional<ColourComparison> comparison_;
   // In 256 colours: the indices that keep the palette's colours apart.
   XtermIndices xtermIndices_;
   std::vector<std::uint32_t> xtermIndicesFor_;
-  // A line being edited in text mode: the window row of the cursor below the
-  // line's first, and where the line ends.
-  int columnsPrinted_ = 0;  // characters printed since the last line end
-  bool editing_ = false;
-  int editStart_ = 0;     // the window column the line being edited starts at
-  int editModelRow_ = 1;  // where it starts in the text grid
-  int editModelColumn_ = 1;
-  int editRow_ = 0;
-  int editEndRow_ = 0;
-  int editEndColumn_ = 0;
+  // The line being typed in text mode.
+  LineEchoView echo_;
 };
 
 }  // namespace tesselor

@@ -27,6 +27,8 @@ const std::string kBanner =
     "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n"
     "Tessellor V1.01  Icon utility for Orlavenix\n\n"
     "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n";
+// The closing sequence clears the screen first, which ends a line left open
+// (the palette's dots) in the transcript.
 const std::string kClosing = kBanner + "\n\n";
 
 // A GIF87a file, byte by byte: header, screen descriptor (two colours), the
@@ -139,22 +141,22 @@ INSTANTIATE_TEST_SUITE_P(Classes, BadPictures, ::testing::Values(
     BadPicture{"TruncatedInTheScreenDescriptor", truncated(9), "G", "", kPalette + kBadFile, 1, false},
     BadPicture{"TruncatedInTheColourTable", truncated(15), "G", "", kPalette + kBadFile, 1, false},
     BadPicture{"TruncatedInTheImageDescriptor", truncated(22), "G", "", kPalette + kBadFile, 1, false},
-    BadPicture{"TruncatedInsideTheData", truncated(32), "G", "", kPalette + kClosing, 0, true},
-    BadPicture{"NoEndCodeAtAll", picture(0, 0, 1, 1, {2, 1, 0x4C}), "G", "", kPalette + kClosing, 0, true},
+    BadPicture{"TruncatedInsideTheData", truncated(32), "G", "", kPalette + "\n" + kClosing, 0, true},
+    BadPicture{"NoEndCodeAtAll", picture(0, 0, 1, 1, {2, 1, 0x4C}), "G", "", kPalette + "\n" + kClosing, 0, true},
     BadPicture{"AZeroLengthSubBlockFirst", picture(0, 0, 1, 1, {2, 0, 0x4C, 0x01, ';'}), "G", "",
-               kPalette + kClosing, 0, true},
+               kPalette + "\n" + kClosing, 0, true},
     BadPicture{"MinimumCodeSize0", picture(0, 0, 1, 1, withCodeSize(0)), "G", "", kPalette + kBadFile, 1, false},
-    BadPicture{"MinimumCodeSize1", picture(0, 0, 1, 1, withCodeSize(1)), "G", "", kPalette + kClosing, 0, true},
-    BadPicture{"MinimumCodeSize11", picture(0, 0, 1, 1, withCodeSize(11)), "G", "", kPalette + kClosing, 0, true},
+    BadPicture{"MinimumCodeSize1", picture(0, 0, 1, 1, withCodeSize(1)), "G", "", kPalette + "\n" + kClosing, 0, true},
+    BadPicture{"MinimumCodeSize11", picture(0, 0, 1, 1, withCodeSize(11)), "G", "", kPalette + "\n" + kClosing, 0, true},
     BadPicture{"MinimumCodeSize12", picture(0, 0, 1, 1, withCodeSize(12)), "G", "", kPalette + kBadFile, 1, false},
     BadPicture{"MinimumCodeSize255", picture(0, 0, 1, 1, withCodeSize(255)), "G", "", kPalette + kBadFile, 1, false},
     BadPicture{"ImageRightOverflowsBeforeAnyHandler", picture(0x7FFF, 0, 1, 1, kOnePixel), "G", "", kPalette, 1, false},
     BadPicture{"ImageRightOverflowsUnderTheGeneralHandler", picture(0x7FFF, 0, 1, 1, kOnePixel), "", "\r\r",
                "OOPS! Looks like something went wrong. Please try again.\nError code: 6 \n", 1, false, true},
     BadPicture{"NegativePositionAndZeroWidth", picture(0xFFFF, 0xFFFF, 0, 1, kOnePixel), "G", "",
-               kPalette + kClosing, 0, true},
+               kPalette + "\n" + kClosing, 0, true},
     BadPicture{"HugeDeclaredSizeWithTinyData", picture(0, 0, 65535, 65535, kOnePixel), "1G", "",
-               kPalette + kClosing, 0, true},
+               kPalette + "\n" + kClosing, 0, true},
     BadPicture{"AnExtensionBeforeTheImage", [] {
                  Bytes gif = picture(0, 0, 1, 1, kOnePixel);
                  gif[19] = 0x21;

@@ -193,8 +193,9 @@ TEST(Conversion, TheRealBinaryLeavesExactlyTheIconFilesAndTheIndex) {
   EXPECT_EQ(scratch.read("PIC.TIX").size(), 231u * 36u);
   const std::string banner = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n";
   const std::string title = "Tessellor V1.01  Icon utility for Orlavenix\n";
+  // The closing sequence clears the screen, which ends the dots' line.
   EXPECT_EQ(result.output, banner + "\n" + title + "\n" + banner + "Converting palette...\n" + std::string(16, '.') +
-                               banner + "\n" + title + "\n" + banner + "\n\n");
+                               "\n" + banner + "\n" + title + "\n" + banner + "\n\n");
 }
 
 TEST(Conversion, AReaderThatGoesAwayDoesNotStopTheConversion) {

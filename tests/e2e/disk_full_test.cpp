@@ -288,7 +288,8 @@ TEST(DiskFull, TheWholeRunSaysDiskFullAndKeepsWhatItWrote) {
   ASSERT_EQ(outcome.status, kNoError);
   const std::string text = keptTranscript(keep);
   EXPECT_TRUE(text.starts_with("1\n")) << text;
-  EXPECT_TRUE(text.ends_with("Converting palette...\n................Disk Full\n")) << text;
+  // The message's mode switch clears the screen, which ends the dots' line.
+  EXPECT_TRUE(text.ends_with("Converting palette...\n................\nDisk Full\n")) << text;
   EXPECT_EQ(listNames(keep), (std::vector<std::string>{"PI1.ico", "PIC.GIF", "PIC.ico", "transcript"}));
   EXPECT_EQ(readFile(keep / "PIC.ico").size(), 54900u);
   EXPECT_GT(readFile(keep / "PI1.ico").size(), 900u);

@@ -166,7 +166,8 @@ TEST(ReaderEndToEnd, BadSeparatorAfterTheMatcherEndsOnItsScreen) {
   EXPECT_EQ(result.status, 1);
   std::string screens;
   for (int i = 0; i < 4; ++i) screens += matcherScreen();
-  EXPECT_EQ(result.output, kBanner + kPaletteStage + screens + kBadFile);
+  // The matcher's mode switch clears the screen, which ends the dots' line.
+  EXPECT_EQ(result.output, kBanner + kPaletteStage + "\n" + screens + kBadFile);
 }
 
 TEST(ReaderEndToEnd, MatcherOutOfTypedAheadKeysReportsErrorSixtyTwo) {
@@ -175,7 +176,7 @@ TEST(ReaderEndToEnd, MatcherOutOfTypedAheadKeysReportsErrorSixtyTwo) {
   directory.write("PIC.GIF", std::vector<unsigned char>(file.begin(), file.end()));
   const auto result = testing::runProgram(TESSELOR_BINARY, {"PIC"}, directory.path(), "<>\r");
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.output.starts_with(kBanner + kPaletteStage + matcherScreen()));
+  EXPECT_TRUE(result.output.starts_with(kBanner + kPaletteStage + "\n" + matcherScreen()));
   EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 62 \n"))
       << result.output;
 }

@@ -170,50 +170,45 @@ TEST(TerminalDisplay, AWarningComesAfterTheRunOnTheShellsScreen) {
   EXPECT_EQ(window.show("#{alternate_on}"), "0");
 }
 
-TEST(TerminalDisplay, CtrlCInTheMatcherRestoresTheTerminal) {
-  testing::ScratchDirectory scratch;
-  writePicture(scratch);
-  TmuxWindow window(scratch, kTrueColour, "PIC 1");
-  std::string seen;
-  ASSERT_TRUE(window.waitForText(kMatcherLine, seen)) << seen;
-  window.sendKeys("C-c");
-  ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
-  EXPECT_NE(seen.find("status=130"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("terminal=cooked"), std::string::npos) << seen;
-  EXPECT_EQ(window.show("#{alternate_on} #{cursor_flag}"), "0 1");
-}
-
-struct EndingSignal {
+// A way to end the converter while the colour matcher waits: keys typed in
+// the window (Ctrl-C), or a signal sent to the converter.
+struct Ending {
   const char* name;
-  int signal;
+  const char* keys;  // nullptr: the signal is sent
+  int signal;        // the status is 128 + this
 };
-void PrintTo(const EndingSignal& value, std::ostream* out) { *out << value.name; }
+void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
 
-class TerminalDisplaySignal : public ::testing::TestWithParam<EndingSignal> {};
+class TerminalDisplayEnding : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(TerminalDisplaySignal, EndsTheConverterInTheMatcherWithTheTerminalRestored) {
+TEST_P(TerminalDisplayEnding, EndsTheConverterInTheMatcherWithTheTerminalRestored) {
   testing::ScratchDirectory scratch;
   writePicture(scratch);
   TmuxWindow window(scratch, kTrueColour, "PIC 1");
   std::string seen;
   ASSERT_TRUE(window.waitForText(kMatcherLine, seen)) << seen;
-  // The converter is the one child of the window's shell.
-  const std::string shell = window.show("#{pane_pid}");
-  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-  pid_t converter = 0;
-  ASSERT_TRUE(children >> converter);
-  ASSERT_EQ(kill(converter, GetParam().signal), 0);
+  if (GetParam().keys != nullptr) {
+    window.sendKeys(GetParam().keys);
+  } else {
+    // The converter is the one child of the window's shell.
+    const std::string shell = window.show("#{pane_pid}");
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    pid_t converter = 0;
+    ASSERT_TRUE(children >> converter);
+    ASSERT_EQ(kill(converter, GetParam().signal), 0);
+  }
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
   // Ended by the signal itself, as without a handler.
   EXPECT_NE(seen.find("status=" + std::to_string(128 + GetParam().signal)), std::string::npos) << seen;
   EXPECT_NE(seen.find("terminal=cooked"), std::string::npos) << seen;
-  EXPECT_EQ(window.show("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(window.show("#{alternate_on} #{cursor_flag}"), "0 1") << "normal screen, cursor shown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalDisplaySignal,
-                         ::testing::Values(EndingSignal{"Sigterm", SIGTERM}, EndingSignal{"Sigusr1", SIGUSR1},
-                                           EndingSignal{"Sigalrm", SIGALRM}, EndingSignal{"Sigabrt", SIGABRT}),
-                         [](const ::testing::TestParamInfo<EndingSignal>& ending) { return ending.param.name; });
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalDisplayEnding,
+                         ::testing::Values(Ending{"CtrlC", "C-c", SIGINT}, Ending{"Sigterm", nullptr, SIGTERM},
+                                           Ending{"Sigusr1", nullptr, SIGUSR1}, Ending{"Sigalrm", nullptr, SIGALRM},
+                                           Ending{"Sigabrt", nullptr, SIGABRT}),
+                         [](const ::testing::TestParamInfo<Ending>& ending) { return ending.param.name; });
 
 TEST(TerminalDisplay, TheMatcherAt80x24ShowsAllThreeLinesAndBothRows) {
   testing::ScratchDirectory scratch;
@@ -245,18 +240,29 @@ TEST(TerminalDisplay, TheMatcherAt80x24ShowsAllThreeLinesAndBothRows) {
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
 }
 
+// Job control in the window's shell: Ctrl-Z stops `command`, the shell
+// notes how it stopped and the terminal's state (in stop.txt: a run's end
+// may clear the screen), runs `meanwhile` and brings it back with fg.
+Script stopAndGoOn(const std::string& command, const std::string& meanwhile) {
+  return Script{"set -m; " + command + "; echo \"stopped=$?\" > stop.txt; " +
+                "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw >> stop.txt; "
+                "else echo terminal=cooked >> stop.txt; fi; " +
+                meanwhile + "; fg; echo \"status=$?\"; " + TmuxWindow::kTerminalState};
+}
+
+void expectStoppedWithTheTerminalSane(const testing::ScratchDirectory& scratch) {
+  const auto noted = scratch.read("stop.txt");
+  EXPECT_EQ(std::string(noted.begin(), noted.end()), "stopped=148\nterminal=cooked\n")
+      << "stopped by SIGTSTP, the terminal sane while stopped";
+}
+
 TEST(TerminalDisplay, CtrlZRestoresTheTerminalWhileStoppedAndFgTakesItBackAndRedraws) {
   testing::ScratchDirectory scratch;
   writePicture(scratch);
   // Job control in the window's shell: Ctrl-Z stops the converter, the shell
   // notes the terminal's state and brings the converter back with fg.
   // (The run's end clears the screen: what the shell notes goes to a file.)
-  const std::string script = "set -m; " + kTrueColour + " '" + std::string(TESSELOR_BINARY) +
-                             "' PIC 1; echo \"stopped=$?\" > stop.txt; " +
-                             "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw >> stop.txt; "
-                             "else echo terminal=cooked >> stop.txt; fi; touch continued; fg; echo \"status=$?\"; " +
-                             TmuxWindow::kTerminalState;
-  TmuxWindow window(scratch, Script{script}, 80, 24);
+  TmuxWindow window(scratch, stopAndGoOn(kTrueColour + " '" + TESSELOR_BINARY + "' PIC 1", "touch continued"), 80, 24);
   std::string seen;
   ASSERT_TRUE(window.waitForText(kMatcherLine, seen)) << seen;
   window.sendKeys("C-z");
@@ -279,9 +285,7 @@ TEST(TerminalDisplay, CtrlZRestoresTheTerminalWhileStoppedAndFgTakesItBackAndRed
   ASSERT_TRUE(window.waitForText("48;2;20;170;20", seen)) << "keys still work: " << seen;
   for (int colour = 0; colour < 4; ++colour) window.sendKeys("Enter");
   ASSERT_TRUE(window.waitForText("terminal=", seen, 60)) << seen;
-  const auto noted = scratch.read("stop.txt");
-  EXPECT_EQ(std::string(noted.begin(), noted.end()), "stopped=148\nterminal=cooked\n")
-      << "stopped by SIGTSTP, the terminal sane while stopped";
+  expectStoppedWithTheTerminalSane(scratch);
   EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
   EXPECT_NE(seen.find("terminal=cooked"), std::string::npos) << seen;
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / "PIC.TIX"));
@@ -314,11 +318,7 @@ TEST(TerminalDisplay, TypedCharactersAreEchoedBeforeEnterAndEditable) {
 
 TEST(TerminalDisplay, CtrlZDuringLineInputThenFgShowsTheLineAgainAndKeepsEditingIt) {
   testing::ScratchDirectory scratch;
-  const std::string script = "set -m; '" + std::string(TSCOR_BINARY) + "'; echo \"stopped=$?\" > stop.txt; " +
-                             "if stty -a | grep -qw -- '-icanon\\|-echo'; then echo terminal=raw >> stop.txt; "
-                             "else echo terminal=cooked >> stop.txt; fi; echo before-fg; fg; echo \"status=$?\"; " +
-                             TmuxWindow::kTerminalState;
-  TmuxWindow window(scratch, Script{script}, 80, 24);
+  TmuxWindow window(scratch, stopAndGoOn(std::string("'") + TSCOR_BINARY + "'", "echo before-fg"), 80, 24);
   std::string seen;
   ASSERT_TRUE(window.waitForText("? ", seen)) << seen;
   window.sendKeys("12");
@@ -337,16 +337,18 @@ TEST(TerminalDisplay, CtrlZDuringLineInputThenFgShowsTheLineAgainAndKeepsEditing
   for (const char* answer : {"Enter", "50", "Enter", "200", "Enter", "150", "Enter"}) window.sendKeys(answer);
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
   EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
-  const auto noted = scratch.read("stop.txt");
-  EXPECT_EQ(std::string(noted.begin(), noted.end()), "stopped=148\nterminal=cooked\n");
+  expectStoppedWithTheTerminalSane(scratch);
   const auto bytes = scratch.read("cordinat.tsf");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "123\r\n50\r\n200\r\n150\r\n") << "the line kept its 12";
 }
 
+// How the preview shows: in colours, in plain block symbols (NO_COLOR, as
+// tixview draws then), or not at all.
+enum class Preview { Coloured, Plain, None };
 struct PreviewCase {
   const char* name;
   const char* environment;
-  bool preview;
+  Preview preview;
 };
 void PrintTo(const PreviewCase& value, std::ostream* out) { *out << value.name; }
 
@@ -362,22 +364,39 @@ TEST_P(TerminalRunEnd, SaysWhatWasWrittenAndShowsTheIconsInTheScrollBack) {
   // first, 60 to a file.
   const std::size_t icons = scratch.read("PIC.TIX").size() / 36;
   ASSERT_GT(icons, 60u);
-  const std::string line = "PIC.TIX: " + std::to_string(icons) + " icons in " + std::to_string((icons + 59) / 60) +
-                           " icon image files (PIC.ico, PI1.ICO";
+  const std::size_t files = (icons + 59) / 60;
+  ASSERT_EQ(files, 4u);
+  // The files as they are on disk (the index names the numbered ones in
+  // capitals), the line within 80 columns.
+  ASSERT_FALSE(scratch.read("PI3.ico").empty());
+  const std::string line =
+      "PIC.TIX: " + std::to_string(icons) + " icons in 4 icon image files (PIC.ico, PI1.ico, ..., PI3.ico)";
+  ASSERT_LE(line.size(), 80u);
   const std::size_t at = seen.find(line);
   ASSERT_NE(at, std::string::npos) << line << " in " << seen;
   EXPECT_LT(seen.find("Tessellor V1.01  Icon utility for Orlavenix"), at) << "after the closing banner";
   // The stripes' reference colours (the grey-scale match of red, green and
   // blue), between the line and the shell's next line.
-  const std::string after = seen.substr(at, seen.find("status=") - at);
+  const std::string after = seen.substr(at + line.size(), seen.find("status=") - at - line.size());
   const bool coloured = after.find("48;2;") != std::string::npos || after.find("38;2;") != std::string::npos;
-  EXPECT_EQ(coloured, GetParam().preview) << after;
+  EXPECT_EQ(coloured, GetParam().preview == Preview::Coloured) << after;
+  // Symbols of the upper and lower half, the quadrants or the whole block.
+  bool symbols = false;
+  for (const char* symbol : {"\u2580", "\u2584", "\u2588", "\u258C", "\u2590", "\u2596", "\u2597", "\u2598", "\u2599",
+                             "\u259A", "\u259B", "\u259C", "\u259D", "\u259E", "\u259F"})
+    symbols = symbols || after.find(symbol) != std::string::npos;
+  if (GetParam().preview == Preview::Plain) {
+    EXPECT_TRUE(symbols) << "a monochrome preview: " << after;
+  } else if (GetParam().preview == Preview::None) {
+    EXPECT_FALSE(symbols || coloured) << after;
+  }
   EXPECT_EQ(window.show("#{alternate_on}"), "0") << "in the normal screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Previews, TerminalRunEnd,
-                         ::testing::Values(PreviewCase{"WithPreview", "", true},
-                                           PreviewCase{"PreviewNone", "TESSELOR_PREVIEW=none", false}),
+                         ::testing::Values(PreviewCase{"WithPreview", "", Preview::Coloured},
+                                           PreviewCase{"NoColour", "NO_COLOR=1", Preview::Plain},
+                                           PreviewCase{"PreviewNone", "TESSELOR_PREVIEW=none", Preview::None}),
                          [](const ::testing::TestParamInfo<PreviewCase>& run) { return run.param.name; });
 
 // One row of 21 icons, 630 pixels wide as the default scan area of modes 12
@@ -463,6 +482,91 @@ TEST(TerminalDisplay, TixviewDrawsA630WideSheetInItsOwnColours) {
   for (const std::string& colour : expected) EXPECT_TRUE(shown.count(colour)) << "icon colour missing: " << colour;
 }
 
+// A square sheet of 3 x 3 icons (90 x 90 pixels), every pixel colour value
+// 15, the lightest: without colours it draws as full blocks.
+void writeIconSquare(const testing::ScratchDirectory& scratch) {
+  std::vector<unsigned char> index;
+  for (int k = 0; k < 9; ++k) {
+    std::vector<unsigned char> record{static_cast<unsigned char>(30 * (k % 3)),
+                                      0,
+                                      static_cast<unsigned char>(30 * (k / 3)),
+                                      0,
+                                      static_cast<unsigned char>(k + 1),
+                                      0,
+                                      0,
+                                      0,
+                                      15,
+                                      0,
+                                      0,
+                                      8,
+                                      1,
+                                      7,
+                                      'P',
+                                      'I',
+                                      'C',
+                                      '.',
+                                      'i',
+                                      'c',
+                                      'o'};
+    record.resize(36, 0);
+    index.insert(index.end(), record.begin(), record.end());
+  }
+  scratch.write("PIC.TIX", index);
+  scratch.write("PIC.ico", std::vector<unsigned char>(9 * 900 + 900, 15));
+}
+
+struct SizeCase {
+  const char* name;
+  const char* option;
+  int columns, rows;  // the drawing, worked out by hand: a square is twice as wide as high in cells
+};
+void PrintTo(const SizeCase& value, std::ostream* out) { *out << value.name; }
+
+class TixviewSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(TixviewSize, FitsTheSheetIntoTheCellsAskedForKeepingItsShape) {
+  testing::ScratchDirectory scratch;
+  writeIconSquare(scratch);
+  const Script script{TmuxWindow::converterScript("NO_COLOR=1 TESSELOR_PIXELS=none",
+                                                  std::string(GetParam().option) + " PIC.TIX", TIXVIEW_BINARY)};
+  TmuxWindow window(scratch, script, 120, 40);
+  std::string seen;
+  ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
+  EXPECT_NE(seen.find("status=0"), std::string::npos) << seen;
+  // The rows of full blocks, and the longest of them.
+  int rows = 0, columns = 0;
+  for (std::size_t at = 0; at < seen.size();) {
+    const std::size_t end = seen.find('\n', at);
+    const std::string line = seen.substr(at, end - at);
+    int blocks = 0;
+    for (std::size_t k = line.find("\u2588"); k != std::string::npos; k = line.find("\u2588", k + 3)) ++blocks;
+    if (blocks > 0) ++rows;
+    columns = std::max(columns, blocks);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  EXPECT_EQ(columns, GetParam().columns) << seen;
+  EXPECT_EQ(rows, GetParam().rows) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TixviewSize,
+                         ::testing::Values(SizeCase{"WideBox", "--size 40x10", 20, 10},
+                                           SizeCase{"TallBox", "--size=16x30", 16, 8},
+                                           SizeCase{"WidthOnly", "--size 30x", 30, 15},
+                                           SizeCase{"HeightOnly", "--size x6", 12, 6}),
+                         [](const ::testing::TestParamInfo<SizeCase>& size) { return size.param.name; });
+
+TEST(TerminalDisplay, TixviewRefusesASizeItCannotUse) {
+  testing::ScratchDirectory scratch;
+  writeIconSquare(scratch);
+  for (const char* value : {"0x10", "80x0", "x", "80y24", "-5x3", "1001x10", "abc"}) {
+    const auto result = testing::runProgram(TIXVIEW_BINARY, {"--size", value, "PIC.TIX"}, scratch.path());
+    EXPECT_EQ(result.status, 2) << value;
+    EXPECT_NE(result.errors.find("--size takes WxH"), std::string::npos) << value << ": " << result.errors;
+    EXPECT_TRUE(result.output.empty()) << value;
+  }
+}
+
 TEST(TerminalDisplay, NoColourShowsTheMatcherWithoutColourEscapes) {
   testing::ScratchDirectory scratch;
   writePicture(scratch);
@@ -470,6 +574,10 @@ TEST(TerminalDisplay, NoColourShowsTheMatcherWithoutColourEscapes) {
   std::string seen;
   ASSERT_TRUE(window.waitForText("\u2588\u2588\u2588\u2588\u2588\u2588", seen)) << seen;
   EXPECT_NE(seen.find(kMatcherLine), std::string::npos) << seen;
+  // The two colours as two labelled swatches, each of its own pattern.
+  EXPECT_NE(seen.find("\u2592\u2592\u2592\u2592\u2592\u2592"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("picture colour 1 of 4 (0,0,0)"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("reference entry 2"), std::string::npos) << seen;
   for (const char* colour : {"38;2;", "48;2;", "38;5;", "48;5;"}) EXPECT_EQ(seen.find(colour), std::string::npos);
   window.sendKeys("C-c");
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;

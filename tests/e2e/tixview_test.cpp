@@ -188,7 +188,7 @@ TEST_F(TixviewFiles, AMissingIndexFileAndAWrongCommandLineAreReported) {
   EXPECT_EQ(result.errors, "tixview: NONE.TIX: no such file\n");
   result = testing::runProgram(TIXVIEW_BINARY, {}, scratch.path());
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.errors, "usage: tixview INDEX.TIX [OUT.png]\n");
+  EXPECT_EQ(result.errors, "usage: tixview [--size WxH] INDEX.TIX [OUT.png]\n");
 }
 
 TEST_F(TixviewFiles, ARecordCutShortIsReported) {

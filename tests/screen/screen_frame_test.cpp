@@ -5,12 +5,15 @@
 #include "screen/terminal/screen_frame.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "converter/colour_comparison.h"
 #include "converter/reference_palette.h"
 #include "screen/display_modes.h"
 #include "screen/screen_services.h"
@@ -258,18 +261,180 @@ TEST(Xterm256, DifferentColoursStayDifferentWhereTheNearestWouldMergeThem) {
   EXPECT_EQ(indices[0], nearestXtermColour(colours[0])) << "the first colour takes its nearest";
 }
 
-TEST(MatcherStatus, TellsTheColoursAsNumbers) {
+// A pseudo-terminal of a given size, only to be asked its size.
+class SizedTerminal {
+ public:
+  SizedTerminal(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) master_ = slave_ = -1;
+  }
+  ~SizedTerminal() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  int fd() const { return slave_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+};
+
+std::vector<std::string> fieldsOf(const std::vector<std::string>& lines) {
+  std::vector<std::string> fields;
+  for (const std::string& line : lines) {
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t bar = line.find(" | ", start);
+      fields.push_back(line.substr(start, bar - start));
+      if (bar == std::string::npos) break;
+      start = bar + 3;
+    }
+  }
+  return fields;
+}
+
+TEST(MatcherStatus, SaysHowToLeaveAndKeepsEveryFieldWholeAtEverySize) {
   MatcherRig rig(6, 4, 0x000008, 0x3F3F3F);
-  TerminalPresenter presenter(-1, TerminalCapabilities{ColourDepth::None, PixelProtocol::None});
-  ColourMatch match{6, 16, 4, {}};
-  for (std::size_t i = 0; i < 16; ++i) match.reference[i] = kReferencePalette[i].paletteValue();
-  presenter.colourMatchShown(rig.screen, match);
-  std::string all;
-  for (const std::string& line : presenter.statusLines(rig.screen)) all += line + "\n";
-  // Picture colour 6 is (6, 18, 51); entry 4 is (5, 28, 5), value 5 + 256 x 28 + 65536 x 5.
-  EXPECT_NE(all.find("colour 7 of 16 (6,18,51)"), std::string::npos) << all;
-  EXPECT_NE(all.find("entry 4 = " + std::to_string(5 + 256 * 28 + 65536 * 5) + " (5,28,5)"), std::string::npos) << all;
-  EXPECT_NE(all.find("nearest: entry "), std::string::npos) << all;
+  const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 4, 255);
+  const std::vector<std::string> notes{"< > change", "ENTER takes it", "Ctrl-C quits", "nearest: reference entry "};
+  struct Size {
+    int columns, rows;
+    std::size_t fields;  // the fields that find room, the first ones
+  };
+  // "< > change | ENTER takes it | Ctrl-C quits" is 42 columns; the nearest
+  // entry's field 27 more with its bar; at 30 x 8 one line only.
+  for (const Size size : {Size{120, 40, 4}, Size{80, 24, 4}, Size{40, 20, 4}, Size{30, 8, 2}, Size{12, 8, 1}}) {
+    SizedTerminal terminal(size.columns, size.rows);
+    ASSERT_GE(terminal.fd(), 0);
+    TerminalPresenter presenter(terminal.fd(), TerminalCapabilities{ColourDepth::None, PixelProtocol::None});
+    presenter.coloursCompared(rig.screen, comparison);
+    const std::vector<std::string> lines = presenter.statusLines(rig.screen);
+    const std::string where = std::to_string(size.columns) + " x " + std::to_string(size.rows);
+    EXPECT_LE(lines.size(), size.rows < 12 ? 1u : 3u) << where;
+    for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(size.columns)) << where;
+    const std::vector<std::string> fields = fieldsOf(lines);
+    std::size_t whole = 0;
+    for (const std::string& field : fields) {
+      for (const std::string& note : notes) {
+        if (field == note || (note.back() == ' ' && field.starts_with(note))) ++whole;
+      }
+    }
+    EXPECT_EQ(whole, fields.size()) << where << ": every field whole";
+    if (size.columns >= 42) {
+      EXPECT_NE((lines.empty() ? std::string() : lines.front()).find("Ctrl-C quits"), std::string::npos) << where;
+    }
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find(std::to_string(5 + 256 * 28 + 65536 * 5)), std::string::npos) << "no packed value";
+    }
+    EXPECT_GE(fields.size(), std::min<std::size_t>(size.fields, notes.size())) << where;
+  }
+}
+
+TEST(MatcherComparison, LabelsNameBothColoursInTheMatchersWords) {
+  MatcherRig rig(6, 4, 0x000008, 0x3F3F3F);
+  const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 4, 255);
+  EXPECT_EQ(comparison.shown, 6);
+  EXPECT_EQ(comparison.proposed, 255);
+  // Picture colour 6 (from 0) is (6, 18, 51); reference entry 4 is
+  // (5, 28, 5), colour value 3 in the icon files.
+  ASSERT_FALSE(comparison.shownLabels.empty());
+  ASSERT_FALSE(comparison.proposedLabels.empty());
+  EXPECT_EQ(comparison.shownLabels.front(), "picture colour 7 of 16 (6,18,51)");
+  EXPECT_EQ(comparison.proposedLabels.front(), "proposed: reference entry 4, colour value 3 (5,28,5)");
+  for (const auto* labels : {&comparison.shownLabels, &comparison.proposedLabels}) {
+    for (std::size_t i = 1; i < labels->size(); ++i) EXPECT_LT((*labels)[i].size(), (*labels)[i - 1].size());
+  }
+  EXPECT_EQ(comparison.choices.size(), 16u);
+}
+
+// Every word of the matcher's lines, for telling whether a row holds whole
+// words only.
+bool wholeWordsOnly(std::string row) {
+  static const std::string words =
+      std::string(" ") + kMatcherLines[0] + " " + kMatcherLines[1] + " " + kMatcherLines[2] + " ";
+  row.erase(0, row.find_first_not_of(' '));
+  row.erase(row.find_last_not_of(' ') + 1);
+  std::size_t start = 0;
+  while (start < row.size()) {
+    const std::size_t space = row.find(' ', start);
+    const std::string word = row.substr(start, space - start);
+    if (!word.empty() && words.find(" " + word + " ") == std::string::npos) return false;
+    if (space == std::string::npos) break;
+    start = space + 1;
+  }
+  return true;
+}
+
+class ComparisonFrame : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(ComparisonFrame, ShowsTwoLabelledSwatchesThatGrowWithTheWindow) {
+  // Picture colour 6 against reference entry 3; a dark background.
+  MatcherRig rig(6, 3, 0x000008, 0x3F3F3F);
+  const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 3, 255);
+  const TerminalSize window{GetParam().columns, GetParam().rows, 0, 0};
+  ScreenFrameComposer composer;
+  CellFrame frame;
+  const std::vector<std::string> status{"status line"};
+  composer.compose(rig.screen, window, ColourDepth::TrueColour, status, true, frame, &comparison);
+  const Box shown = boxOf(frame, rgbOf(rig.screen.paletteEntry(6)));
+  const Box proposed = boxOf(frame, rgbOf(kReferencePalette[2].paletteValue()));
+  ASSERT_GT(shown.cells, 0);
+  ASSERT_GT(proposed.cells, 0);
+  EXPECT_EQ(shown.cells, shown.width() * shown.height()) << "a whole swatch";
+  EXPECT_EQ(proposed.cells, proposed.width() * proposed.height());
+  EXPECT_EQ(shown.width(), proposed.width());
+  EXPECT_EQ(shown.height(), proposed.height());
+  EXPECT_TRUE(shown.right < proposed.left || shown.bottom < proposed.top) << "apart, the picture's colour first";
+  EXPECT_GE(shown.width(), 4);
+  const int cells = frame.columns() * frame.rows();
+  if (window.columns >= 80 && window.rows >= 24) {
+    EXPECT_GE(25 * shown.cells, cells) << "each at least 4 % of the window";
+    EXPECT_GE(shown.height(), 4);
+  }
+  // Each labelled on the row above it.
+  const auto labelAbove = [&](const Box& box) {
+    std::string text;
+    for (int column = box.left; column <= box.right; ++column)
+      appendCodePoint(text, frame.at(column, box.top - 1).glyph);
+    return text;
+  };
+  ASSERT_GT(shown.top, 0);
+  EXPECT_NE(labelAbove(shown).find("7 of 16"), std::string::npos) << labelAbove(shown);
+  EXPECT_NE(labelAbove(proposed).find("entry 3"), std::string::npos) << labelAbove(proposed);
+  // The text above, in whole words; the status at the bottom.
+  for (int row = 0; row < shown.top - 1; ++row) EXPECT_TRUE(wholeWordsOnly(rowText(frame, row))) << rowText(frame, row);
+  EXPECT_NE(rowText(frame, frame.rows() - 1).find("status line"), std::string::npos);
+}
+
+const WindowCase kComparisonWindows[] = {
+    {"Tiny30x8", 30, 8},     {"Small40x12", 40, 12},   {"Classic80x24", 80, 24},        {"Large200x60", 200, 60},
+    {"Narrow16x20", 16, 20}, {"Short200x10", 200, 10}, {"Huge10000x3000", 10000, 3000},
+};
+INSTANTIATE_TEST_SUITE_P(Windows, ComparisonFrame, ::testing::ValuesIn(kComparisonWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& window) { return window.param.name; });
+
+TEST(ComparisonFrame, WithoutColoursTheTwoSwatchesHaveTheirOwnPatterns) {
+  MatcherRig rig(6, 3, 0x000008, 0x3F3F3F);
+  const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 3, 255);
+  ScreenFrameComposer composer;
+  CellFrame frame;
+  composer.compose(rig.screen, TerminalSize{80, 24, 0, 0}, ColourDepth::None, {}, true, frame, &comparison);
+  const FrameLayout& layout = composer.layout();
+  ASSERT_FALSE(layout.shownSwatch.empty());
+  ASSERT_FALSE(overlaps(layout.shownSwatch, layout.proposedSwatch));
+  const auto glyphsOf = [&](const FrameArea& area) {
+    std::u32string glyphs;
+    for (int row = area.top; row < area.top + area.rows; ++row) {
+      for (int column = area.left; column < area.left + area.columns; ++column) {
+        const char32_t glyph = frame.at(column, row).glyph;
+        if (glyphs.find(glyph) == std::u32string::npos) glyphs += glyph;
+      }
+    }
+    return glyphs;
+  };
+  EXPECT_EQ(glyphsOf(layout.shownSwatch), U"\u2588");
+  EXPECT_EQ(glyphsOf(layout.proposedSwatch), U"\u2592");
 }
 
 }  // namespace

@@ -52,6 +52,22 @@ TEST(TerminalCapabilities, ColoursAndPixelProtocolFollowTheEnvironment) {
   }
 }
 
+TEST(TerminalCapabilities, ThePreviewIsLeftOutOnlyWhenAskedSo) {
+  const std::pair<std::map<std::string, std::string>, bool> cases[] = {
+      {{{"TERM", "xterm-256color"}}, true},
+      {{{"TERM", "xterm-256color"}, {"TESSELOR_PREVIEW", "none"}}, false},
+      {{{"TERM", "xterm-256color"}, {"TESSELOR_PREVIEW", "yes"}}, true},
+      {{{"TERM", "xterm-256color"}, {"TESSELOR_PREVIEW", ""}}, true},
+      {{{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}, {"TESSELOR_PREVIEW", "none"}}, false},
+      {{{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}}, true},
+  };
+  for (const auto& [environment, preview] : cases) {
+    std::string where;
+    for (const auto& [name, value] : environment) where += name + '=' + value + ' ';
+    EXPECT_EQ(detect(environment).preview, preview) << where;
+  }
+}
+
 TEST(TerminalCapabilities, NearestXtermColourTakesTheCubeOrTheGreyRamp) {
   EXPECT_EQ(nearestXtermColour(0x000000), 16);
   EXPECT_EQ(nearestXtermColour(0xFFFFFF), 231);

@@ -4,6 +4,7 @@
 
 #include "screen/terminal/terminal_presenter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "converter/colour_comparison.h"
 #include "converter/reference_palette.h"
 #include "screen/display_modes.h"
 #include "screen/screen_services.h"
@@ -301,7 +303,7 @@ TEST(TerminalPresenter, MatcherRowsShowLargeInTheirTruePaletteColoursUnderReadab
   const auto palette = picturePalette();
   rig.screen.loadPalette(palette);
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.update();
 
   int pictureRow = -1, candidateRow = -1;
@@ -376,7 +378,7 @@ TEST(TerminalPresenter, PictureColour255ShowsTheCandidateInBothRows) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 255, 12);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.update();
   const int cells = countBackground(rig.shown, trueColour(kReferencePalette[11].paletteValue(), true));
   EXPECT_GE(cells, 32) << "both rows in the candidate's colour";
@@ -387,7 +389,7 @@ TEST(TerminalPresenter, TwoHundredFiftySixColoursUseTheNearestXtermColour) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 12);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   const std::string bytes = rig.update();
   EXPECT_EQ(bytes.find("38;2;"), std::string::npos);
   EXPECT_EQ(bytes.find("48;2;"), std::string::npos);
@@ -403,10 +405,10 @@ TEST(TerminalPresenter, NoColourSendsNoColourEscapesAndShowsBlocksAsBlocks) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.screen.setDisplayMode(0);
   rig.screen.printText("done", LineEnd::Yes);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   const std::string bytes = rig.update();
   for (const std::string& parameters : rig.shown.sgrSeen) EXPECT_EQ(parameters, "0");
   EXPECT_FALSE(rig.shown.sawPixels) << "no pixels without colours";
@@ -453,7 +455,7 @@ TEST(TerminalPresenter, GraphicsScreenIsScaledToTheWindowAtFourToThree) {
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 319, 479, 4);    // left half red
   rig.screen.fillBox(320, 0, 639, 479, 1);  // right half blue
-  rig.screen.flush();
+  rig.screen.waitForKey();                  // a wait shows the frame
   rig.update();
   const std::string red = trueColour(kDosColours[4], true), blue = trueColour(kDosColours[1], true);
   // 40 rows of cells twice as high as wide: 107 columns, centred.
@@ -475,11 +477,11 @@ TEST(TerminalPresenter, ANewWindowSizeIsDrawnAtOnce) {
   Rig rig({ColourDepth::TrueColour, PixelProtocol::None});
   rig.screen.setDisplayMode(12);
   rig.screen.fillBox(0, 0, 639, 479, 2);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.update();
   rig.terminal.resize(60, 20);
   std::raise(SIGWINCH);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   const std::string bytes = rig.update();
   EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
   // 20 rows give a 53-column screen, from column 3 (counted from 0).
@@ -488,6 +490,91 @@ TEST(TerminalPresenter, ANewWindowSizeIsDrawnAtOnce) {
   EXPECT_EQ(rig.shown.at(3, 10).background, green);
   EXPECT_EQ(rig.shown.at(55, 10).background, green);
   EXPECT_EQ(rig.shown.at(56, 10).background, "48;2;0;0;0");
+}
+
+// The xterm index ("48;5;N") of the cell at the middle of `area`.
+std::string backgroundAt(const TerminalModel& model, const FrameArea& area) {
+  return model.at(area.left + area.columns / 2, area.top + area.rows / 2).background;
+}
+
+void expectComparedColoursApartIn256Colours(const std::vector<std::int32_t>& pictureColours, const std::string& which) {
+  // A pipe, taken as a window of 80 x 24 (it has no size): a frame at a
+  // time, drained at once, without waiting for a terminal to pass it on.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
+  fcntl(ends[0], F_SETFL, O_NONBLOCK);
+  struct Pipe {
+    int read, write;
+    ~Pipe() {
+      close(read);
+      close(write);
+    }
+  } pipeEnds{ends[0], ends[1]};
+  TerminalPresenter presenter(pipeEnds.write, TerminalCapabilities{ColourDepth::Indexed256, PixelProtocol::None});
+  IdleKeys keys;
+  ScreenServices screen(presenter, keys);
+  TerminalModel model;
+  const auto update = [&] {
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = read(pipeEnds.read, buffer, sizeof buffer)) > 0)
+      model.feed(std::string(buffer, static_cast<std::size_t>(got)));
+  };
+  screen.setDisplayMode(13);
+  std::vector<std::int32_t> palette(256, 0);
+  std::copy(pictureColours.begin(), pictureColours.end(), palette.begin());
+  screen.loadPalette(palette);
+  const int colours = static_cast<int>(pictureColours.size());
+  for (int shown = 0; shown < colours; ++shown) {
+    std::vector<std::string> entryIndices;
+    // The candidate stepped through every reference entry, as with ">".
+    for (int candidate = 1; candidate <= 16; ++candidate) {
+      drawMatcherScreen(screen, shown, candidate);
+      presenter.coloursCompared(screen, colourMatchComparison(screen, shown, colours, candidate, 255));
+      screen.waitForKey();
+      update();
+      const int statusLines = static_cast<int>(presenter.statusLines(screen).size());
+      const FrameLayout layout = layoutComparison(screen, TerminalSize{80, 24, 0, 0}, statusLines);
+      const std::string picture = backgroundAt(model, layout.shownSwatch);
+      const std::string proposed = backgroundAt(model, layout.proposedSwatch);
+      const std::string where =
+          which + ": picture colour " + std::to_string(shown) + ", entry " + std::to_string(candidate);
+      ASSERT_TRUE(proposed.starts_with("48;5;")) << where << ": " << proposed;
+      if (palette[static_cast<std::size_t>(shown)] !=
+          kReferencePalette[static_cast<std::size_t>(candidate - 1)].paletteValue()) {
+        EXPECT_NE(picture, proposed) << where;
+      } else {
+        EXPECT_EQ(picture, proposed) << where << ": the same colour";
+      }
+      entryIndices.push_back(proposed);
+    }
+    // Every step to another entry changes the proposed swatch.
+    for (std::size_t i = 0; i < entryIndices.size(); ++i) {
+      for (std::size_t k = 0; k < i; ++k)
+        EXPECT_NE(entryIndices[i], entryIndices[k])
+            << which << ": picture colour " << shown << ", entries " << k + 1 << " and " << i + 1;
+    }
+  }
+}
+
+std::int32_t sixBits(int red, int green, int blue) { return red + 256 * green + 65536 * blue; }
+
+TEST(TerminalPresenter, In256ColoursEveryPairOfReferenceEntriesStaysApart) {
+  // The picture's colours are the reference colours themselves.
+  std::vector<std::int32_t> picture;
+  for (const ReferenceColour& entry : kReferencePalette) picture.push_back(entry.paletteValue());
+  expectComparedColoursApartIn256Colours(picture, "reference palette");
+}
+
+TEST(TerminalPresenter, In256ColoursAPictureColourStaysApartFromTheCandidateBesideIt) {
+  // Near neighbours of reference entries 2 (5,18,5) and 4 (5,28,5), one step
+  // apart in a component, a dark green of a real picture, and greys.
+  expectComparedColoursApartIn256Colours(
+      {sixBits(0, 0, 0), sixBits(5, 18, 5), sixBits(5, 19, 5), sixBits(6, 18, 5), sixBits(5, 18, 6), sixBits(5, 19, 10),
+       sixBits(5, 28, 5), sixBits(5, 27, 5), sixBits(5, 29, 5), sixBits(4, 28, 5), sixBits(5, 28, 6), sixBits(6, 23, 6),
+       sixBits(5, 22, 5), sixBits(16, 16, 16), sixBits(16, 17, 16), sixBits(17, 16, 16)},
+      "near neighbours");
 }
 
 TEST(TerminalPresenter, DecodingShowsThePictureGrowingInPacedFrames) {
@@ -502,10 +589,15 @@ TEST(TerminalPresenter, DecodingShowsThePictureGrowingInPacedFrames) {
     }
   }
   const auto elapsed = std::chrono::steady_clock::now() - started;
+  const int framesWhileDecoding = rig.presenter.framesDrawn();
+  // The end of a decode sends no frame: the next screen replaces it at once.
   rig.screen.flush();
+  EXPECT_EQ(rig.presenter.framesDrawn(), framesWhileDecoding);
+  // A wait for a key that follows shows the whole picture.
+  rig.screen.waitForKey();
   rig.update();
   const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  // One frame at once, then at most one per 33 ms; the last at the end.
+  // One frame at once, then at most one per 33 ms; the last before the wait.
   EXPECT_LE(rig.presenter.framesDrawn(), 2 + milliseconds / 33) << milliseconds << " ms";
   for (int band = 0; band < 16; ++band) {
     const int column = 6 + (band * 107 + 107 / 2) / 16;
@@ -528,7 +620,7 @@ TEST(TerminalPresenter, PixelProtocolDrawsThePictureAndCellsWhenTextIsShown) {
   rig.screen.setDisplayMode(13);
   rig.screen.loadPalette(picturePalette());
   drawMatcherScreen(rig.screen, 6, 2);
-  rig.screen.flush();
+  rig.screen.waitForKey();  // a wait shows the frame
   rig.update();
   EXPECT_FALSE(rig.shown.sawPixels) << "text on the screen is drawn in cells";
   EXPECT_GE(countBackground(rig.shown, trueColour(picturePalette()[6], true)), 16);
