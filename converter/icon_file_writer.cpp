@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "converter/band_walk.h"
@@ -13,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/numbered_error.h"
 #include "platform/numbers.h"
+#include "screen/display_modes.h"
 #include "screen/screen_services.h"
 
 namespace tesselor {
@@ -108,16 +110,19 @@ std::int16_t nextFileCounter(std::string_view baseName, std::int16_t counter) {
 
 std::array<std::uint8_t, 256> pixelByteTable(int displayMode, bool noPaletteConversion,
                                              const ColourRemapTable& colourRemap) {
+  // With option N a mode of more colours than the reference palette's 16
+  // (mode 13) gives sixteenths; the others (modes 12 and 11) the pixel value
+  // itself, so in mode 11 pixel 0 gives byte 0 and pixel 1 gives byte 1.
+  const std::optional<DisplayMode> mode = findDisplayMode(displayMode);
+  const bool sixteenths = mode && mode->colours > 16;
   std::array<std::uint8_t, 256> table{};
   for (int value = 0; value < 256; ++value) {
     std::int64_t byte;
     if (!noPaletteConversion) {
       byte = colourRemap[static_cast<std::size_t>(value)];
-    } else if (displayMode == 13) {
+    } else if (sixteenths) {
       byte = roundHalfEven(value / 16.0);
     } else {
-      // Modes 12 and 11: the pixel value itself, so in mode 11 pixel 0 gives
-      // byte 0 and pixel 1 gives byte 1.
       byte = value;
     }
     table[static_cast<std::size_t>(value)] = static_cast<std::uint8_t>(byte & 0xFF);
