@@ -62,12 +62,9 @@ BandWalk bandWalkOf(const Options& options, const ScanArea& area) {
   // Band b ends at row firstRow + (b + 1) x bandHeight in the walk's
   // direction: the bands before `bandsEnding` end within 16 bits.
   const std::int64_t bandsEnding = stepsWithin16(walk.firstRow, std::int64_t{direction} * walk.bandHeight);
-  if (bandsEnding == 0) {
-    raiseAt(0);
-    return walk;
-  }
   // The columns stay within 16 bits: the last one the walk moves to, after
-  // a band's last whole column, is the far edge (right, left with option B).
+  // a band's last whole column, never passes the far edge (right, left with
+  // option B).
   if (walk.bandCount > bandsEnding) raiseAt(bandsEnding);
   return walk;
 }
