@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "converter/band_walk.h"
 #include "converter/column_gather.h"
 #include "converter/gif_reader.h"
 #include "converter/lzw_decoder.h"
@@ -112,10 +113,8 @@ int main(int argc, char** argv) {
   static std::uint8_t lookup[256];
   for (int value = 0; value < 256; ++value) lookup[value] = static_cast<std::uint8_t>(value);
   std::size_t bandFilled = 0, bandTaken = 0;
-#if defined(__x86_64__)
   // Pixels below 16 (the decoder keeps them within the colour table).
   const bool shuffles = info.bitsPerPixel <= 4 && tesselor::haveShuffles();
-#endif
   int nextBand = 0;
   for (int file = 6; file < argc; file += 2) {
     const auto size = static_cast<std::size_t>(std::atol(argv[file + 1]));
@@ -125,21 +124,22 @@ int main(int argc, char** argv) {
     while (file + 2 < argc && filled < size) {
       if (bandTaken == bandFilled) {
         if (nextBand == bands) break;
-        std::ptrdiff_t rowStart[kSide];
-        for (int row = 0; row < kSide; ++row) rowStart[row] = std::ptrdiff_t(nextBand * kSide + row) * screenWidth;
+        tesselor::BandRows rows;
+        rows.count = kSide;
+        for (int row = 0; row < kSide; ++row)
+          rows.start[static_cast<std::size_t>(row)] = std::ptrdiff_t(nextBand * kSide + row) * screenWidth;
         const bool inside = (nextBand + 1) * kSide <= screenHeight;
         bandFilled = 0;
         for (int x = 0; x < areaWidth;) {
-#if defined(__x86_64__)
           if (inside && shuffles && areaWidth - x >= 17 &&
-              tesselor::gatherSixteenColumns(pixels, rowStart, x, lookup, band + bandFilled)) {
+              tesselor::gatherSixteenColumns(pixels, rows, x, lookup, band + bandFilled)) {
             x += 16, bandFilled += 16 * kSide;
             continue;
           }
-#endif
           for (int row = 0; row < kSide; ++row) {
             const int y = nextBand * kSide + row;
-            band[bandFilled++] = y < screenHeight ? lookup[pixels[rowStart[row] + x]] : lookup[0];
+            band[bandFilled++] =
+                y < screenHeight ? lookup[pixels[rows.start[static_cast<std::size_t>(row)] + x]] : lookup[0];
           }
           ++x;
         }

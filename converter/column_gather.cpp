@@ -1,5 +1,7 @@
 #include "converter/column_gather.h"
 
+#include "converter/band_walk.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 
@@ -25,9 +27,10 @@ namespace tesselor {
 
 using iconformat::kIconSide;
 
-__attribute__((target("ssse3"))) bool gatherSixteenColumns(const std::uint8_t* pixels, const std::ptrdiff_t* rowStart,
+__attribute__((target("ssse3"))) bool gatherSixteenColumns(const std::uint8_t* pixels, const BandRows& rows,
                                                            int firstColumn, const std::uint8_t* lookup,
                                                            std::uint8_t* out) {
+  const std::ptrdiff_t* rowStart = rows.start.data();
   __m128i block[32];  // (a plain array: std::array would drop the vector type's alignment)
   __m128i seen = _mm_setzero_si128();
   for (std::size_t row = 0; row < kIconSide; ++row) {
@@ -83,6 +86,18 @@ bool haveShuffles() {
   return have;
 #endif
 }
+
+}  // namespace tesselor
+
+#else
+
+namespace tesselor {
+
+bool gatherSixteenColumns(const std::uint8_t*, const BandRows&, int, const std::uint8_t*, std::uint8_t*) {
+  return false;
+}
+
+bool haveShuffles() { return false; }
 
 }  // namespace tesselor
 #endif

@@ -68,7 +68,8 @@ DecodeEnd decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const G
   handlers.switchGraphicsMode(options.displayMode);
   // The same box in every mode: in the 640 x 480 modes it covers only the
   // top left corner.
-  screen.fillBox(0, 0, 319, 199, info.backgroundIndex);
+  constexpr int kBoxRight = 319, kBoxBottom = 199;
+  screen.fillBox(0, 0, kBoxRight, kBoxBottom, info.backgroundIndex);
   screen.loadPalette(picturePalette);
   // Rows that nothing reads back and nobody sees need not be decoded, and
   // while nobody sees the screen the decoder may write rows straight into it
@@ -78,7 +79,8 @@ DecodeEnd decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const G
   const std::int64_t rowsWanted = shown ? INT64_MAX : rowsRead;
   ScreenPixelTarget target =
       !shown && freshScreen
-          ? ScreenPixelTarget(screen, rowsWanted, Backdrop{319, 199, static_cast<std::uint8_t>(screen.getPixel(0, 0))})
+          ? ScreenPixelTarget(screen, rowsWanted,
+                              Backdrop{kBoxRight, kBoxBottom, static_cast<std::uint8_t>(screen.getPixel(0, 0))})
           : ScreenPixelTarget(screen, rowsWanted);
   ScreenKeyPoller keys(screen);
   const DecodeEnd end = decoder.decodeStream(source, info, target, keys);

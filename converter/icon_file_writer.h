@@ -23,6 +23,7 @@ namespace tesselor {
 
 class FileSystem;
 class ScreenServices;
+struct BandWalk;
 struct Options;
 struct ScanArea;
 
@@ -56,7 +57,7 @@ class IconFileWriter {
   IconFileWriter(FileSystem& files, ScreenServices& screen);
 
   // Reads the scan area back from the screen (a band at a time from its
-  // pixels; pixel by pixel through getPixel where a step could overflow),
+  // pixels; pixel by pixel through getPixel in text mode),
   // writes the icon image files, then beeps. pixelCount and fileCounter are the program-wide
   // counters (0 at start-up). The last file stays open until close(). A file
   // that cannot be created, written or closed raises its numbered error at
@@ -72,12 +73,15 @@ class IconFileWriter {
   void openIconFile(const std::string& name);
   // Closes the full file and opens the next numbered one.
   void startNextFile(const std::string& baseName, std::int32_t& pixelCount, std::int16_t& fileCounter);
-  // The pixel bytes of one band's `steps` steps, in the walk's order, to
-  // `out` (room for `steps`), read straight from the screen's pixels; returns
-  // how many (option S skips some). Pixels off the screen give the byte of
-  // pixel 0.
-  std::size_t gatherBand(std::uint8_t* out, int firstX, int columnStep, int bandStart, int rowStep, int bandHeight,
-                         int steps, bool scale, const std::array<std::uint8_t, 256>& pixelBytes);
+  // The pixel bytes of band `band` of the walk, in the walk's order, to `out`
+  // (room for walk.steps()), read straight from the screen's pixels;
+  // returns how many (option S skips some).
+  std::size_t gatherBand(std::uint8_t* out, const BandWalk& walk, std::int64_t band,
+                         const std::array<std::uint8_t, 256>& pixelBytes);
+  // The same band through getPixel, a pixel at a time, each byte written to
+  // the file at once.
+  void walkPixelByPixel(const BandWalk& walk, std::int64_t band, const std::array<std::uint8_t, 256>& pixelBytes,
+                        const std::string& baseName, std::int32_t& pixelCount, std::int16_t& fileCounter);
   // Writes the first `count` bytes of band_, going on in the next numbered
   // file after every 54000 pixel bytes.
   void emitPixelBytes(std::size_t count, const std::string& baseName, std::int32_t& pixelCount,

@@ -3,23 +3,20 @@
 #include "converter/options.h"
 #include "coordinate_file/coordinate_file.h"
 #include "platform/numbers.h"
+#include "screen/display_modes.h"
 
 namespace tesselor {
 namespace {
 
 constexpr std::int16_t kCell = 30;
-// Modes 12 and 11 default to this bottom edge, not the screen height.
-constexpr std::int16_t kDefaultBottomOf640Modes = 330;
 
+// The display mode's row gives the margin and the bottom edge: 0, 0, 300,
+// 200 in mode 13, 0, 0, 630, 330 in modes 12 and 11.
 ScanArea defaultArea(const Options& options) {
+  const DisplayMode mode = findDisplayMode(options.displayMode).value_or(kDisplayModes[0]);
   ScanArea area;
-  if (options.displayMode == 13) {
-    area.right = subtract16(options.screenWidth, 20);
-    area.bottom = options.screenHeight;
-  } else {
-    area.right = subtract16(options.screenWidth, 10);
-    area.bottom = kDefaultBottomOf640Modes;
-  }
+  area.right = subtract16(options.screenWidth, mode.scanMargin);
+  area.bottom = checked16(mode.scanBottom);
   return area;
 }
 

@@ -12,7 +12,7 @@ namespace tesselor {
 ScreenServices::ScreenServices(Presenter& presenter, KeySource& keys, bool hasGraphics)
     : presenter_(presenter), keys_(keys), hasGraphics_(hasGraphics), mode_(*findDisplayMode(0)) {
   clearCells();
-  loadStandardPalette(0, palette_);
+  loadStandardPalette(mode_, palette_);
 }
 
 void ScreenServices::illegal() { throw NumberedError(errorcode::IllegalFunctionCall); }
@@ -26,7 +26,7 @@ void ScreenServices::setDisplayMode(int mode) {
                       kScratchAfter);
   clearCells();
   topRow_ = 0;
-  loadStandardPalette(mode_.number, palette_);
+  loadStandardPalette(mode_, palette_);
   textColour_ = mode_.textColour;
   cursorRow_ = 1;
   cursorColumn_ = 1;
@@ -344,10 +344,10 @@ void ScreenServices::setPixelRun(int x, int y, std::span<const std::uint8_t> col
   const std::uint8_t* from = colours.data() + (first - x);
   const std::size_t count = static_cast<std::size_t>(last - first);
   std::uint8_t* to = pixels_.data() + pixelIndex(0, y) + static_cast<std::size_t>(first);
-  if (mode_.number == 12) {
-    for (std::size_t i = 0; i < count; ++i) to[i] = from[i] > 15 ? 15 : from[i];
-  } else if (mode_.number == 11 || mode_.number == 2) {
-    for (std::size_t i = 0; i < count; ++i) to[i] = from[i] != 0 ? 1 : 0;
+  if (mode_.colours < 256) {
+    // The mode's colour rule (DisplayMode::drawn), a run at a time.
+    const auto highest = static_cast<std::uint8_t>(mode_.colours - 1);
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i] > highest ? highest : from[i];
   } else {
     std::copy(from, from + count, to);
   }

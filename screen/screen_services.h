@@ -148,11 +148,7 @@ class ScreenServices {
 
  private:
   [[noreturn]] static void illegal();
-  std::uint8_t drawnColour(int colour) const {
-    if (mode_.number == 12) return static_cast<std::uint8_t>(colour > 15 ? 15 : colour);
-    if (mode_.number == 11 || mode_.number == 2) return static_cast<std::uint8_t>(colour != 0 ? 1 : 0);
-    return static_cast<std::uint8_t>(colour);
-  }
+  std::uint8_t drawnColour(int colour) const { return mode_.drawn(colour); }
   void checkColour(int colour) const;
   void clearCells();
   // The grid's rows are a ring: a scroll moves its first row, not its cells.

@@ -17,14 +17,14 @@ const std::array<std::int32_t, 16> kDosColours{
     rgb(63, 21, 21), rgb(63, 21, 63), rgb(63, 63, 21), rgb(63, 63, 63),
 };
 
-void loadStandardPalette(int mode, std::array<std::int32_t, 256>& palette) {
+void loadStandardPalette(const DisplayMode& mode, std::array<std::int32_t, 256>& palette) {
   palette.fill(0);
-  if (mode == 11 || mode == 2) {
+  if (mode.colours == 2) {
     palette[1] = rgb(63, 63, 63);
     return;
   }
   std::copy(kDosColours.begin(), kDosColours.end(), palette.begin());
-  if (mode != 13) return;
+  if (mode.colours < 256) return;
   // Mode 13's default palette: a grey ramp after the 16 text colours, then
   // hue ramps at three intensities and saturations.
   for (int i = 0; i < 16; ++i) {

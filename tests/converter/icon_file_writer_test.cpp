@@ -443,6 +443,62 @@ TEST_F(IconFileWriterTest, AFileThatCannotBeCreatedRaisesItsCode) {
   EXPECT_EQ(presenter.bells, 0);
 }
 
+// Where the walk's 16-bit values would leave 16 bits, the bands before that
+// point are written, then error 6 is raised, without the bell. Bytes worked
+// out by hand: every band here lies off the screen, so each of its 900 steps
+// writes the byte of pixel 0.
+struct WalkLimitCase {
+  const char* name;
+  bool backwards;
+  ScanArea area;
+  std::size_t bandsWritten;
+  bool raises;
+};
+void PrintTo(const WalkLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkLimits : public IconFileWriterTest, public ::testing::WithParamInterface<WalkLimitCase> {};
+
+TEST_P(WalkLimits, BandsBeforeTheLimitAreWrittenThenOverflowIsRaised) {
+  const WalkLimitCase& c = GetParam();
+  drawPattern(13);
+  IconFileWriter writer(files, screen);
+  const int code = testing::errorCodeOf(
+      [&] { writer.writeIconImages(withFlags(13, c.backwards), c.area, "PICTURE", remap, pixelCount, fileCounter); });
+  writer.close();
+  EXPECT_EQ(code, c.raises ? errorcode::Overflow : 0);
+  EXPECT_EQ(presenter.bells, c.raises ? 0 : 1);
+  IconBytes expected(900 + 900 * c.bandsWritten, static_cast<std::uint8_t>(remap[0]));
+  std::fill_n(expected.begin(), 900, std::uint8_t{0});
+  EXPECT_EQ(files.contents("PICTURE.ico"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(IconFileWriter, WalkLimits,
+                         ::testing::Values(
+                             // 47 rows make 2 bands: the first ends at row 32750, the second would at 32780.
+                             WalkLimitCase{"SecondBandEndsBeyond", false, {0, 32720, 30, 32767}, 1, true},
+                             // Upwards from -32720: the first band ends at -32750, the second would at -32780.
+                             WalkLimitCase{"SecondBandEndsBeyondBackwards", true, {0, -32767, 30, -32720}, 1, true},
+                             // 27 rows make 1 band, which would end at 32770.
+                             WalkLimitCase{"FirstBandEndsBeyond", false, {0, 32740, 30, 32767}, 0, true},
+                             WalkLimitCase{"HeightBeyond", false, {0, -20000, 30, 20000}, 0, true},
+                             // 40000 columns of 30 steps.
+                             WalkLimitCase{"StepsBeyond", false, {-20000, 0, 20000, 30}, 0, true},
+                             // No band: the steps are never worked out.
+                             WalkLimitCase{"StepsBeyondWithoutABand", false, {-20000, 0, 20000, 0}, 0, false},
+                             // Two bands whose ends are within 16 bits, the second at 32767 itself.
+                             WalkLimitCase{"LastBandEndsAtTheLimit", false, {0, 32707, 30, 32767}, 2, false}),
+                         testing::PrintedName());
+
+TEST_F(IconFileWriterTest, InTextModeTheFirstPixelReadRaisesIllegalFunctionCall) {
+  IconFileWriter writer(files, screen);  // the screen starts in text mode
+  EXPECT_EQ(testing::errorCodeOf([&] {
+              writer.writeIconImages(withFlags(13), ScanArea{0, 0, 30, 30}, "PICTURE", remap, pixelCount, fileCounter);
+            }),
+            errorcode::IllegalFunctionCall);
+  writer.close();
+  EXPECT_EQ(files.contents("PICTURE.ico"), zeros(900));
+}
+
 // Rows from scanRowsEnd down: changing them changes no byte written; the
 // row just above, when it is on the screen, is read.
 struct RowsEndCase {

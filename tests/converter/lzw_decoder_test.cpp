@@ -170,7 +170,7 @@ TEST_P(HandBuiltStream, DrawsTheHandWorkedPixels) {
   EXPECT_EQ(target.plotted(), static_cast<std::int64_t>(hand.pixels.size()));
 }
 
-std::vector<std::pair<HandCase, Path>> handCasesBothPaths() {
+std::vector<std::pair<HandCase, Path>> handCasesOnEveryPath() {
   std::vector<std::pair<HandCase, Path>> all;
   for (const HandCase& hand : handCases()) {
     all.emplace_back(hand, Path::Fast);
@@ -180,14 +180,14 @@ std::vector<std::pair<HandCase, Path>> handCasesBothPaths() {
   return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(LzwDecoder, HandBuiltStream, ::testing::ValuesIn(handCasesBothPaths()),
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, HandBuiltStream, ::testing::ValuesIn(handCasesOnEveryPath()),
                          [](const auto& testInfo) {
                            return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
                          });
 
 // Every path, for the behaviours that do not depend on the polls.
-class BothPaths : public ::testing::TestWithParam<Path> {};
-INSTANTIATE_TEST_SUITE_P(LzwDecoder, BothPaths, ::testing::Values(Path::Fast, Path::FastNoKeys, Path::Reference),
+class EveryPath : public ::testing::TestWithParam<Path> {};
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, EveryPath, ::testing::Values(Path::Fast, Path::FastNoKeys, Path::Reference),
                          [](const auto& testInfo) { return pathName(testInfo.param); });
 
 // The paths that poll after every code.
@@ -211,7 +211,7 @@ TEST(LzwDecoder, OnlyTheClearAndEndCodesAreNotStringCodes) {
   }
 }
 
-TEST_P(BothPaths, WorkedExampleDecodesAsWorkedOutByHand) {
+TEST_P(EveryPath, WorkedExampleDecodesAsWorkedOutByHand) {
   // The 4 x 2 picture taken apart in FIXTURES.md: header fields, then the
   // image data from offset 37 on.
   const ByteVector file{0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x04, 0x00, 0x02, 0x00, 0x91, 0x00, 0x00, 0x00, 0x00,
@@ -255,7 +255,7 @@ std::vector<int> decodeBytes(Path path, const ByteVector& rest, int firstBlockLe
   return target.stream(static_cast<std::size_t>(target.plotted()));
 }
 
-TEST_P(BothPaths, ZeroLengthSubBlockMakesEveryLaterByteData) {
+TEST_P(EveryPath, ZeroLengthSubBlockMakesEveryLaterByteData) {
   ByteVector data = sixCodes();
   // One data byte, a length byte of 0, then the other two data bytes: the
   // first of them (a 1 would be a length byte in a normal stream) is data.
@@ -265,13 +265,13 @@ TEST_P(BothPaths, ZeroLengthSubBlockMakesEveryLaterByteData) {
   EXPECT_EQ(end, DecodeEnd::EndCode);
 }
 
-TEST_P(BothPaths, FirstBlockLengthZeroMakesTheFirstByteALengthByte) {
+TEST_P(EveryPath, FirstBlockLengthZeroMakesTheFirstByteALengthByte) {
   ByteVector data = sixCodes();
   ByteVector rest{3, data[0], data[1], data[2], 0, 0x3B};
   EXPECT_EQ(decodeBytes(GetParam(), rest, 0), kSixCodesPixels);
 }
 
-TEST_P(BothPaths, NoEndCodeAfterZeroLengthBlockDecodesTheTrailerAsData) {
+TEST_P(EveryPath, NoEndCodeAfterZeroLengthBlockDecodesTheTrailerAsData) {
   // 4, 1 then the data ends: the zero-length block makes the trailer 0x3B
   // data.
   CodeWriter writer;
@@ -441,7 +441,7 @@ TEST_P(PollingPaths, KeyPressPastTheEndOfTheFileEndsDecodingAtOnce) {
   EXPECT_EQ(target.stream(5), (std::vector<int>{1, 0, 0, 0, -1}));
 }
 
-TEST_P(BothPaths, FullTableWithoutClearCodeGoesOnWithTwelveBitCodes) {
+TEST_P(EveryPath, FullTableWithoutClearCodeGoesOnWithTwelveBitCodes) {
   // After the clear code, code 0 and then codes i % 4 for i = 1..4090 fill
   // slots 6..4095, code i being read at the width GIF's code-size rule gives
   // for nextFree = 5 + i. Slot 4095 = (4089 % 4, 4090 % 4) = 1, 2. The table
@@ -463,7 +463,7 @@ TEST_P(BothPaths, FullTableWithoutClearCodeGoesOnWithTwelveBitCodes) {
   EXPECT_EQ(end, DecodeEnd::EndCode);
 }
 
-TEST_P(BothPaths, StringsLongerThan1025PixelsComeOutWhole) {
+TEST_P(EveryPath, StringsLongerThan1025PixelsComeOutWhole) {
   // Clear, 1, then codes 6, 7, 8, ... each equal to nextFree: the string of
   // code 6 + j is j + 2 pixels of 1; the last, code 4095, is 4091 pixels.
   CodeWriter writer;
@@ -489,7 +489,7 @@ TEST_P(BothPaths, StringsLongerThan1025PixelsComeOutWhole) {
   EXPECT_EQ(std::count(stream.begin(), stream.end(), 1), count);
 }
 
-TEST_P(BothPaths, SlotPointingAtItselfRaisesError9) {
+TEST_P(EveryPath, SlotPointingAtItselfRaisesError9) {
   // Code 7 past nextFree (6) makes oldCode 7; code 2 then stores slot 7 =
   // (7, 2), so walking code 7 never ends. Pixels before it stay drawn.
   CodeWriter writer;
@@ -538,7 +538,7 @@ TEST_P(PollingPaths, PollsOncePerCodeIncludingTheEndCode) {
   EXPECT_EQ(keys.polls(), 5);
 }
 
-TEST_P(BothPaths, RowsWrapAtImageRightWithNoStopAtTheImageHeight) {
+TEST_P(EveryPath, RowsWrapAtImageRightWithNoStopAtTheImageHeight) {
   // 7 pixels into a picture 3 wide at (10, 20): rows of 3 from x 10, the
   // third row below the image's two.
   LzwDecoder decoder;
@@ -559,7 +559,7 @@ TEST_P(BothPaths, RowsWrapAtImageRightWithNoStopAtTheImageHeight) {
   EXPECT_EQ(at(13, 20), -1);
 }
 
-TEST_P(BothPaths, ImageRightLeftOfImageLeftPutsEachPixelOnItsOwnRow) {
+TEST_P(EveryPath, ImageRightLeftOfImageLeftPutsEachPixelOnItsOwnRow) {
   // Width 0: imageRight = imageLeft - 1, so every pixel wraps.
   LzwDecoder decoder;
   FramedData framed = testing::frame(sixCodes(), 255);
@@ -575,7 +575,7 @@ TEST_P(BothPaths, ImageRightLeftOfImageLeftPutsEachPixelOnItsOwnRow) {
   EXPECT_EQ(target.plotted(), 6);
 }
 
-TEST_P(BothPaths, DecodingEndsOncePlotPositionIsBelowTheLastRow) {
+TEST_P(EveryPath, DecodingEndsOncePlotPositionIsBelowTheLastRow) {
   // Rows of 2 on a plane of 2 rows: the code that completes row 1 is the
   // last one read.
   LzwDecoder decoder;
@@ -591,7 +591,7 @@ TEST_P(BothPaths, DecodingEndsOncePlotPositionIsBelowTheLastRow) {
   }
 }
 
-TEST_P(BothPaths, OutOfRangeParametersRaiseError9) {
+TEST_P(EveryPath, OutOfRangeParametersRaiseError9) {
   for (auto [minCodeSize, bitsPerPixel] : {std::pair{0, 2}, {12, 2}, {59, 1}, {2, 0}, {2, 9}}) {
     LzwDecoder decoder;
     ByteVector rest{0, 0};

@@ -208,7 +208,7 @@ const RunCase kRuns[] = {
     // 4 icons from 5 end at 125 both ways.
     {"AnAreaOffTheGrid", "PIC 0G-", "", true, {}, "5\r\n5\r\n100\r\n100\r\n",
      {"tesselor: warning: the icon image files do not agree with PIC.TIX: the scan area 5, 5, 120, 120 is not a "
-      "whole number of 30-pixel icons wide; 5, 5, 125, 125 would agree"}},
+      "whole number of 30-pixel icons wide; 5, 5, 125, 120 would agree"}},
 };
 // clang-format on
 

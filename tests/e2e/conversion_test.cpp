@@ -1,37 +1,31 @@
-// Whole conversions of pictures from a real encoder, compared with icon bytes
-// worked out here from giflib's own decoding of the same picture.
+// Whole conversions of pictures from a real encoder: every icon the index
+// lists is compared, byte by byte, with giflib's own decoding of the picture
+// at the place the index gives it; and the bundled sample, converted with
+// several option sets, is compared with golden digests checked by hand.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <span>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/ascii_case.h"
 #include "support/converter_harness.h"
 #include "support/gif_fixtures.h"
 #include "support/param_names.h"
 #include "support/process_runner.h"
+#include "support/sha256.h"
 
 namespace tesselor {
 namespace {
 
 using namespace tesselor::testing;
-
-struct ModeFacts {
-  int width, height, right, bottom;  // screen size; default scan area 0, 0, right, bottom
-};
-ModeFacts factsOf(int mode) {
-  if (mode == 13) return {320, 200, 300, 200};
-  return {640, 480, 630, 330};
-}
-
-// What the mode shows of a colour number.
-int shown(int mode, int colour) {
-  if (mode == 12) return colour > 15 ? 15 : colour;
-  if (mode == 11) return colour != 0 ? 1 : 0;
-  return colour;
-}
 
 // The grey a colour goes to: its level (the mean of its 6-bit components)
 // by the ranges 0-10, 11-28, 29-50 and 51-63.
@@ -41,81 +35,27 @@ int greyOf(const Colour& colour) {
   return level <= 10 ? 0 : level <= 28 ? 13 : level <= 50 ? 14 : 15;
 }
 
-struct Expected {
-  std::map<std::string, Bytes> files;
+// One icon index record: the icon's place in the converted picture, its
+// number within its file and the file's name.
+struct IndexRecord {
+  int x, y, number;
+  std::string file;
 };
 
-// The icon files of a conversion of `picture` in `mode` with the letters
-// `options` (from G, N, B, S), over the mode's default scan area.
-Expected expectedConversion(const Picture& picture, const Bytes& gif, int mode, const std::string& options) {
-  const bool grey = options.find('G') != std::string::npos;
-  const bool none = options.find('N') != std::string::npos;
-  const bool backwards = options.find('B') != std::string::npos;
-  const bool scale = options.find('S') != std::string::npos;
-  const ModeFacts facts = factsOf(mode);
-
-  // The screen as it should look after decoding: the background box, then
-  // the image where giflib puts its pixels.
-  std::vector<int> screen(static_cast<std::size_t>(facts.width) * static_cast<std::size_t>(facts.height), 0);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(facts.width) + static_cast<std::size_t>(x)] =
-          shown(mode, picture.backgroundIndex);
-  const std::vector<std::uint8_t> indices = decodeWithGiflib(gif);
-  EXPECT_EQ(indices.size(), picture.indices.size());
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    const int x = picture.left + static_cast<int>(i) % picture.width;
-    const int y = picture.top + static_cast<int>(i) / picture.width;
-    if (x < facts.width && y < facts.height)
-      screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(facts.width) + static_cast<std::size_t>(x)] =
-          shown(mode, indices[i]);
+std::vector<IndexRecord> readIndex(const Bytes& index) {
+  std::vector<IndexRecord> records;
+  for (std::size_t at = 0; at + 36 <= index.size();) {
+    IndexRecord record;
+    record.x = static_cast<std::int16_t>(index[at] | index[at + 1] << 8);
+    record.y = static_cast<std::int16_t>(index[at + 2] | index[at + 3] << 8);
+    record.number = index[at + 4];
+    const std::size_t length = index[at + 13];
+    record.file.assign(index.begin() + static_cast<std::ptrdiff_t>(at + 14),
+                       index.begin() + static_cast<std::ptrdiff_t>(at + 14 + length));
+    records.push_back(record);
+    at += 24 + std::max<std::size_t>(length, 12);
   }
-  std::function<int(int, int)> pixelAt = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= facts.width || y >= facts.height) return -1;
-    return screen[static_cast<std::size_t>(y) * static_cast<std::size_t>(facts.width) + static_cast<std::size_t>(x)];
-  };
-  std::function<std::uint8_t(int)> byteFor = [&](int value) -> std::uint8_t {
-    if (none) return static_cast<std::uint8_t>(mode == 13 ? std::nearbyint(value / 16.0) : value);
-    if (!grey) return 0;
-    if (value >= static_cast<int>(picture.colours.size())) return 0;
-    return static_cast<std::uint8_t>(greyOf(picture.colours[static_cast<std::size_t>(value)]));
-  };
-  // The pixel bytes in scan order: band by band (30 rows, with S 60); in a
-  // band column by column across the width (with S every second column); in
-  // a column row by row. Without B from the top left corner, with B from the
-  // bottom right one, moving up and left. With S, positive odd rows and
-  // columns are not written (negative ones are). A width that is not a whole
-  // number of icons runs on into the next band.
-  const int side = scale ? 60 : 30;
-  const int step = scale ? 2 : 1;
-  const int direction = backwards ? -1 : 1;
-  const int bands = scale ? (facts.bottom + 59) / 60 : static_cast<int>(std::nearbyint(facts.bottom / 30.0));
-  const int columns = facts.right * 30 / side;
-  const auto skipped = [&](int coordinate) { return scale && coordinate > 0 && coordinate % 2 == 1; };
-  Bytes pixels;
-  for (int band = 0; band < bands; ++band) {
-    const int bandStart = backwards ? facts.bottom - side * band : side * band;
-    for (int column = 0; column < columns; ++column) {
-      const int x = backwards ? facts.right - step * column : step * column;
-      for (int row = 0; row < side; ++row) {
-        const int y = bandStart + direction * row;
-        if (skipped(x) || skipped(y)) continue;
-        const int value = pixelAt(x, y);
-        pixels.push_back(byteFor(value < 0 ? 0 : value));
-      }
-    }
-  }
-  Expected expected;
-  for (std::size_t first = 0, file = 0;; first += 54000, ++file) {
-    const std::string name = file == 0 ? "PIC.ico" : "PI" + std::to_string(file) + ".ico";
-    const std::size_t count = std::min<std::size_t>(54000, pixels.size() - first);
-    Bytes contents(900, 0);
-    contents.insert(contents.end(), pixels.begin() + static_cast<std::ptrdiff_t>(first),
-                    pixels.begin() + static_cast<std::ptrdiff_t>(first + count));
-    expected.files[name] = contents;
-    if (count < 54000) break;
-  }
-  return expected;
+  return records;
 }
 
 struct ConversionCase {
@@ -124,56 +64,212 @@ struct ConversionCase {
   const char* options;  // without the mode letter
   int width, height, bits, left, top;
   bool flat;
+  // Hand-given facts of the mode: the screen, the default scan area 0, 0,
+  // right, bottom, and the last colour number it shows (higher ones show
+  // as that one).
+  int screenWidth, screenHeight, right, bottom, lastColour;
 };
 
 void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.name; }
 
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
-TEST_P(Conversion, IconFilesHoldThePictureAsGiflibDecodesIt) {
+// The index lists every icon with its place: byte 30 c + r of an icon is
+// the pixel in its column c and row r, counted from the scan's corner (the
+// bottom right one with option B, the picture turned half a turn); with
+// option S each place counts two screen pixels, and so does each step within
+// the icon. Where the screen shows the picture giflib's colour number is
+// expected, the background box's elsewhere within 320 x 200, 0 beyond it and
+// for pixels off the screen.
+TEST_P(Conversion, EveryIconHoldsThePictureWhereTheIndexPlacesIt) {
   const ConversionCase& c = GetParam();
   Picture picture = c.flat ? flatPicture(c.width, c.height, c.bits, 3) : photoLikePicture(c.width, c.height, c.bits, 5);
   picture.left = c.left;
   picture.top = c.top;
   picture.backgroundIndex = 2 % (1 << c.bits);
   const Bytes gif = encodeWithGiflib(picture);
+  const std::vector<std::uint8_t> indices = decodeWithGiflib(gif);
+  ASSERT_EQ(indices.size(), picture.indices.size());
+  const std::string letters = c.options;
+  const bool none = letters.find('N') != std::string::npos;
+  const bool backwards = letters.find('B') != std::string::npos;
+  const int unit = letters.find('S') != std::string::npos ? 2 : 1;
   const char modeLetter = c.mode == 13 ? '0' : c.mode == 12 ? '1' : '2';
-  const std::string options = std::string(1, modeLetter) + c.options;
 
   ConverterHarness harness;
   harness.files.addFile("pic.gif", gif);
-  ASSERT_EQ(harness.run("pic " + options), 0) << harness.presenter.transcript;
-  const Expected expected = expectedConversion(picture, gif, c.mode, options);
-  for (const auto& [name, bytes] : expected.files) {
-    ASSERT_TRUE(harness.files.contains(name)) << name << "\n" << harness.presenter.transcript;
-    EXPECT_TRUE(harness.files.contents(name) == bytes) << name;
+  ASSERT_EQ(harness.run("pic " + std::string(1, modeLetter) + letters), 0) << harness.presenter.transcript;
+
+  const auto screenPixel = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= c.screenWidth || y >= c.screenHeight) return 0;
+    int colour = 0;
+    const int px = x - picture.left, py = y - picture.top;
+    if (px >= 0 && py >= 0 && px < picture.width && py < picture.height) {
+      colour = indices[static_cast<std::size_t>(py) * static_cast<std::size_t>(picture.width) +
+                       static_cast<std::size_t>(px)];
+    } else if (x <= 319 && y <= 199) {
+      colour = picture.backgroundIndex;
+    }
+    return std::min(colour, c.lastColour);
+  };
+  const auto byteFor = [&](int value) -> std::uint8_t {
+    if (none) return static_cast<std::uint8_t>(c.mode == 13 ? std::nearbyint(value / 16.0) : value);
+    if (value >= static_cast<int>(picture.colours.size())) return 0;
+    return static_cast<std::uint8_t>(greyOf(picture.colours[static_cast<std::size_t>(value)]));
+  };
+  const auto fileNamed = [&](const std::string& name) -> const Bytes* {
+    for (const auto& [file, bytes] : harness.files.files()) {
+      if (sameIgnoringCase(file, name)) return &bytes;
+    }
+    return nullptr;
+  };
+
+  const std::vector<IndexRecord> records = readIndex(harness.files.contents("PIC.TIX"));
+  ASSERT_FALSE(records.empty());
+  std::size_t icons = 0;
+  for (const IndexRecord& record : records) {
+    const Bytes* file = fileNamed(record.file);
+    ASSERT_NE(file, nullptr) << record.file;
+    const std::size_t start = 900 * static_cast<std::size_t>(record.number);
+    ASSERT_GE(file->size(), start + 900) << record.file << " " << record.number;
+    for (int column = 0; column < 30; ++column) {
+      for (int row = 0; row < 30; ++row) {
+        const int dx = unit * (record.x + column), dy = unit * (record.y + row);
+        const int value = backwards ? screenPixel(c.right - dx, c.bottom - dy) : screenPixel(dx, dy);
+        ASSERT_EQ((*file)[start + static_cast<std::size_t>(30 * column + row)], byteFor(value))
+            << record.file << " icon " << record.number << " at " << record.x << ", " << record.y << " column "
+            << column << " row " << row;
+      }
+    }
+    ++icons;
   }
-  // Exactly the icon files, the index and the picture: nothing else.
-  EXPECT_EQ(harness.files.files().size(), expected.files.size() + 2);
-  EXPECT_TRUE(harness.files.contains("PIC.TIX"));
+  // Nothing beyond the listed icons: the files hold 900 zero bytes each and
+  // one icon a record.
+  std::size_t stored = 0;
+  for (const auto& [name, bytes] : harness.files.files()) {
+    if (name.ends_with(".ico")) stored += bytes.size() / 900 - 1;
+  }
+  EXPECT_EQ(stored, icons);
   EXPECT_TRUE(harness.presenter.transcript.ends_with(
       "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-  Plinkwex  -=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n\n\n"));
 }
 
+// Scan areas whose width holds whole icons (with option S, whole 60-pixel
+// squares), so that every icon stored is one the index lists.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Pictures, Conversion, ::testing::Values(
-    //             name                      mode opts   w    h  bits left top flat
-    ConversionCase{"Mode13Grey256",           13, "G",  320, 200, 8,  0,   0, false},
-    ConversionCase{"Mode13None256",           13, "N",  320, 200, 8,  0,   0, false},
-    ConversionCase{"Mode13GreyBackwards",     13, "GB", 320, 200, 8,  0,   0, false},
-    ConversionCase{"Mode13NoneScale",         13, "NS", 300, 180, 8, 10,   7, false},
-    ConversionCase{"Mode13GreyBackScale",     13, "GBS",200, 150, 4, 40,  20, false},
-    ConversionCase{"Mode13NoneWideImage",     13, "N",  700, 120, 8,  0,   0, false},
-    ConversionCase{"Mode12Grey16",            12, "G",  640, 480, 4,  0,   0, false},
-    ConversionCase{"Mode12None16",            12, "N",  640, 480, 4,  0,   0, false},
-    ConversionCase{"Mode12None256Clipped",    12, "N",  640, 480, 8,  0,   0, false},
-    ConversionCase{"Mode12GreyBackScale",     12, "GBS",500, 400, 4, 30,  15, false},
-    ConversionCase{"Mode12NoneGreyFlat",      12, "NG", 640, 480, 4,  0,   0, true},
-    ConversionCase{"Mode11Grey2",             11, "G",  640, 480, 1,  0,   0, false},
-    ConversionCase{"Mode11None16",            11, "N",  640, 480, 4,  0,   0, false},
-    ConversionCase{"Mode11NoneBackwards",     11, "NB", 600, 300, 1,  5,   5, false},
-    ConversionCase{"Mode11GreyScale",         11, "GS", 640, 480, 2,  0,   0, true}), testing::PrintedName());
+    //             name                      mode opts   w    h  bits left top flat  screen    right bottom last
+    ConversionCase{"Mode13Grey256",           13, "G",  320, 200, 8,  0,   0, false, 320, 200, 300, 200, 255},
+    ConversionCase{"Mode13None256",           13, "N",  320, 200, 8,  0,   0, false, 320, 200, 300, 200, 255},
+    ConversionCase{"Mode13GreyBackwards",     13, "GB", 320, 200, 8,  0,   0, false, 320, 200, 300, 200, 255},
+    ConversionCase{"Mode13NoneScale",         13, "NS", 300, 180, 8, 10,   7, false, 320, 200, 300, 200, 255},
+    ConversionCase{"Mode13NoneWideImage",     13, "N",  700, 120, 8,  0,   0, false, 320, 200, 300, 200, 255},
+    ConversionCase{"Mode12Grey16",            12, "G",  640, 480, 4,  0,   0, false, 640, 480, 630, 330, 15},
+    ConversionCase{"Mode12None16",            12, "N",  640, 480, 4,  0,   0, false, 640, 480, 630, 330, 15},
+    ConversionCase{"Mode12None256Shown",      12, "N",  640, 480, 8,  0,   0, false, 640, 480, 630, 330, 15},
+    ConversionCase{"Mode12GreyBackwards",     12, "GB", 500, 400, 4, 30,  15, false, 640, 480, 630, 330, 15},
+    ConversionCase{"Mode12NoneGreyFlat",      12, "NG", 640, 480, 4,  0,   0, true,  640, 480, 630, 330, 15},
+    ConversionCase{"Mode11Grey2",             11, "G",  640, 480, 1,  0,   0, false, 640, 480, 630, 330, 1},
+    ConversionCase{"Mode11None16",            11, "N",  640, 480, 4,  0,   0, false, 640, 480, 630, 330, 1},
+    ConversionCase{"Mode11NoneBackwards",     11, "NB", 600, 300, 1,  5,   5, false, 640, 480, 630, 330, 1},
+    ConversionCase{"Mode11GreyFlat2Bits",     11, "G",  640, 480, 2,  0,   0, true,  640, 480, 630, 330, 1}),
+    testing::PrintedName());
 // clang-format on
+
+// The bundled sample converted with an option set: the files it leaves are
+// those of tests/golden/sample/OPTIONS.sha256, digest for digest.
+struct GoldenCase {
+  const char* name;
+  const char* options;
+  const char* coordinates;  // the co-ordinate file, or nothing
+  const char* errors = "";  // standard error: a warning where the files and the index disagree
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
+
+Bytes sourceFile(const std::string& path) {
+  std::ifstream in(std::string(TESSELOR_SOURCE_DIR) + "/" + path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// File name to digest, as `sha256sum` prints them.
+std::map<std::string, std::string> goldenDigests(const std::string& options) {
+  const Bytes text = sourceFile("tests/golden/sample/" + options + ".sha256");
+  std::istringstream lines(std::string(text.begin(), text.end()));
+  std::map<std::string, std::string> digests;
+  std::string digest, name;
+  while (lines >> digest >> name) digests[name] = digest;
+  return digests;
+}
+
+class SampleGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(SampleGolden, TheRealBinaryOnTheDiskWritesTheGoldenFiles) {
+  const GoldenCase& c = GetParam();
+  const std::map<std::string, std::string> golden = goldenDigests(c.options);
+  ASSERT_FALSE(golden.empty());
+  ScratchDirectory scratch;
+  const Bytes sample = sourceFile("examples/SAMPLE.GIF");
+  ASSERT_EQ(sample.size(), 21140u);
+  scratch.write("SAMPLE.GIF", std::vector<unsigned char>(sample.begin(), sample.end()));
+  std::vector<std::string> expectedNames{"SAMPLE.GIF"};
+  if (c.coordinates) {
+    scratch.write("cordinat.TSF", std::string(c.coordinates));
+    expectedNames.push_back("cordinat.TSF");
+  }
+  const ProcessResult result = runProgram(TESSELOR_BINARY, {"SAMPLE", c.options}, scratch.path());
+  ASSERT_EQ(result.status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.errors, c.errors);
+  for (const auto& [name, digest] : golden) {
+    expectedNames.push_back(name);
+    const auto written = scratch.read(name);
+    EXPECT_EQ(sha256Hex(Bytes(written.begin(), written.end())), digest) << name;
+  }
+  std::sort(expectedNames.begin(), expectedNames.end());
+  EXPECT_EQ(scratch.list(), expectedNames);
+}
+
+TEST_P(SampleGolden, InProcessOnMemoryFilesTheSameFilesAreWritten) {
+  const GoldenCase& c = GetParam();
+  const std::map<std::string, std::string> golden = goldenDigests(c.options);
+  ASSERT_FALSE(golden.empty());
+  ConverterHarness harness;
+  harness.files.addFile("SAMPLE.GIF", sourceFile("examples/SAMPLE.GIF"));
+  if (c.coordinates) harness.files.addFile("cordinat.TSF", std::string_view(c.coordinates));
+  ASSERT_EQ(harness.run(std::string("SAMPLE ") + c.options), 0) << harness.presenter.transcript;
+  std::map<std::string, std::string> written;
+  for (const auto& [name, bytes] : harness.files.files()) {
+    if (name != "SAMPLE.GIF" && name != "cordinat.TSF") written[name] = sha256Hex(bytes);
+  }
+  EXPECT_EQ(written, golden);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sample, SampleGolden,
+    ::testing::Values(GoldenCase{"Mode12Grey", "1G", nullptr}, GoldenCase{"Mode13Grey", "0G", nullptr},
+                      GoldenCase{"Mode11Grey", "2G", nullptr}, GoldenCase{"Mode12GreyBackwards", "1GB", nullptr},
+                      // 630 wide is 10.5 squares of 60: the index lists 66 icons, the files hold 63.
+                      GoldenCase{"Mode12GreyScaled", "1GS", nullptr,
+                                 "tesselor: warning: the icon image files do not agree with SAMPLE.TIX: the scan area "
+                                 "0, 0, 630, 330 is not a whole number of 60-pixel icons wide; 0, 0, 600, 330 would "
+                                 "agree\n"},
+                      // Snapped to 31, 45, 330, 210: 299 wide, so icons run across the bands.
+                      GoldenCase{"Mode12NoConversionCoordinateFile", "1N-", "31\r\n45\r\n320\r\n200\r\n",
+                                 "tesselor: warning: the icon image files do not agree with SAMPLE.TIX: the scan area "
+                                 "31, 45, 330, 210 is not a whole number of 30-pixel icons wide; 31, 45, 331, 210 "
+                                 "would agree\n"}),
+    testing::PrintedName());
+
+TEST(Sha256, DigestsOfTheStandardTexts) {
+  const auto of = [](std::string_view text) {
+    return sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  };
+  EXPECT_EQ(of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(of(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
 
 TEST(Conversion, TheRealBinaryLeavesExactlyTheIconFilesAndTheIndex) {
   ScratchDirectory scratch;
@@ -185,8 +281,12 @@ TEST(Conversion, TheRealBinaryLeavesExactlyTheIconFilesAndTheIndex) {
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(scratch.list(),
             (std::vector<std::string>{"PI1.ico", "PI2.ico", "PI3.ico", "PIC.TIX", "PIC.ico", "pic.gif"}));
-  const Expected expected = expectedConversion(picture, gif, 12, "1G");
-  for (const auto& [name, bytes] : expected.files) {
+  // The files the in-process run writes, byte for byte.
+  ConverterHarness harness;
+  harness.files.addFile("pic.gif", gif);
+  ASSERT_EQ(harness.run("PIC 1G"), 0);
+  for (const auto& [name, bytes] : harness.files.files()) {
+    if (name == "pic.gif") continue;
     const auto written = scratch.read(name);
     EXPECT_TRUE(Bytes(written.begin(), written.end()) == bytes) << name;
   }

@@ -32,24 +32,52 @@ ProcessResult tscor(const ScratchDirectory& directory, const std::string& keys) 
   return runProgram(TSCOR_BINARY, {}, directory.path(), keys);
 }
 
-TEST(TscorEndToEnd, FourAnswersGiveAnEighteenByteFile) {
-  ScratchDirectory directory;
-  ProcessResult result = tscor(directory, "10\r\n20\r\n300\r\n190\r\n");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(result.output, kUtilityBanner + kFirstQuestion + "? 10\n" + kQuestionY1 + "? 20\n" + kQuestionX2 +
-                               "? 300\n" + kQuestionY2 + "? 190\n\nProcessing...\n");
-  EXPECT_EQ(directory.list(), std::vector<std::string>{"cordinat.tsf"});
-  EXPECT_EQ(text(directory.read("cordinat.tsf")), "10\r\n20\r\n300\r\n190\r\n");
-}
+// Answers typed ahead, what the utility prints for them (after its banner)
+// and the co-ordinate file it leaves.
+struct AnswersCase {
+  const char* behaviour;
+  const char* existing;  // a co-ordinate file there before, holding "111\r\n222\r\n333\r\n444\r\nmore\r\n"
+  std::string keys;
+  std::string output;
+  const char* file;  // the file left, or nothing
+  std::string contents;
+  int status = 0;  // 1 when the run ended without writing the file
+};
 
-TEST(TscorEndToEnd, ZeroAndThreeBlanksGiveNineBytes) {
-  ScratchDirectory directory;
-  ProcessResult result = tscor(directory, "0\n\n\n\n");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, kUtilityBanner + kFirstQuestion + "? 0\n" + kQuestionY1 + "? \n" + kQuestionX2 + "? \n" +
-                               kQuestionY2 + "? \n\nProcessing...\n");
-  EXPECT_EQ(text(directory.read("cordinat.tsf")), "0\r\n\r\n\r\n\r\n");
+TEST(TscorEndToEnd, AnswersAreWrittenOneALineWithTheirEnds) {
+  const std::vector<AnswersCase> cases = {
+      {"four answers give an 18-byte file", nullptr, "10\r\n20\r\n300\r\n190\r\n",
+       kFirstQuestion + "? 10\n" + kQuestionY1 + "? 20\n" + kQuestionX2 + "? 300\n" + kQuestionY2 +
+           "? 190\n\nProcessing...\n",
+       "cordinat.tsf", "10\r\n20\r\n300\r\n190\r\n"},
+      {"zero and three blanks give nine bytes", nullptr, "0\n\n\n\n",
+       kFirstQuestion + "? 0\n" + kQuestionY1 + "? \n" + kQuestionX2 + "? \n" + kQuestionY2 + "? \n\nProcessing...\n",
+       "cordinat.tsf", "0\r\n\r\n\r\n\r\n"},
+      {"a comma is redone, answers lose blanks and quotes", nullptr, "1,2\n  \"  7 \"  \n   42   \nabc\n\"x,y\n",
+       kFirstQuestion + "? 1,2\nRedo from start\n?   \"  7 \"  \n" + kQuestionY1 + "?    42   \n" + kQuestionX2 +
+           "? abc\n" + kQuestionY2 + "? \"x,y\n\nProcessing...\n",
+       "cordinat.tsf", "  7 \r\n42\r\nabc\r\nx,y\r\n"},
+      {"a file in other case is replaced, not doubled", "CORDINAT.TSF", "5\n6\n7\n8\n",
+       kFirstQuestion + "? 5\n" + kQuestionY1 + "? 6\n" + kQuestionX2 + "? 7\n" + kQuestionY2 +
+           "? 8\n\nProcessing...\n",
+       "CORDINAT.TSF", "5\r\n6\r\n7\r\n8\r\n"},
+      {"input used up ends silently without a file", nullptr, "10\n20",
+       kFirstQuestion + "? 10\n" + kQuestionY1 + "? 20\n" + kQuestionX2 + "? ", nullptr, "", 1},
+  };
+  for (const AnswersCase& c : cases) {
+    ScratchDirectory directory;
+    if (c.existing) directory.write(c.existing, std::string("111\r\n222\r\n333\r\n444\r\nmore\r\n"));
+    const ProcessResult result = tscor(directory, c.keys);
+    EXPECT_EQ(result.status, c.status) << c.behaviour;
+    EXPECT_EQ(result.errors, "") << c.behaviour;
+    EXPECT_EQ(result.output, kUtilityBanner + c.output) << c.behaviour;
+    if (!c.file) {
+      EXPECT_TRUE(directory.list().empty()) << c.behaviour;
+      continue;
+    }
+    EXPECT_EQ(directory.list(), std::vector<std::string>{c.file}) << c.behaviour;
+    EXPECT_EQ(text(directory.read(c.file)), c.contents) << c.behaviour;
+  }
 }
 
 TEST(TscorEndToEnd, BlankFirstAnswerRemovesTheFileOrEndsSilently) {
@@ -63,33 +91,6 @@ TEST(TscorEndToEnd, BlankFirstAnswerRemovesTheFileOrEndsSilently) {
     EXPECT_EQ(result.output, kUtilityBanner + kFirstQuestion + "? \n") << existing;
     EXPECT_EQ(directory.list(), std::vector<std::string>{"other.txt"}) << existing;
   }
-}
-
-TEST(TscorEndToEnd, CommaIsRedoneAndAnswersLoseBlanksAndQuotes) {
-  ScratchDirectory directory;
-  ProcessResult result = tscor(directory, "1,2\n  \"  7 \"  \n   42   \nabc\n\"x,y\n");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.output, kUtilityBanner + kFirstQuestion + "? 1,2\nRedo from start\n?   \"  7 \"  \n" + kQuestionY1 +
-                               "?    42   \n" + kQuestionX2 + "? abc\n" + kQuestionY2 + "? \"x,y\n\nProcessing...\n");
-  EXPECT_EQ(text(directory.read("cordinat.tsf")), "  7 \r\n42\r\nabc\r\nx,y\r\n");
-}
-
-TEST(TscorEndToEnd, ExistingFileInOtherCaseIsReplacedNotDoubled) {
-  ScratchDirectory directory;
-  directory.write("CORDINAT.TSF", std::string("111\r\n222\r\n333\r\n444\r\nmore\r\n"));
-  ProcessResult result = tscor(directory, "5\n6\n7\n8\n");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(directory.list(), std::vector<std::string>{"CORDINAT.TSF"});
-  EXPECT_EQ(text(directory.read("CORDINAT.TSF")), "5\r\n6\r\n7\r\n8\r\n");
-}
-
-TEST(TscorEndToEnd, InputUsedUpEndsSilentlyWithoutAFile) {
-  ScratchDirectory directory;
-  ProcessResult result = tscor(directory, "10\n20");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(result.output, kUtilityBanner + kFirstQuestion + "? 10\n" + kQuestionY1 + "? 20\n" + kQuestionX2 + "? ");
-  EXPECT_TRUE(directory.list().empty());
 }
 
 TEST(TscorEndToEnd, ConverterReadsWhatTscorWrote) {

@@ -9,6 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,13 +60,6 @@ TEST_F(DiskFiles, NamesTypedInCapitalsFindFilesWhateverTheirCase) {
   EXPECT_EQ(readAll("PICS\\SUB\\TREE.GIF"), "nested");
   EXPECT_EQ(readAll("pics/sub/tree.gif"), "nested");
   EXPECT_EQ(files_.findExisting("PICS\\SUB\\TREE.GIF"), "pics/Sub/Tree.Gif");
-}
-
-TEST_F(DiskFiles, TheExactNameWinsOverOneThatDiffersInCase) {
-  scratch_.write("PIC.GIF", "upper");
-  scratch_.write("pic.gif", "lower");
-  EXPECT_EQ(readAll("PIC.GIF"), "upper");
-  EXPECT_EQ(readAll("pic.gif"), "lower");
 }
 
 TEST_F(DiskFiles, OpenFailuresRaiseTheirNumberedErrors) {
@@ -183,16 +180,6 @@ TEST_F(DiskFiles, AReplacedFileIsTheNewOneOnlyAfterClose) {
   EXPECT_EQ(info.st_mode & 07777, 0640u) << "the old file's permissions stay";
 }
 
-TEST_F(DiskFiles, AReplacementNeverClosedLeavesTheOldFile) {
-  scratch_.write("cordinat.tsf", "old");
-  {
-    std::unique_ptr<ByteSink> sink = files_.createReplacing("cordinat.tsf");
-    sink->write(reinterpret_cast<const std::uint8_t*>("new"), 3);
-  }
-  EXPECT_EQ(readAll("cordinat.tsf"), "old");
-  EXPECT_EQ(scratch_.list(), std::vector<std::string>{"cordinat.tsf"});
-}
-
 TEST_F(DiskFiles, OnlyARegularFileIsReplaced) {
   const std::vector<SpecialFileCase> cases = {
       {"a FIFO", [] { ASSERT_EQ(::mkfifo("SPECIAL.GIF", 0644), 0); }},
@@ -226,12 +213,6 @@ TEST_F(DiskFiles, OutputGoesOutExactlyAndOverwrites) {
   EXPECT_EQ(bytes[39], 39);
   EXPECT_EQ(bytes[40], 0x01);
   EXPECT_EQ(bytes[41], 0x1E);
-}
-
-TEST_F(DiskFiles, RemovingFindsTheFileWhateverItsCase) {
-  scratch_.write("CORDINAT.TSF", "1\r\n");
-  files_.removeFile("cordinat.tsf");
-  EXPECT_TRUE(scratch_.list().empty());
 }
 
 TEST_F(DiskFiles, AReadOnlyDirectoryRefusesNewFiles) {
@@ -276,6 +257,143 @@ TEST(StandardDescriptors, AClosedOneIsOpenedOnDevNull) {
                                          "4: not /dev/null or another one changed)";
   }
 }
+
+// The behaviour both file systems share, run on each: the disk from inside a
+// scratch directory, as the programs use it, and the in-memory one the tests
+// and fuzz targets use in its place.
+class FilesUnderTest {
+ public:
+  virtual ~FilesUnderTest() = default;
+  virtual FileSystem& files() = 0;
+  // A file made outside the file system under test.
+  virtual void put(const std::string& name, const std::string& text) = 0;
+  // Every file's name, sorted.
+  virtual std::vector<std::string> names() = 0;
+
+  std::string readAll(std::string_view name) {
+    InputFile file(files().openForReading(name));
+    std::string text;
+    for (int byte = file.readByte(); byte >= 0; byte = file.readByte()) text += static_cast<char>(byte);
+    return text;
+  }
+  void write(std::string_view name, std::string_view text, bool replacing = false) {
+    OutputFile out(replacing ? files().createReplacing(name) : files().createForWriting(name), 4);
+    out.write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    out.close();
+  }
+};
+
+class DiskUnderTest : public FilesUnderTest {
+ public:
+  DiskUnderTest() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(scratch_.path()); }
+  ~DiskUnderTest() override { std::filesystem::current_path(previous_); }
+  FileSystem& files() override { return files_; }
+  void put(const std::string& name, const std::string& text) override { scratch_.write(name, text); }
+  std::vector<std::string> names() override { return scratch_.list(); }
+
+ private:
+  ScratchDirectory scratch_;
+  std::filesystem::path previous_;
+  DiskFileSystem files_;
+};
+
+class MemoryUnderTest : public FilesUnderTest {
+ public:
+  FileSystem& files() override { return files_; }
+  void put(const std::string& name, const std::string& text) override { files_.addFile(name, text); }
+  std::vector<std::string> names() override {
+    std::vector<std::string> result;
+    for (const auto& [name, bytes] : files_.files()) result.push_back(name);
+    return result;
+  }
+
+ private:
+  MemoryFileSystem files_;
+};
+
+struct FileSystemKind {
+  const char* name;
+  std::unique_ptr<FilesUnderTest> (*make)();
+};
+void PrintTo(const FileSystemKind& kind, std::ostream* out) { *out << kind.name; }
+
+class FileSystemContract : public ::testing::TestWithParam<FileSystemKind> {
+ protected:
+  void SetUp() override { under = GetParam().make(); }
+  std::unique_ptr<FilesUnderTest> under;
+};
+
+TEST_P(FileSystemContract, TheExactNameElseTheFirstInByteOrderIsRead) {
+  const std::vector<CaseRuleCase> cases = {
+      {"one spelling", {"pic.gif"}, "PIC.GIF", "pic.gif"},
+      {"both spellings, the converter's", {"cordinat.tsf", "CORDINAT.TSF"}, "cordinat.TSF", "CORDINAT.TSF"},
+      {"both spellings, the utility's exact one", {"CORDINAT.TSF", "cordinat.tsf"}, "cordinat.tsf", "cordinat.tsf"},
+      {"three spellings, none exact", {"pic.gif", "pIC.GIF", "Pic.gif"}, "PIC.GIF", "Pic.gif"},
+      {"capitals come before small letters", {"pic.gif", "PIC.gif"}, "Pic.Gif", "PIC.gif"},
+  };
+  for (const CaseRuleCase& c : cases) {
+    under.reset();  // the disk's goes back to the directory it came from first
+    under = GetParam().make();
+    for (const std::string& name : c.created) under->put(name, name);
+    EXPECT_EQ(under->readAll(c.asked), c.found) << c.behaviour;
+    EXPECT_EQ(under->files().findExisting(c.asked), c.found) << c.behaviour;
+  }
+}
+
+TEST_P(FileSystemContract, AMissingFileRaisesFileNotFound) {
+  under->put("other.gif", "x");
+  EXPECT_EQ(under->files().findExisting("NONE.GIF"), std::nullopt);
+  EXPECT_EQ(testing::errorCodeOf([&] { under->files().openForReading("NONE.GIF"); }), errorcode::FileNotFound);
+  EXPECT_EQ(testing::errorCodeOf([&] { under->files().removeFile("NONE.TSF"); }), errorcode::FileNotFound);
+  EXPECT_EQ(under->names(), std::vector<std::string>{"other.gif"});
+}
+
+TEST_P(FileSystemContract, AReadFileTellsItsSizeAndEndsWithNothing) {
+  under->put("pic.gif", "GIF87a");
+  const std::unique_ptr<ByteSource> source = under->files().openForReading("PIC.GIF");
+  EXPECT_EQ(source->size(), 6u);
+  std::uint8_t buffer[16];
+  std::size_t total = 0;
+  for (std::size_t got; (got = source->read(buffer, sizeof buffer)) > 0;) total += got;
+  EXPECT_EQ(total, 6u);
+  EXPECT_EQ(source->read(buffer, sizeof buffer), 0u);
+}
+
+TEST_P(FileSystemContract, ACreatedFileTakesExactlyItsNameAndOverwritesWhole) {
+  under->put("OUT.ico", std::string(5000, 'x'));
+  under->write("OUT.ico", "abc");
+  under->write("new.TIX", "");
+  EXPECT_EQ(under->readAll("OUT.ico"), "abc");
+  EXPECT_EQ(under->names(), (std::vector<std::string>{"OUT.ico", "new.TIX"}));
+}
+
+TEST_P(FileSystemContract, RemovingFindsTheFileWhateverItsCase) {
+  under->put("CORDINAT.TSF", "1\r\n");
+  under->put("kept.txt", "kept");
+  under->files().removeFile("cordinat.tsf");
+  EXPECT_EQ(under->names(), std::vector<std::string>{"kept.txt"});
+}
+
+TEST_P(FileSystemContract, AReplacementIsTheNewFileOnlyOnceClosed) {
+  under->put("cordinat.tsf", "old");
+  {
+    std::unique_ptr<ByteSink> sink = under->files().createReplacing("cordinat.tsf");
+    sink->write(reinterpret_cast<const std::uint8_t*>("new"), 3);
+    EXPECT_EQ(under->readAll("cordinat.tsf"), "old");
+  }
+  EXPECT_EQ(under->readAll("cordinat.tsf"), "old") << "never closed";
+  EXPECT_EQ(under->names(), std::vector<std::string>{"cordinat.tsf"});
+  under->write("cordinat.tsf", "new text", true);
+  EXPECT_EQ(under->readAll("cordinat.tsf"), "new text");
+  EXPECT_EQ(under->names(), std::vector<std::string>{"cordinat.tsf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileSystemContract,
+    ::testing::Values(
+        FileSystemKind{"Disk", [] { return std::unique_ptr<FilesUnderTest>(std::make_unique<DiskUnderTest>()); }},
+        FileSystemKind{"Memory", [] { return std::unique_ptr<FilesUnderTest>(std::make_unique<MemoryUnderTest>()); }}),
+    [](const ::testing::TestParamInfo<FileSystemKind>& kind) { return std::string(kind.param.name); });
 
 TEST(MemoryFiles, AFullDiskKeepsWhatFitAndRaisesDiskFull) {
   MemoryFileSystem files;

@@ -117,6 +117,42 @@ TEST_F(Screen, PixelsAreClippedAndDrawnByTheModesColourRule) {
   EXPECT_EQ(screen.getPixel(319, 199), 0);
 }
 
+// Every colour number 0..255, drawn alone, in a run and as a box, in each
+// graphics mode: mode 12 draws numbers above 15 as 15, the two-colour modes
+// draw every number but 0 as 1, mode 13 draws each as itself.
+TEST_F(Screen, APixelARunAndABoxDrawEveryColourNumberByTheModesRule) {
+  struct Case {
+    int mode;
+    std::function<int(int)> drawn;
+  };
+  const std::vector<Case> cases = {{13, [](int colour) { return colour; }},
+                                   {12, [](int colour) { return colour > 15 ? 15 : colour; }},
+                                   {11, [](int colour) { return colour != 0 ? 1 : 0; }},
+                                   {2, [](int colour) { return colour != 0 ? 1 : 0; }}};
+  std::vector<std::uint8_t> run(256);
+  for (int colour = 0; colour < 256; ++colour)
+    run[static_cast<std::size_t>(colour)] = static_cast<std::uint8_t>(colour);
+  for (const Case& c : cases) {
+    screen.setDisplayMode(c.mode);
+    screen.setPixelRun(0, 1, run);
+    for (int colour = 0; colour < 256; ++colour) {
+      screen.setPixel(colour, 0, colour);
+      screen.fillBox(colour, 2, colour, 3, colour);
+      const int drawn = c.drawn(colour);
+      EXPECT_EQ(screen.getPixel(colour, 0), drawn) << c.mode << " " << colour;
+      EXPECT_EQ(screen.getPixel(colour, 1), drawn) << c.mode << " " << colour;
+      EXPECT_EQ(screen.getPixel(colour, 3), drawn) << c.mode << " " << colour;
+    }
+    // The numbers up to the mode's highest are drawn as themselves.
+    const int highest = c.drawn(255);
+    EXPECT_TRUE(screen.drawsUnchanged(highest)) << c.mode;
+    if (highest < 255) {
+      EXPECT_FALSE(screen.drawsUnchanged(highest + 1)) << c.mode;
+    }
+    screen.setDisplayMode(0);
+  }
+}
+
 TEST_F(Screen, ABoxIncludesItsCornersAndIsClipped) {
   screen.setDisplayMode(12);
   screen.fillBox(0, 0, 319, 199, 20);
