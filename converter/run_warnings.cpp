@@ -82,9 +82,8 @@ AreaAgreement checkAreaAgreement(const Options& options, const ScanArea& area) {
   if (scale && odd(area.left)) return agreement;
   const std::optional<int> right =
       widthAgrees ? std::optional<int>(area.right) : nearestEdge(area.left, width, unit, options.screenWidth);
-  const std::optional<int> bottom = heightAgrees
-                                        ? std::optional<int>(area.bottom)
-                                        : nearestEdge(area.top, height, unit, options.screenHeight);
+  const std::optional<int> bottom =
+      heightAgrees ? std::optional<int>(area.bottom) : nearestEdge(area.top, height, unit, options.screenHeight);
   if (!right || !bottom) return agreement;
   agreement.nearest =
       ScanArea{area.left, area.top, static_cast<std::int16_t>(*right), static_cast<std::int16_t>(*bottom)};
