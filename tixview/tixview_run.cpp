@@ -110,7 +110,7 @@ struct SheetFile {
 struct IconSheet {
   RgbImage image;
   SheetLayout layout;
-  std::vector<std::string> files;       // the icon image files named, shown as the index first names them
+  std::vector<std::string> files;       // the icon image files named, as on disk (else as the index names them)
   long outOfRangeBytes = 0;             // pixel bytes outside 0 to 15
   long blankIcons = 0;                  // icons whose file is missing or too short, drawn in colour 0
   std::vector<std::string> blankFiles;  // each such file once, and why
@@ -145,7 +145,8 @@ IconSheet buildIconSheet(const IconIndex& index, IconDirectory& directory, const
                         "index's own directory");
       }
       const std::optional<std::string> onDisk = directory.find(name);
-      sheet.files.push_back(shown);
+      // Named as on disk where the file is found, as `ls` shows it.
+      sheet.files.push_back(onDisk ? shownIndexName(*onDisk) : shown);
       if (!onDisk) {
         which = files.size();
         files.push_back(SheetFile{"", shown, std::nullopt, true});
@@ -292,8 +293,16 @@ int runTixview(const std::vector<std::string>& allArguments, FileSystem& files, 
     if (index.records.empty()) throw ViewError("tixview: " + shownIndex + " holds no icon index records");
     IconDirectory directory(files, directoryPath);
     const IconSheet sheet = buildIconSheet(index, directory, shownIndex);
+    // More than three files: the first two and the last, so that the line
+    // stays short (a converter's run writes them numbered in order).
     std::string fileList;
-    for (const std::string& name : sheet.files) fileList += (fileList.empty() ? "" : ", ") + name;
+    for (std::size_t i = 0; i < sheet.files.size(); ++i) {
+      if (sheet.files.size() > 3 && i >= 2 && i + 1 < sheet.files.size()) {
+        if (i == 2) fileList += ", ...";
+        continue;
+      }
+      fileList += (fileList.empty() ? "" : ", ") + sheet.files[i];
+    }
     std::string origin;
     if (sheet.layout.left != 0 || sheet.layout.top != 0) {
       origin = " from (" + std::to_string(sheet.layout.left) + ", " + std::to_string(sheet.layout.top) + ")";

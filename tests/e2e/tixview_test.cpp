@@ -112,7 +112,8 @@ TEST_F(TixviewFiles, PngShowsEveryIconAtItsIndexPositionInTheReferenceColours) {
   // and (4, 38), on a magenta and black checker (magenta where x + y is even).
   EXPECT_EQ(png.at(4, 37), kBlack);
   EXPECT_EQ(png.at(4, 38), kMagenta);
-  EXPECT_NE(result.output.find("3 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos) << result.output;
+  // Named as on disk; the index names them PIC.ico and PI1.ICO.
+  EXPECT_NE(result.output.find("3 icons in 2 icon image files (pic.ico, PI1.ico)"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("2 pixel bytes lie outside 0 to 15"), std::string::npos) << result.output;
 }
 
@@ -139,7 +140,7 @@ TEST_F(TixviewFiles, AMissingIconFileIsToldTheSameWayWhenTheIconsAreDrawnOnTheTe
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX"}, scratch.path(), "", {"TESSELOR_PIXELS=none"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, "tixview: warning: 1 of 3" + kBlankIcons + "PI1.ICO no such file\n");
-  EXPECT_NE(result.output.find("3 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("3 icons in 2 icon image files (pic.ico, PI1.ICO)"), std::string::npos) << result.output;
 }
 
 TEST_F(TixviewFiles, AShortIconFilesMissingIconIsDrawnInColourZeroAndCounted) {
@@ -246,7 +247,7 @@ TEST(Tixview, ShowsTheIconsOfARealConversion) {
   ASSERT_EQ(result.status, 0) << result.errors;
   const std::vector<Record> records = readRecords(scratch.read("PIC.TIX"));
   ASSERT_EQ(records.size(), 70u) << "10 icons a row, 7 rows";
-  EXPECT_NE(result.output.find("70 icons in 2 icon image files (PIC.ico, PI1.ICO)"), std::string::npos)
+  EXPECT_NE(result.output.find("70 icons in 2 icon image files (PIC.ico, PI1.ico)"), std::string::npos)
       << result.output;
   const testing::PngPicture png = testing::readPng(scratch.path() / "icons.png");
   ASSERT_EQ(png.width, 300);
