@@ -11,6 +11,7 @@
 
 #include "converter/lzw_decoder.h"
 #include "converter/palette_converter.h"
+#include "screen/zero_pages.h"
 
 namespace tesselor {
 
@@ -19,38 +20,51 @@ class ScreenServices;
 struct GifInfo;
 struct Options;
 
-// What the screen holds before a decode that starts on a fresh screen: `value`
-// in the box from (0, 0) to (boxRight, boxBottom), 0 elsewhere.
-struct Backdrop {
-  int boxRight;
-  int boxBottom;
-  std::uint8_t value;
-};
-
 // The screen's pixel plane, through setPixel and setPixelRun (the mode's
 // colour rule, clipping). Its bottom is the screen's last row, or
-// `rowsWanted` when that comes first. Given the backdrop, it takes a
-// picture's rows in place (PixelTarget::rowsInPlace) where they are the
-// screen's rows (from the top left corner, as wide as the screen) and the
-// mode draws the picture's values unchanged, and puts the backdrop back past
-// the last pixel drawn; nothing may show the screen while it is decoded.
+// `rowsWanted` when that comes first.
 class ScreenPixelTarget : public PixelTarget {
  public:
   explicit ScreenPixelTarget(ScreenServices& screen, std::int64_t rowsWanted = INT64_MAX)
       : screen_(screen), rowsWanted_(rowsWanted) {}
-  ScreenPixelTarget(ScreenServices& screen, std::int64_t rowsWanted, const Backdrop& backdrop)
-      : screen_(screen), rowsWanted_(rowsWanted), backdrop_(backdrop), inPlaceAllowed_(true) {}
   std::int64_t bottom() const override;
+  void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override;
+  void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) override;
+
+ protected:
+  ScreenServices& screen_;
+
+ private:
+  std::int64_t rowsWanted_;
+};
+
+// A screen freshly switched to its mode, that nothing shows while it is
+// decoded, with the background box (0, 0)-(319, 199) in `boxColour` still to
+// be drawn. Where the picture's rows are the screen's rows (from its top left
+// corner, as wide as the screen) and the mode draws its values unchanged, the
+// decoder writes them in place (PixelTarget::rowsInPlace) into a plane of
+// this target's own, with the room before and after it that the decoder
+// uses; at the end that plane becomes the screen's, with the box drawn where
+// the picture did not reach. Otherwise the box is drawn on the screen first
+// and the rows go onto it as with ScreenPixelTarget.
+class LentPlaneTarget : public ScreenPixelTarget {
+ public:
+  LentPlaneTarget(ScreenServices& screen, std::int64_t rowsWanted, int boxColour)
+      : ScreenPixelTarget(screen, rowsWanted), boxColour_(boxColour) {}
   void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override;
   void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) override;
   std::uint8_t* rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int highest) override;
   void inPlaceEnded(std::size_t drawn, std::size_t written) override;
+  // Draws the box where a decode has not (one that drew nothing, or ended by
+  // an error before its first row); call it once the decode has ended.
+  void finish();
 
  private:
-  ScreenServices& screen_;
-  std::int64_t rowsWanted_;
-  Backdrop backdrop_{};
-  bool inPlaceAllowed_ = false;
+  void drawBox();
+
+  int boxColour_;
+  bool boxDrawn_ = false;
+  ZeroPages plane_;
 };
 
 // The keyboard through the screen, whose polls also let the presenter show
