@@ -80,40 +80,44 @@ bool ScreenKeyPoller::keyCanCome() { return screen_.keyCanCome(); }
 std::uint64_t ScreenKeyPoller::quietPolls() const { return screen_.quietPolls(); }
 void ScreenKeyPoller::skipQuietPolls(std::uint64_t count) { screen_.skipQuietPolls(count); }
 
-DecodeEnd decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, const Options& options,
-                           const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers,
-                           std::int64_t rowsRead) {
+DecodeOutcome decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
+                               const Options& options, const PicturePalette& picturePalette, ScreenServices& screen,
+                               ErrorHandlers& handlers, RowsRead rowsRead) {
   const bool freshScreen = screen.mode().number != options.displayMode;
   handlers.switchGraphicsMode(options.displayMode);
   // Rows that nothing reads back and nobody sees need not be decoded, and
   // while nobody sees a fresh screen the decoder may write the rows straight
   // into a plane that then becomes the screen's.
   const bool shown = screen.pixelsShown();
-  const std::int64_t rowsWanted = shown ? INT64_MAX : rowsRead;
+  const std::int64_t rowsWanted = shown || rowsRead.screenshot ? INT64_MAX : rowsRead.scanEnd;
   ScreenKeyPoller keys(screen);
-  DecodeEnd end;
+  DecodeResult result{};
+  std::int64_t bottom = 0;
   if (!shown && freshScreen) {
     // The same box in every mode, drawn by the target.
     screen.loadPalette(picturePalette);
-    LentPlaneTarget target(screen, rowsWanted, info.backgroundIndex);
+    LentPlaneTarget target(screen, rowsWanted, rowsRead.scanEnd, info.backgroundIndex);
     try {
-      end = decoder.decodeStream(source, info, target, keys);
+      result = decoder.decodeStream(source, info, target, keys);
     } catch (...) {
       target.finish();
       throw;
     }
     target.finish();
+    bottom = target.bottom();
   } else {
     // The same box in every mode: in the 640 x 480 modes it covers only the
     // top left corner.
     screen.fillBox(0, 0, 319, 199, info.backgroundIndex);
     screen.loadPalette(picturePalette);
-    ScreenPixelTarget target(screen, rowsWanted);
-    end = decoder.decodeStream(source, info, target, keys);
+    ScreenPixelTarget target(screen, rowsWanted, rowsRead.scanEnd);
+    result = decoder.decodeStream(source, info, target, keys);
+    bottom = target.bottom();
   }
   screen.beep();
   screen.flush();  // the whole picture shows before the stages after it
-  return end;
+  const bool keyEndedEarly = result.end == DecodeEnd::KeyPressed && !result.dataEnded && result.plotRow < bottom;
+  return {result.end, keyEndedEarly, result.plotRow - info.imageTop, info.imageHeight};
 }
 
 }  // namespace tesselor

@@ -44,6 +44,7 @@
 
 #include "converter/lzw_fast_state.h"
 #include "converter/lzw_history.h"
+#include "platform/numbered_error.h"
 
 namespace tesselor {
 namespace {
@@ -318,14 +319,16 @@ class FastDecode {
   FastDecode(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target, KeyPoller& keys)
       : tables_(tables),
         params_(params),
+        target_(target),
         history_(target, params, tables.history, tables.historySize),
         unframer_(source, params.firstBlockLength),
         firstSlot_(std::max(params.firstFree, params.pixelMask + 1)),
         polls_(keys) {}
 
-  DecodeEnd run();
+  DecodeResult run();
 
  private:
+  DecodeResult result(DecodeEnd end) const { return {end, history_.rowAt(state_.fill), dataEnded_}; }
   std::optional<DecodeEnd> rowsAbove();
   bool quietStretch(std::uint64_t quiet);
   std::optional<DecodeEnd> onePass();
@@ -334,6 +337,7 @@ class FastDecode {
 
   LzwTables& tables_;
   const Parameters& params_;
+  const PixelTarget& target_;
   History history_;
   Unframer unframer_;
   std::uint8_t* unframed_ = nullptr;
@@ -341,10 +345,11 @@ class FastDecode {
   const int firstSlot_;
   LoopState state_{};
   PollBudget polls_;
+  bool dataEnded_ = false;  // the code after which decoding ended ended the image data
 };
 
-DecodeEnd FastDecode::run() {
-  if (history_.belowBottom()) return DecodeEnd::BelowTarget;
+DecodeResult FastDecode::run() {
+  if (history_.belowBottom()) return {DecodeEnd::BelowTarget, params_.imageTop, false};
   tables_.unframed.resize(kUnframedSize);
   unframed_ = tables_.unframed.data();
   pixels_ = history_.pixels();
@@ -368,7 +373,7 @@ DecodeEnd FastDecode::run() {
       end = rowsAbove();
       if (end) {
         polls_.report();
-        return *end;
+        return result(*end);
       }
     }
     while (true) {
@@ -381,22 +386,30 @@ DecodeEnd FastDecode::run() {
       end = onePass();
       if (end) break;
     }
+  } catch (const NumberedError& error) {
+    // Drawn down to the string that could not be walked.
+    const std::int64_t row = history_.rowAt(state_.fill);
+    history_.drawAll(state_.fill);
+    polls_.report();
+    if (!endsDecodingQuietly(error, row, target_)) throw;
+    return {DecodeEnd::TableFault, row, false};
   } catch (...) {
     history_.drawAll(state_.fill);
     polls_.report();
     throw;
   }
+  const DecodeResult ended = result(*end);
   history_.drawAll(state_.fill);
   polls_.report();
-  return *end;
+  return ended;
 }
 
 // The rows above the target; an end when decoding ends there (below: a
 // target whose bottom row lies above row 0, reached).
 std::optional<DecodeEnd> FastDecode::rowsAbove() {
   std::uint64_t skipped = 0;
-  const std::optional<DecodeEnd> end =
-      skipRowsAbove(state_, tables_, params_, unframer_, unframed_, history_.pixelsAbove(), skipped, polls_);
+  const std::optional<DecodeEnd> end = skipRowsAbove(state_, tables_, params_, unframer_, unframed_,
+                                                     history_.pixelsAbove(), skipped, polls_, dataEnded_);
   state_.fill = history_.skipped(skipped);
   if (end) return end;
   if (history_.belowBottom()) return DecodeEnd::BelowTarget;
@@ -432,6 +445,7 @@ std::optional<DecodeEnd> FastDecode::onePass() {
     state_.previousField = code <= params_.pixelMask ? 1 : unsigned{kNoCopy | kNoLength};
     pixels_[state_.fill++] = static_cast<std::uint8_t>(state_.firstPixel);
   }
+  dataEnded_ = code == params_.endCode || lastCode;
   if (polls_.keyAfterCode()) return DecodeEnd::KeyPressed;
   if (code == params_.endCode) return DecodeEnd::EndCode;
   if (lastCode) return DecodeEnd::EndOfData;
@@ -481,8 +495,8 @@ bool FastDecode::drawAndMakeRoom() {
 
 }  // namespace
 
-DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
-                     KeyPoller& keys) {
+DecodeResult decodeFast(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
+                        KeyPoller& keys) {
   tables.reset(params);
   return FastDecode(tables, params, source, target, keys).run();
 }

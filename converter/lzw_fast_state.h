@@ -114,9 +114,10 @@ struct Walked {
 // copy), nothing is put out. Stops before the first code whose output would
 // reach past them (`skipped` then says how many pixels went by), or ends
 // the decode as the main loop does: a key (the poll after each code), the end
-// code, the last code past the end of the file.
+// code, the last code past the end of the file (`dataEnded` then says
+// whether the code after which it ended was one of these two).
 std::optional<DecodeEnd> skipRowsAbove(LoopState& state, LzwTables& tables, const Parameters& params,
                                        Unframer& unframer, std::uint8_t* unframed, std::uint64_t above,
-                                       std::uint64_t& skipped, PollBudget& polls);
+                                       std::uint64_t& skipped, PollBudget& polls, bool& dataEnded);
 
 }  // namespace tesselor

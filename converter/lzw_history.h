@@ -61,6 +61,10 @@ class History {
     return drawn_ + static_cast<std::size_t>(rowsLeft) * rowLength_;
   }
   bool belowBottom() const { return plotY_ >= bottom_; }
+  // The row of the pixel at `fill` (at or past the rows drawn).
+  std::int64_t rowAt(std::size_t fill) const {
+    return plotY_ + static_cast<std::int64_t>((fill - drawn_) / rowLength_);
+  }
 
   // The pixels before the first row that can show anything (row 0, or the
   // target's bottom row when that lies above it).

@@ -74,7 +74,7 @@ std::int64_t fullTableSkip(LoopState& state, const LzwTables& tables, const std:
 
 std::optional<DecodeEnd> skipRowsAbove(LoopState& state, LzwTables& tables, const Parameters& params,
                                        Unframer& unframer, std::uint8_t* unframed, const std::uint64_t above,
-                                       std::uint64_t& skipped, PollBudget& polls) {
+                                       std::uint64_t& skipped, PollBudget& polls, bool& dataEnded) {
   while (skipped < above) {
     if (state.nextFree > kLastSlot) {
       // A full table: slots no longer change, so most codes take a few
@@ -111,6 +111,7 @@ std::optional<DecodeEnd> skipRowsAbove(LoopState& state, LzwTables& tables, cons
       ++skipped;
     }
     polls.quietCodes();  // asks the key source for quiet polls when none are left
+    dataEnded = code == params.endCode || lastCode;
     if (polls.keyAfterCode()) return DecodeEnd::KeyPressed;
     if (code == params.endCode) return DecodeEnd::EndCode;
     if (lastCode) return DecodeEnd::EndOfData;

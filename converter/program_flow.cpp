@@ -75,7 +75,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   InputFileDataSource imageData(reader.picture());
   // The icon scan is the only stage that reads the screen back, unless a
   // screenshot is to show all of it.
-  const std::int64_t rowsRead = screenshotPath.empty() ? scanRowsEnd(state.options, state.scanArea) : INT64_MAX;
+  const RowsRead rowsRead{scanRowsEnd(state.options, state.scanArea), !screenshotPath.empty()};
   decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers, rowsRead);
   // Nothing more is read: the icon and index files' buffers take over the
   // pages of the picture's buffer and of the decoder's tables, instead of

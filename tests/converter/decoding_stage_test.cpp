@@ -42,7 +42,9 @@ class RowsRead : public ::testing::Test {
     const testing::Bytes rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
     MemoryDataSource source(rest);
     LzwDecoder decoder;
-    return decodeOntoScreen(decoder, source, walked->info, options, PicturePalette{}, screen, handlers, kRowsRead);
+    return decodeOntoScreen(decoder, source, walked->info, options, PicturePalette{}, screen, handlers,
+                            tesselor::RowsRead{kRowsRead, false})
+        .end;
   }
   // The rows from `first` to `last` - 1 as giflib decodes them?
   bool rowsAsDecoded(int first, int last) const {
@@ -167,7 +169,9 @@ TEST_P(PartRow, TheScreenPastThePicturesLastPixelIsAsItWas) {
   options.displayMode = static_cast<std::int16_t>(c.mode);
   MemoryDataSource source(framed.rest);
   LzwDecoder decoder;
-  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, PicturePalette{}, screen, handlers, c.rowsRead),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, PicturePalette{}, screen, handlers,
+                             tesselor::RowsRead{c.rowsRead, false})
+                .end,
             shown < pixels.size() ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
   ASSERT_EQ(screen.pixels().size(), size);
   std::size_t firstWrong = size;

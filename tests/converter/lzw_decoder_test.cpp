@@ -50,12 +50,12 @@ class NoKeyCanCome : public KeyPoller {
 
 DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, PixelTarget& target,
                      KeyPoller& keys) {
-  if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys);
+  if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys).end;
   if (path == Path::FastNoKeys) {
     NoKeyCanCome noKeys(keys);
-    return decoder.decodeStream(source, info, target, noKeys);
+    return decoder.decodeStream(source, info, target, noKeys).end;
   }
-  return decoder.decodeStream(source, info, target, keys);
+  return decoder.decodeStream(source, info, target, keys).end;
 }
 
 const char* pathName(Path path) {
@@ -722,7 +722,7 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
       run.presenter.pixelsShown = shown;
       LzwDecoder decoder;
       MemoryDataSource source(framed.rest, 4093);
-      const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers);
+      const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers).end;
       EXPECT_EQ(end, c.top + c.height >= mode.height ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
       EXPECT_EQ(run.screen.mode().number, c.mode);
       EXPECT_EQ(run.presenter.bells, 1);
@@ -738,7 +738,7 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
       MemoryDataSource again(framed.rest);
       ScreenPixelTarget target(referenceRun.screen);
       ScreenKeyPoller keys(referenceRun.screen);
-      EXPECT_EQ(decoder.decodeReference(again, info, target, keys), end);
+      EXPECT_EQ(decoder.decodeReference(again, info, target, keys).end, end);
       EXPECT_TRUE(std::equal(referenceRun.screen.pixels().begin(), referenceRun.screen.pixels().end(),
                              run.screen.pixels().begin()));
     }
@@ -782,7 +782,8 @@ TEST(LzwDecoder, BackgroundBoxCoversOnlyTheTopLeftCornerInMode12) {
   info.backgroundIndex = 20;  // drawn as 15 in mode 12
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
-  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers), DecodeEnd::EndCode);
+  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers).end,
+            DecodeEnd::EndCode);
   EXPECT_EQ(run.screen.getPixel(0, 0), 15);
   EXPECT_EQ(run.screen.getPixel(319, 199), 15);
   EXPECT_EQ(run.screen.getPixel(320, 199), 0);
@@ -803,7 +804,7 @@ TEST(LzwDecoder, TypedAheadKeyStopsAfterFirstCodeAndIsDropped) {
   ByteVector rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
   LzwDecoder decoder;
   MemoryDataSource source(rest);
-  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers).end,
             DecodeEnd::KeyPressed);
   // giflib starts with a clear code: the first pass draws one pixel.
   EXPECT_EQ(run.screen.getPixel(0, 0), picture.indices[0]);
@@ -826,8 +827,8 @@ TEST(LzwDecoder, ADecoderWhoseTablesWereGivenBackDecodesAsANewOne) {
     testing::RecordingTarget target(64, 40);
     testing::CountingKeys keys;
     MemoryDataSource source(rest);
-    const DecodeEnd end = reference ? decoder.decodeReference(source, walked->info, target, keys)
-                                    : decoder.decodeStream(source, walked->info, target, keys);
+    const DecodeEnd end = reference ? decoder.decodeReference(source, walked->info, target, keys).end
+                                    : decoder.decodeStream(source, walked->info, target, keys).end;
     EXPECT_EQ(end, DecodeEnd::BelowTarget);
     EXPECT_EQ(target.stream(expected.size()), std::vector<int>(expected.begin(), expected.end())) << reference;
   }
@@ -844,7 +845,7 @@ TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
                   file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset + 5000));
   LzwDecoder decoder;
   MemoryDataSource source(rest);
-  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers).end,
             DecodeEnd::EndOfData);
   EXPECT_EQ(run.presenter.bells, 1);
   // Everything before the cut matches giflib's pixels; the last row reached
@@ -1137,7 +1138,7 @@ TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheR
     DecodeEnd referenceEnd = DecodeEnd::EndCode;
     int referenceError = 0;
     try {
-      referenceEnd = decoder.decodeReference(referenceSource, info, reference, referenceKeys);
+      referenceEnd = decoder.decodeReference(referenceSource, info, reference, referenceKeys).end;
     } catch (const NumberedError& error) {
       referenceError = error.code();
     }
@@ -1148,7 +1149,7 @@ TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheR
     DecodeEnd end = DecodeEnd::EndCode;
     int error = 0;
     try {
-      end = decoder.decodeStream(source, info, inPlace, keys);
+      end = decoder.decodeStream(source, info, inPlace, keys).end;
     } catch (const NumberedError& raised) {
       error = raised.code();
     }
@@ -1192,7 +1193,7 @@ TEST(LzwDecoder, TheLastLongStringOfADecodeInPlaceWritesNoMoreThan16PastIt) {
     InPlaceTarget inPlace(pixels, 2);
     CountingKeys keys;
     MemoryDataSource source(framed.rest);
-    EXPECT_EQ(decoder.decodeStream(source, info, inPlace, keys), DecodeEnd::EndCode);
+    EXPECT_EQ(decoder.decodeStream(source, info, inPlace, keys).end, DecodeEnd::EndCode);
     EXPECT_EQ(inPlace.drawn(), static_cast<std::size_t>(pixels));
     EXPECT_TRUE(inPlace.untouchedOutside());
   }
