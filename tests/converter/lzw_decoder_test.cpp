@@ -48,14 +48,19 @@ class NoKeyCanCome : public KeyPoller {
   KeyPoller& keys_;
 };
 
-DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, PixelTarget& target,
-                     KeyPoller& keys) {
-  if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys).end;
+DecodeResult decodeResultWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
+                              PixelTarget& target, KeyPoller& keys) {
+  if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys);
   if (path == Path::FastNoKeys) {
     NoKeyCanCome noKeys(keys);
-    return decoder.decodeStream(source, info, target, noKeys).end;
+    return decoder.decodeStream(source, info, target, noKeys);
   }
-  return decoder.decodeStream(source, info, target, keys).end;
+  return decoder.decodeStream(source, info, target, keys);
+}
+
+DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, PixelTarget& target,
+                     KeyPoller& keys) {
+  return decodeResultWith(path, decoder, source, info, target, keys).end;
 }
 
 const char* pathName(Path path) {
@@ -509,6 +514,125 @@ TEST_P(BothPaths, SlotPointingAtItselfRaisesError9) {
   EXPECT_EQ(target.stream(4), (std::vector<int>{1, 1, 1, 2}));
   EXPECT_EQ(target.plotted(), 4);
 }
+
+// A target whose rows from `firstRowUnread` on no one reads back.
+class PartlyReadTarget : public RecordingTarget {
+ public:
+  PartlyReadTarget(std::int64_t width, std::int64_t height, std::int64_t firstRowUnread)
+      : RecordingTarget(width, height), firstRowUnread_(firstRowUnread) {}
+  std::int64_t firstRowUnread() const override { return firstRowUnread_; }
+
+ private:
+  std::int64_t firstRowUnread_;
+};
+
+struct FaultRowCase {
+  const char* name;
+  int top;             // the image's top row; rows of 2 pixels
+  int height;          // the target's rows
+  int firstRowUnread;  // the target's
+  bool raises;         // error 9
+  DecodeEnd end;       // otherwise
+  std::int64_t plotRow;
+  std::vector<int> shown;  // the target's pixels, row by row from row 0
+};
+
+void PrintTo(const FaultRowCase& c, std::ostream* out) { *out << c.name; }
+
+class FaultRow : public ::testing::TestWithParam<std::pair<FaultRowCase, Path>> {};
+
+// The stream of SlotPointingAtItselfRaisesError9: pixels 1, 1, 1, 2, then a
+// walk that never ends, with the plot position at the image's third row
+// (top + 2).
+TEST_P(FaultRow, AWalkThatNeverEndsInARowNoOneReadsEndsDecodingThere) {
+  const auto& [c, path] = GetParam();
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3).put(7, 3).put(2, 3).put(7, 4).put(5, 4);
+  FramedData framed = testing::frame(writer.bytes, 255);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  PartlyReadTarget target(2, c.height, c.firstRowUnread);
+  CountingKeys keys;
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 2, 0, c.top);
+  if (c.raises) {
+    try {
+      decodeResultWith(path, decoder, source, info, target, keys);
+      ADD_FAILURE() << "no error raised";
+    } catch (const NumberedError& error) {
+      EXPECT_EQ(error.code(), errorcode::SubscriptOutOfRange);
+    }
+  } else {
+    const DecodeResult result = decodeResultWith(path, decoder, source, info, target, keys);
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.plotRow, c.plotRow);
+    EXPECT_FALSE(result.dataEnded);
+  }
+  EXPECT_EQ(target.pixels(), c.shown);
+}
+
+std::vector<std::pair<FaultRowCase, Path>> faultRowCases() {
+  const std::vector<FaultRowCase> cases{
+      {"InTheFirstRowUnread", 0, 4, 2, false, DecodeEnd::TableFault, 2, {1, 1, 1, 2, -1, -1, -1, -1}},
+      {"BelowTheFirstRowUnread", 0, 4, 1, false, DecodeEnd::TableFault, 2, {1, 1, 1, 2, -1, -1, -1, -1}},
+      {"AboveTheFirstRowUnread", 0, 4, 3, true, DecodeEnd::EndCode, 0, {1, 1, 1, 2, -1, -1, -1, -1}},
+      // Decoding ends at the target's bottom before the walk.
+      {"BelowTheTarget", 0, 2, 3, false, DecodeEnd::BelowTarget, 2, {1, 1, 1, 2}},
+      {"InRowZeroWithEveryRowUnread", -2, 2, 0, false, DecodeEnd::TableFault, 0, {-1, -1, -1, -1}},
+      // Rows above row 0 are never unread.
+      {"AboveRowZero", -3, 2, 0, true, DecodeEnd::EndCode, 0, {-1, -1, -1, -1}},
+  };
+  std::vector<std::pair<FaultRowCase, Path>> all;
+  for (const FaultRowCase& c : cases)
+    for (Path path : {Path::Fast, Path::FastNoKeys, Path::Reference}) all.emplace_back(c, path);
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, FaultRow, ::testing::ValuesIn(faultRowCases()), [](const auto& testInfo) {
+  return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
+});
+
+struct KeyEndCase {
+  const char* name;
+  long keyAt;  // the poll that finds a key
+  std::int64_t plotRow;
+  bool dataEnded;
+};
+
+void PrintTo(const KeyEndCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyEnd : public ::testing::TestWithParam<std::pair<KeyEndCase, Path>> {};
+
+// sixCodes in rows of 3 pixels at row 5: passes clear + 1, 2, 6, 7, end,
+// with pixels 1 | 2 | 1 2 | 2 1.
+TEST_P(KeyEnd, SaysWhereAKeyEndedDecodingAndWhetherTheDataHadEnded) {
+  const auto& [c, path] = GetParam();
+  LzwDecoder decoder;
+  FramedData framed = testing::frame(sixCodes(), 255);
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(3, 10);
+  CountingKeys keys(c.keyAt);
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 3, 0, 5);
+  const DecodeResult result = decodeResultWith(path, decoder, source, info, target, keys);
+  EXPECT_EQ(result.end, DecodeEnd::KeyPressed);
+  EXPECT_EQ(result.plotRow, c.plotRow);
+  EXPECT_EQ(result.dataEnded, c.dataEnded);
+}
+
+std::vector<std::pair<KeyEndCase, Path>> keyEndCases() {
+  const std::vector<KeyEndCase> cases{
+      {"AfterTheFirstPixel", 1, 5, false},  {"AfterTheSecondPixel", 2, 5, false},
+      {"AfterTheFourthPixel", 3, 6, false},  // the plot position at the start of row 6
+      {"AfterTheSixthPixel", 4, 7, false},  {"AfterTheEndCode", 5, 7, true},
+  };
+  std::vector<std::pair<KeyEndCase, Path>> all;
+  for (const KeyEndCase& c : cases)
+    for (Path path : {Path::Fast, Path::Reference}) all.emplace_back(c, path);
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, KeyEnd, ::testing::ValuesIn(keyEndCases()), [](const auto& testInfo) {
+  return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
+});
 
 TEST_P(PollingPaths, KeyPressEndsDecodingAfterTheCurrentCode) {
   // The third poll (after the third pass: clear + 1, then 2, then 6) finds a
