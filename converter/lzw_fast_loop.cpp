@@ -11,7 +11,8 @@
 // clear code, slots filled after a string that was not its code's walk, and
 // strings that fell out of a compacted history) are walked step by step.
 //
-// Invariants (checked by assert in debug builds):
+// Invariants (checked by assert wherever NDEBUG is not defined: Debug builds,
+// and the sanitizer and fuzz builds CI makes):
 //
 // 1. History entry. An entry without kNoCopy in its length field names a
 //    copy of its slot's string: the history holds the string's pixels from
@@ -76,7 +77,7 @@ inline void copyPixels(std::uint8_t* to, const std::uint8_t* from, std::size_t l
 
 #ifndef NDEBUG
 // Invariant 1 for the `length` pixels put out at `to` for `code`: they are
-// the code's walk through the string tables (debug builds only).
+// the code's walk through the string tables (only where asserts are on).
 bool isWalkOf(LzwTables& tables, const std::uint8_t* to, std::size_t length, std::size_t code, std::size_t nextFree,
               std::size_t oldCode, unsigned firstPixel, int pixelMask) {
   int first = static_cast<int>(firstPixel);
