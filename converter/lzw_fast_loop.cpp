@@ -346,7 +346,9 @@ class FastDecode {
   const int firstSlot_;
   LoopState state_{};
   PollBudget polls_;
-  bool dataEnded_ = false;  // the code after which decoding ended ended the image data
+  // The last code read ended the image data: the end code, or the last code
+  // past the end of the file.
+  bool dataEnded_ = false;
 };
 
 DecodeResult FastDecode::run() {
