@@ -11,6 +11,13 @@
 // clear code, slots filled after a string that was not its code's walk, and
 // strings that fell out of a compacted history) are walked step by step.
 //
+// The pieces: the image data comes through Unframer (lzw_unframer.h) into
+// the bit buffer (lzw_bit_buffer.h); the pixels go into the History
+// (lzw_history.h); the key polls are counted by PollBudget
+// (lzw_poll_budget.h); rows above the target are decoded from lengths alone
+// (lzw_rows_above.cpp). Here: the stretches of one code width without a
+// poll, the pass for one code of any kind, and FastDecode, which runs them.
+//
 // Invariants (checked by assert wherever NDEBUG is not defined: Debug builds,
 // and the sanitizer and fuzz builds CI makes):
 //
