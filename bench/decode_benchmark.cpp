@@ -127,7 +127,7 @@ void decodeWithKeys(benchmark::State& state, const Sample* sample, bool liveKeys
                                      sample->file().size() - walked->dataOffset);
   for (auto _ : state) {
     MemoryDataSource source(data);
-    DecodeEnd end = decoder.decodeStream(source, walked->info, target, poller);
+    DecodeEnd end = decoder.decodeStream(source, walked->info, target, poller).end;
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
   }
@@ -190,7 +190,8 @@ void farAbove(benchmark::State& state, bool everyPixel) {
   LzwDecoder decoder;
   for (auto _ : state) {
     MemoryDataSource source(framed.rest);
-    DecodeEnd end = decoder.decodeStream(source, info, everyPixel ? static_cast<PixelTarget&>(sink) : onScreen, poller);
+    DecodeEnd end =
+        decoder.decodeStream(source, info, everyPixel ? static_cast<PixelTarget&>(sink) : onScreen, poller).end;
     benchmark::DoNotOptimize(end);
   }
 }

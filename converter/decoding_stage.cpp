@@ -10,6 +10,14 @@
 #include "screen/screen_services.h"
 
 namespace tesselor {
+namespace {
+
+// The background box's far corner: the same box in every mode, so that in
+// the 640 x 480 modes it covers only the top left corner.
+constexpr int kBoxRight = 319;
+constexpr int kBoxBottom = 199;
+
+}  // namespace
 
 std::int64_t ScreenPixelTarget::bottom() const { return std::min<std::int64_t>(screen_.mode().height, rowsWanted_); }
 
@@ -27,33 +35,52 @@ void ScreenPixelTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const 
                       values.subspan(static_cast<std::size_t>(first - x)));
 }
 
-static_assert(ScreenServices::kScratchBefore >= kInPlaceRoomBefore &&
-              ScreenServices::kScratchAfter >= kInPlaceRoomAfter);
-
-std::uint8_t* ScreenPixelTarget::rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int highest) {
-  if (!inPlaceAllowed_ || left != 0 || top != 0 || rowLength != screen_.mode().width ||
-      !screen_.drawsUnchanged(highest))
-    return nullptr;
-  return screen_.pixelsInPlace();
+void LentPlaneTarget::plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
+  if (!boxDrawn_) drawBox();
+  ScreenPixelTarget::plot(x, y, value);
 }
 
-void ScreenPixelTarget::inPlaceEnded(std::size_t drawn, std::size_t written) {
-  const auto width = static_cast<std::size_t>(screen_.mode().width);
-  const std::size_t end = std::min(written, width * static_cast<std::size_t>(screen_.mode().height));
-  std::uint8_t* const pixels = screen_.pixelsInPlace();
-  // Row by row: the box's part of each row, then the rest.
-  for (std::size_t from = drawn; from < end;) {
-    const std::size_t y = from / width;
-    const std::size_t rowEnd = std::min(end, (y + 1) * width);
-    const std::size_t boxEnd = y <= static_cast<std::size_t>(backdrop_.boxBottom)
-                                   ? std::min(rowEnd, y * width + static_cast<std::size_t>(backdrop_.boxRight) + 1)
-                                   : from;
-    if (from < boxEnd) std::memset(pixels + from, backdrop_.value, boxEnd - from);
-    const std::size_t zerosFrom = std::max(from, boxEnd);
-    if (zerosFrom < rowEnd) std::memset(pixels + zerosFrom, 0, rowEnd - zerosFrom);
-    from = rowEnd;
+void LentPlaneTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) {
+  if (!boxDrawn_) drawBox();
+  ScreenPixelTarget::plotRun(x, y, values);
+}
+
+std::uint8_t* LentPlaneTarget::rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int highest) {
+  const DisplayMode& mode = screen_.mode();
+  if (boxDrawn_ || left != 0 || top != 0 || rowLength != mode.width || !screen_.drawsUnchanged(highest)) {
+    if (!boxDrawn_) drawBox();
+    return nullptr;
   }
-  screen_.pixelsWritten();
+  plane_ = ZeroPages(static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height), kInPlaceRoomBefore,
+                     kInPlaceRoomAfter);
+  return plane_.data();
+}
+
+void LentPlaneTarget::inPlaceEnded(std::size_t drawn, std::size_t written) {
+  // The bytes written past the picture's last pixel go back to 0, as on the
+  // fresh screen; the plane then becomes the screen's, and the box goes where
+  // the picture did not reach.
+  const std::size_t end = std::min(written, plane_.size());
+  if (drawn < end) std::memset(plane_.data() + drawn, 0, end - drawn);
+  screen_.replacePixels(std::move(plane_));
+  boxDrawn_ = true;
+  const auto width = static_cast<std::size_t>(screen_.mode().width);
+  std::size_t y = drawn / width;
+  if (const std::size_t x = drawn % width; x != 0) {
+    if (x <= kBoxRight && y <= kBoxBottom)
+      screen_.fillBox(static_cast<int>(x), static_cast<int>(y), kBoxRight, static_cast<int>(y), boxColour_);
+    ++y;
+  }
+  if (y <= kBoxBottom) screen_.fillBox(0, static_cast<int>(y), kBoxRight, kBoxBottom, boxColour_);
+}
+
+void LentPlaneTarget::finish() {
+  if (!boxDrawn_) drawBox();
+}
+
+void LentPlaneTarget::drawBox() {
+  screen_.fillBox(0, 0, kBoxRight, kBoxBottom, boxColour_);
+  boxDrawn_ = true;
 }
 
 std::string ScreenKeyPoller::pollKey() { return screen_.pollKey(); }
@@ -61,32 +88,42 @@ bool ScreenKeyPoller::keyCanCome() { return screen_.keyCanCome(); }
 std::uint64_t ScreenKeyPoller::quietPolls() const { return screen_.quietPolls(); }
 void ScreenKeyPoller::skipQuietPolls(std::uint64_t count) { screen_.skipQuietPolls(count); }
 
-DecodeEnd decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, const Options& options,
-                           const PicturePalette& picturePalette, ScreenServices& screen, ErrorHandlers& handlers,
-                           std::int64_t rowsRead) {
+DecodeOutcome decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
+                               const Options& options, const PicturePalette& picturePalette, ScreenServices& screen,
+                               ErrorHandlers& handlers, RowsRead rowsRead) {
   const bool freshScreen = screen.mode().number != options.displayMode;
   handlers.switchGraphicsMode(options.displayMode);
-  // The same box in every mode: in the 640 x 480 modes it covers only the
-  // top left corner.
-  constexpr int kBoxRight = 319, kBoxBottom = 199;
-  screen.fillBox(0, 0, kBoxRight, kBoxBottom, info.backgroundIndex);
-  screen.loadPalette(picturePalette);
   // Rows that nothing reads back and nobody sees need not be decoded, and
-  // while nobody sees the screen the decoder may write rows straight into it
-  // (the bytes past its last pixel are set back to what the fresh screen and
-  // the box made them).
+  // while nobody sees a fresh screen the decoder may write the rows straight
+  // into a plane that then becomes the screen's.
   const bool shown = screen.pixelsShown();
-  const std::int64_t rowsWanted = shown ? INT64_MAX : rowsRead;
-  ScreenPixelTarget target =
-      !shown && freshScreen
-          ? ScreenPixelTarget(screen, rowsWanted,
-                              Backdrop{kBoxRight, kBoxBottom, static_cast<std::uint8_t>(screen.getPixel(0, 0))})
-          : ScreenPixelTarget(screen, rowsWanted);
+  const std::int64_t rowsWanted = shown || rowsRead.screenshot ? INT64_MAX : rowsRead.scanEnd;
   ScreenKeyPoller keys(screen);
-  const DecodeEnd end = decoder.decodeStream(source, info, target, keys);
+  DecodeResult result{};
+  std::int64_t bottom = 0;
+  if (!shown && freshScreen) {
+    // The same box in every mode, drawn by the target.
+    screen.loadPalette(picturePalette);
+    LentPlaneTarget target(screen, rowsWanted, rowsRead.scanEnd, info.backgroundIndex);
+    try {
+      result = decoder.decodeStream(source, info, target, keys);
+    } catch (...) {
+      target.finish();
+      throw;
+    }
+    target.finish();
+    bottom = target.bottom();
+  } else {
+    screen.fillBox(0, 0, kBoxRight, kBoxBottom, info.backgroundIndex);
+    screen.loadPalette(picturePalette);
+    ScreenPixelTarget target(screen, rowsWanted, rowsRead.scanEnd);
+    result = decoder.decodeStream(source, info, target, keys);
+    bottom = target.bottom();
+  }
   screen.beep();
   screen.flush();  // the whole picture shows before the stages after it
-  return end;
+  const bool keyEndedEarly = result.end == DecodeEnd::KeyPressed && !result.dataEnded && result.plotRow < bottom;
+  return {result.end, keyEndedEarly, result.plotRow - info.imageTop, info.imageHeight};
 }
 
 }  // namespace tesselor

@@ -52,6 +52,12 @@ class PixelTarget {
   // picture's, and those from there up to `written` were written over
   // without being the picture's: the target puts back what they held.
   virtual void inPlaceEnded(std::size_t drawn, std::size_t written);
+  // The first row no later reader needs: a corrupt string table met while
+  // the plot position is in this row or below it (or below bottom()) ends
+  // decoding there as the end code would, with DecodeEnd::TableFault,
+  // instead of raising error 9. Rows above row 0 never count as below it.
+  // None unless a target says so.
+  virtual std::int64_t firstRowUnread() const;
 };
 
 // How a decode ended.
@@ -60,6 +66,18 @@ enum class DecodeEnd {
   KeyPressed,   // a key was waiting after a code
   EndOfData,    // the file ended first, and a code past its end found nextFree at 4097
   BelowTarget,  // the plot position reached the target's bottom row
+  TableFault,   // a string walk longer than any string, at or below the target's firstRowUnread
+};
+
+// How a decode ended, and where.
+struct DecodeResult {
+  DecodeEnd end;
+  // The plot position's row when decoding ended: the row of the next pixel.
+  std::int64_t plotRow;
+  // The code after which decoding ended was the end code, or the last code
+  // past the end of the file: the image data had ended there, whatever the
+  // poll after that code found.
+  bool dataEnded;
 };
 
 class LzwDecoder {
@@ -76,10 +94,11 @@ class LzwDecoder {
   // last. A string walk longer than any real string (a corrupt stream whose
   // table points at itself) raises error 9, as does a minCodeSize outside 1
   // to 11, a bitsPerPixel outside 1 to 8 or a firstBlockLength outside 0 to
-  // 255.
-  DecodeEnd decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
+  // 255. A walk that runs on at or below the target's firstRowUnread ends
+  // decoding instead (DecodeEnd::TableFault).
+  DecodeResult decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
   // The step-by-step decode loop: same contract, same pixels.
-  DecodeEnd decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
+  DecodeResult decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
   // Gives the tables' memory back (to the files written after the decode);
   // a later decode makes them again.
   void releaseTables();

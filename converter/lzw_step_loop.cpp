@@ -5,11 +5,12 @@
 
 #include "converter/bit_reader.h"
 #include "converter/lzw_tables.h"
+#include "platform/numbered_error.h"
 
 namespace tesselor {
 
-DecodeEnd decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
-                           KeyPoller& keys) {
+DecodeResult decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
+                              KeyPoller& keys) {
   tables.reset(params);
   BitReader bits(source, params.firstBlockLength);
 
@@ -33,7 +34,7 @@ DecodeEnd decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDat
 
   while (true) {
     // Below the target's last row nothing more can be drawn.
-    if (plotY >= bottom) return DecodeEnd::BelowTarget;
+    if (plotY >= bottom) return {DecodeEnd::BelowTarget, plotY, false};
     int code = bits.readCode(codeWidth);
     // Past the end of the file the bytes read as 0 and decoding goes on,
     // until a code finds nextFree past 4096: that code is the last.
@@ -52,7 +53,13 @@ DecodeEnd decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDat
       plotPixel(firstPixel);
     } else {
       const int inCode = code;
-      int depth = tables.walk(code, nextFree, oldCode, firstPixel, params.pixelMask);
+      int depth = 0;
+      try {
+        depth = tables.walk(code, nextFree, oldCode, firstPixel, params.pixelMask);
+      } catch (const NumberedError& error) {
+        if (!endsDecodingQuietly(error, plotY, target)) throw;
+        return {DecodeEnd::TableFault, plotY, false};
+      }
       while (depth > 0) plotPixel(tables.pixelStack[static_cast<std::size_t>(--depth)]);
       // Nothing is stored past slot 4095, but nextFree counts on to 4097.
       if (nextFree <= kLastSlot) {
@@ -66,9 +73,10 @@ DecodeEnd decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDat
         widthLimit *= 2;
       }
     }
-    if (!keys.pollKey().empty()) return DecodeEnd::KeyPressed;
-    if (code == params.endCode) return DecodeEnd::EndCode;
-    if (lastCode) return DecodeEnd::EndOfData;
+    const bool dataEnded = code == params.endCode || lastCode;
+    if (!keys.pollKey().empty()) return {DecodeEnd::KeyPressed, plotY, dataEnded};
+    if (code == params.endCode) return {DecodeEnd::EndCode, plotY, true};
+    if (lastCode) return {DecodeEnd::EndOfData, plotY, true};
   }
 }
 

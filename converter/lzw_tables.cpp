@@ -25,6 +25,11 @@ Parameters parametersOf(const GifInfo& info) {
   return params;
 }
 
+bool endsDecodingQuietly(const NumberedError& error, std::int64_t plotRow, const PixelTarget& target) {
+  return error.code() == errorcode::SubscriptOutOfRange && plotRow >= 0 &&
+         (plotRow >= target.firstRowUnread() || plotRow >= target.bottom());
+}
+
 void LzwTables::reset(const Parameters& params) {
   prefixTable.fill(0);
   suffixTable.fill(0);

@@ -13,6 +13,8 @@
 
 namespace tesselor {
 
+class NumberedError;
+
 // The string tables have slots 0-4096; a 12-bit code addresses 0-4095, so
 // slot 4095 is the last one ever filled.
 inline constexpr int kLastSlot = 4095;
@@ -115,10 +117,15 @@ struct LzwTables {
   int walkLength(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask) const;
 };
 
+// True when `error`, raised by a string walk while the plot position is in
+// row `plotRow`, ends decoding as the end code would instead
+// (PixelTarget::firstRowUnread).
+bool endsDecodingQuietly(const NumberedError& error, std::int64_t plotRow, const PixelTarget& target);
+
 // The two loops, on tables of their own.
-DecodeEnd decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
-                           KeyPoller& keys);
-DecodeEnd decodeFast(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
-                     KeyPoller& keys);
+DecodeResult decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
+                              KeyPoller& keys);
+DecodeResult decodeFast(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
+                        KeyPoller& keys);
 
 }  // namespace tesselor

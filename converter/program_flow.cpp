@@ -52,13 +52,14 @@ void takeScreenshot(const ScreenServices& screen, const std::string& path) {
 // What the finished run tells on standard error: the icon image files and
 // the index disagreeing, decoding cut short by a key typed ahead, numbered
 // icon image files of an earlier run beside this run's.
-void gatherWarnings(const ConverterState& state, FileSystem& files, DecodeEnd end, RunWarnings& warnings) {
+void gatherWarnings(const ConverterState& state, FileSystem& files, const DecodeOutcome& decoded,
+                    RunWarnings& warnings) {
   if (std::optional<std::string> line = areaWarning(state.options, state.scanArea, state.gifInfo.baseName + ".TIX")) {
     warnings.lines.push_back(std::move(*line));
   }
-  if (end == DecodeEnd::KeyPressed && warnings.keysTypedAhead) {
-    // How the decode ended tells no row: the line gives the image's height.
-    warnings.lines.push_back(typedKeyWarning(std::nullopt, state.gifInfo.imageHeight));
+  if (decoded.keyEndedEarly && warnings.keysTypedAhead) {
+    // Rows counted from 1: the row the decode was in when the key came.
+    warnings.lines.push_back(typedKeyWarning(decoded.imageRow + 1, decoded.imageHeight));
   }
   const std::vector<std::string> stale = staleIconFiles(files, state.gifInfo.baseName, state.fileCounter);
   if (std::optional<std::string> line = staleFilesWarning(stale)) warnings.lines.push_back(std::move(*line));
@@ -83,9 +84,9 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   InputFileDataSource imageData(reader.picture());
   // The icon scan is the only stage that reads the screen back, unless a
   // screenshot is to show all of it.
-  const std::int64_t rowsRead = screenshotPath.empty() ? scanRowsEnd(state.options, state.scanArea) : INT64_MAX;
-  const DecodeEnd end = decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen,
-                                         handlers, rowsRead);
+  const RowsRead rowsRead{scanRowsEnd(state.options, state.scanArea), !screenshotPath.empty()};
+  const DecodeOutcome decoded = decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette,
+                                                 screen, handlers, rowsRead);
   // Nothing more is read: the icon and index files' buffers take over the
   // pages of the picture's buffer and of the decoder's tables, instead of
   // fresh ones (each costs a page fault).
@@ -111,7 +112,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   }
   closingSequence(screen);
   if (summary) screen.showRunSummary(endOfRunReport(*summary));
-  if (warnings != nullptr) gatherWarnings(state, files, end, *warnings);
+  if (warnings != nullptr) gatherWarnings(state, files, decoded, *warnings);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/numbered_error.h"
 #include "screen/line_limit.h"
@@ -22,8 +23,7 @@ void ScreenServices::setDisplayMode(int mode) {
   if (!wanted || (wanted->graphics && !hasGraphics_)) illegal();
   if (wanted->number == mode_.number) return;
   mode_ = *wanted;
-  pixels_ = ZeroPages(static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.height), kScratchBefore,
-                      kScratchAfter);
+  pixels_ = ZeroPages(static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.height));
   clearCells();
   topRow_ = 0;
   loadStandardPalette(mode_, palette_);
@@ -351,6 +351,13 @@ void ScreenServices::setPixelRun(int x, int y, std::span<const std::uint8_t> col
   } else {
     std::copy(from, from + count, to);
   }
+  ++pixelGeneration_;
+}
+
+void ScreenServices::replacePixels(ZeroPages plane) {
+  if (!mode_.graphics || plane.size() != static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.height))
+    illegal();
+  pixels_ = std::move(plane);
   ++pixelGeneration_;
 }
 

@@ -100,19 +100,11 @@ class ScreenServices {
     return pixels_[pixelIndex(x, y)];
   }
 
-  // The pixel plane for a writer that puts rows in place itself (the
-  // decoder): row y at y x width. The writer stores only values the colour
-  // rule leaves as they are (drawsUnchanged), may use kScratchBefore bytes
-  // before the plane and kScratchAfter past it as room of its own (no part
-  // of the screen), and calls pixelsWritten() once done. Error 5 in text
-  // mode.
-  static constexpr std::size_t kScratchBefore = 512;
-  static constexpr std::size_t kScratchAfter = 8192;
-  std::uint8_t* pixelsInPlace() {
-    if (!mode_.graphics) illegal();
-    return pixels_.data();
-  }
-  void pixelsWritten() { ++pixelGeneration_; }
+  // Takes `plane` as the pixel plane, in place of the one it had: for a
+  // writer that makes a whole plane itself. It holds the mode's width x
+  // height pixels, row y at y x width, each a value the mode draws as itself
+  // (drawsUnchanged). Error 5 in text mode or for a plane of another size.
+  void replacePixels(ZeroPages plane);
   // True when the mode draws every colour number from 0 to `highest` as
   // itself (each mode's rule keeps a range from 0 up).
   bool drawsUnchanged(int highest) const {

@@ -66,7 +66,8 @@ Decoded decode(bool fast, std::span<const std::uint8_t> file, const testing::Wal
   Decoded decoded;
   try {
     decoded.end =
-        fast ? decoder.decodeStream(source, info, target, keys) : decoder.decodeReference(source, info, target, keys);
+        (fast ? decoder.decodeStream(source, info, target, keys) : decoder.decodeReference(source, info, target, keys))
+            .end;
   } catch (const NumberedError& error) {
     decoded.error = error.code();
   }

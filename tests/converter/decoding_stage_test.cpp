@@ -42,7 +42,9 @@ class RowsRead : public ::testing::Test {
     const testing::Bytes rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
     MemoryDataSource source(rest);
     LzwDecoder decoder;
-    return decodeOntoScreen(decoder, source, walked->info, options, PicturePalette{}, screen, handlers, kRowsRead);
+    return decodeOntoScreen(decoder, source, walked->info, options, PicturePalette{}, screen, handlers,
+                            tesselor::RowsRead{kRowsRead, false})
+        .end;
   }
   // The rows from `first` to `last` - 1 as giflib decodes them?
   bool rowsAsDecoded(int first, int last) const {
@@ -83,6 +85,61 @@ TEST_F(RowsRead, APresenterThatShowsThePixelsGetsTheWholePicture) {
   EXPECT_EQ(decode(), DecodeEnd::BelowTarget);  // the picture fills the screen
   EXPECT_TRUE(rowsAsDecoded(0, 480));
 }
+
+struct KeyCase {
+  const char* name;
+  std::string typed;  // keys typed ahead
+  bool endCodeFirst;  // the image data starts with the end code
+  int top;            // imageTop
+  DecodeEnd end;
+  bool keyEndedEarly;
+  std::int64_t imageRow;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyEndsDecoding : public ::testing::TestWithParam<KeyCase> {};
+
+// A picture 640 wide in mode 12, 7 rows high, decoded through a pipe's
+// keys: a key typed ahead is found by the poll after the first code.
+TEST_P(KeyEndsDecoding, TheOutcomeSaysWhetherAndAtWhichImageRow) {
+  const KeyCase& c = GetParam();
+  testing::RecordingPresenter presenter;
+  presenter.pixelsShown = false;
+  TypedAheadKeys keys = TypedAheadKeys::fromText(c.typed);
+  ScreenServices screen(presenter, keys);
+  ErrorHandlers handlers(screen);
+  testing::CodeWriter writer;
+  if (c.endCodeFirst) {
+    writer.put(5, 3);
+  } else {
+    // Clear, 1, 2, 3, end: three pixels.
+    writer.put(4, 3).put(1, 3).put(2, 3).put(3, 3).put(5, 4);
+  }
+  const testing::FramedData framed = testing::frame(writer.bytes, 255);
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 640, 0, c.top);
+  info.imageHeight = 7;
+  Options options;
+  options.displayMode = 12;
+  MemoryDataSource source(framed.rest);
+  LzwDecoder decoder;
+  const DecodeOutcome outcome = decodeOntoScreen(decoder, source, info, options, PicturePalette{}, screen, handlers);
+  EXPECT_EQ(outcome.end, c.end);
+  EXPECT_EQ(outcome.keyEndedEarly, c.keyEndedEarly);
+  EXPECT_EQ(outcome.imageRow, c.imageRow);
+  EXPECT_EQ(outcome.imageHeight, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DecodingStage, KeyEndsDecoding,
+    ::testing::Values(
+        KeyCase{"NoKey", "", false, 0, DecodeEnd::EndCode, false, 0},
+        KeyCase{"AKeyAfterTheFirstCode", "x", false, 0, DecodeEnd::KeyPressed, true, 0},
+        KeyCase{"AKeyAfterTheFirstCodeOfAnImageAtRow100", "x", false, 100, DecodeEnd::KeyPressed, true, 0},
+        KeyCase{"AKeyAfterTheFirstCodeOfAnImageAboveTheScreen", "x", false, -5, DecodeEnd::KeyPressed, true, 0},
+        // The image data had ended: the key cut nothing short.
+        KeyCase{"AKeyAfterTheEndCode", "x", true, 0, DecodeEnd::KeyPressed, false, 0}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Image data of `count` pixels, each as its own code (a clear code every
 // 100 of them, so that the codes stay short), then the end code: a picture
@@ -167,7 +224,9 @@ TEST_P(PartRow, TheScreenPastThePicturesLastPixelIsAsItWas) {
   options.displayMode = static_cast<std::int16_t>(c.mode);
   MemoryDataSource source(framed.rest);
   LzwDecoder decoder;
-  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, PicturePalette{}, screen, handlers, c.rowsRead),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, PicturePalette{}, screen, handlers,
+                             tesselor::RowsRead{c.rowsRead, false})
+                .end,
             shown < pixels.size() ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
   ASSERT_EQ(screen.pixels().size(), size);
   std::size_t firstWrong = size;

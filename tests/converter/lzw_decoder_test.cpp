@@ -20,6 +20,7 @@
 #include "screen/screen_services.h"
 #include "screen/typed_ahead_keys.h"
 #include "support/gif_fixtures.h"
+#include "support/param_names.h"
 #include "support/recording_presenter.h"
 
 namespace tesselor {
@@ -48,14 +49,19 @@ class NoKeyCanCome : public KeyPoller {
   KeyPoller& keys_;
 };
 
-DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, PixelTarget& target,
-                     KeyPoller& keys) {
+DecodeResult decodeResultWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
+                              PixelTarget& target, KeyPoller& keys) {
   if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys);
   if (path == Path::FastNoKeys) {
     NoKeyCanCome noKeys(keys);
     return decoder.decodeStream(source, info, target, noKeys);
   }
   return decoder.decodeStream(source, info, target, keys);
+}
+
+DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, PixelTarget& target,
+                     KeyPoller& keys) {
+  return decodeResultWith(path, decoder, source, info, target, keys).end;
 }
 
 const char* pathName(Path path) {
@@ -510,6 +516,125 @@ TEST_P(EveryPath, SlotPointingAtItselfRaisesError9) {
   EXPECT_EQ(target.plotted(), 4);
 }
 
+// A target whose rows from `firstRowUnread` on no one reads back.
+class PartlyReadTarget : public RecordingTarget {
+ public:
+  PartlyReadTarget(std::int64_t width, std::int64_t height, std::int64_t firstRowUnread)
+      : RecordingTarget(width, height), firstRowUnread_(firstRowUnread) {}
+  std::int64_t firstRowUnread() const override { return firstRowUnread_; }
+
+ private:
+  std::int64_t firstRowUnread_;
+};
+
+struct FaultRowCase {
+  const char* name;
+  int top;             // the image's top row; rows of 2 pixels
+  int height;          // the target's rows
+  int firstRowUnread;  // the target's
+  bool raises;         // error 9
+  DecodeEnd end;       // otherwise
+  std::int64_t plotRow;
+  std::vector<int> shown;  // the target's pixels, row by row from row 0
+};
+
+void PrintTo(const FaultRowCase& c, std::ostream* out) { *out << c.name; }
+
+class FaultRow : public ::testing::TestWithParam<std::pair<FaultRowCase, Path>> {};
+
+// The stream of SlotPointingAtItselfRaisesError9: pixels 1, 1, 1, 2, then a
+// walk that never ends, with the plot position at the image's third row
+// (top + 2).
+TEST_P(FaultRow, AWalkThatNeverEndsInARowNoOneReadsEndsDecodingThere) {
+  const auto& [c, path] = GetParam();
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3).put(7, 3).put(2, 3).put(7, 4).put(5, 4);
+  FramedData framed = testing::frame(writer.bytes, 255);
+  LzwDecoder decoder;
+  MemoryDataSource source(framed.rest);
+  PartlyReadTarget target(2, c.height, c.firstRowUnread);
+  CountingKeys keys;
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 2, 0, c.top);
+  if (c.raises) {
+    try {
+      decodeResultWith(path, decoder, source, info, target, keys);
+      ADD_FAILURE() << "no error raised";
+    } catch (const NumberedError& error) {
+      EXPECT_EQ(error.code(), errorcode::SubscriptOutOfRange);
+    }
+  } else {
+    const DecodeResult result = decodeResultWith(path, decoder, source, info, target, keys);
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(result.plotRow, c.plotRow);
+    EXPECT_FALSE(result.dataEnded);
+  }
+  EXPECT_EQ(target.pixels(), c.shown);
+}
+
+std::vector<std::pair<FaultRowCase, Path>> faultRowCases() {
+  const std::vector<FaultRowCase> cases{
+      {"InTheFirstRowUnread", 0, 4, 2, false, DecodeEnd::TableFault, 2, {1, 1, 1, 2, -1, -1, -1, -1}},
+      {"BelowTheFirstRowUnread", 0, 4, 1, false, DecodeEnd::TableFault, 2, {1, 1, 1, 2, -1, -1, -1, -1}},
+      {"AboveTheFirstRowUnread", 0, 4, 3, true, DecodeEnd::EndCode, 0, {1, 1, 1, 2, -1, -1, -1, -1}},
+      // Decoding ends at the target's bottom before the walk.
+      {"BelowTheTarget", 0, 2, 3, false, DecodeEnd::BelowTarget, 2, {1, 1, 1, 2}},
+      {"InRowZeroWithEveryRowUnread", -2, 2, 0, false, DecodeEnd::TableFault, 0, {-1, -1, -1, -1}},
+      // Rows above row 0 are never unread.
+      {"AboveRowZero", -3, 2, 0, true, DecodeEnd::EndCode, 0, {-1, -1, -1, -1}},
+  };
+  std::vector<std::pair<FaultRowCase, Path>> all;
+  for (const FaultRowCase& c : cases)
+    for (Path path : {Path::Fast, Path::FastNoKeys, Path::Reference}) all.emplace_back(c, path);
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, FaultRow, ::testing::ValuesIn(faultRowCases()), [](const auto& testInfo) {
+  return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
+});
+
+struct KeyEndCase {
+  const char* name;
+  long keyAt;  // the poll that finds a key
+  std::int64_t plotRow;
+  bool dataEnded;
+};
+
+void PrintTo(const KeyEndCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyEnd : public ::testing::TestWithParam<std::pair<KeyEndCase, Path>> {};
+
+// sixCodes in rows of 3 pixels at row 5: passes clear + 1, 2, 6, 7, end,
+// with pixels 1 | 2 | 1 2 | 2 1.
+TEST_P(KeyEnd, SaysWhereAKeyEndedDecodingAndWhetherTheDataHadEnded) {
+  const auto& [c, path] = GetParam();
+  LzwDecoder decoder;
+  FramedData framed = testing::frame(sixCodes(), 255);
+  MemoryDataSource source(framed.rest);
+  RecordingTarget target(3, 10);
+  CountingKeys keys(c.keyAt);
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 3, 0, 5);
+  const DecodeResult result = decodeResultWith(path, decoder, source, info, target, keys);
+  EXPECT_EQ(result.end, DecodeEnd::KeyPressed);
+  EXPECT_EQ(result.plotRow, c.plotRow);
+  EXPECT_EQ(result.dataEnded, c.dataEnded);
+}
+
+std::vector<std::pair<KeyEndCase, Path>> keyEndCases() {
+  const std::vector<KeyEndCase> cases{
+      {"AfterTheFirstPixel", 1, 5, false},  {"AfterTheSecondPixel", 2, 5, false},
+      {"AfterTheFourthPixel", 3, 6, false},  // the plot position at the start of row 6
+      {"AfterTheSixthPixel", 4, 7, false},  {"AfterTheEndCode", 5, 7, true},
+  };
+  std::vector<std::pair<KeyEndCase, Path>> all;
+  for (const KeyEndCase& c : cases)
+    for (Path path : {Path::Fast, Path::Reference}) all.emplace_back(c, path);
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, KeyEnd, ::testing::ValuesIn(keyEndCases()), [](const auto& testInfo) {
+  return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
+});
+
 TEST_P(PollingPaths, KeyPressEndsDecodingAfterTheCurrentCode) {
   // The third poll (after the third pass: clear + 1, then 2, then 6) finds a
   // key; the end code follows later.
@@ -538,58 +663,101 @@ TEST_P(PollingPaths, PollsOncePerCodeIncludingTheEndCode) {
   EXPECT_EQ(keys.polls(), 5);
 }
 
-TEST_P(EveryPath, RowsWrapAtImageRightWithNoStopAtTheImageHeight) {
-  // 7 pixels into a picture 3 wide at (10, 20): rows of 3 from x 10, the
-  // third row below the image's two.
-  LzwDecoder decoder;
+struct Drawn {
+  int x;
+  int y;
+  int value;
+};
+
+struct PlacementCase {
+  const char* name;
+  std::vector<Code> codes;
+  int targetWidth;
+  int targetHeight;
+  int imageWidth;  // imageRight = imageLeft + imageWidth - 1
+  int left;
+  int top;
+  std::vector<Drawn> drawn;  // every other pixel of the target stays untouched
+  DecodeEnd end;
+  long polls;  // where the decode polls after every code
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+
+class Placement : public ::testing::TestWithParam<std::pair<PlacementCase, Path>> {};
+
+TEST_P(Placement, PixelsGoWhereThePlotPositionSays) {
+  const auto& [c, path] = GetParam();
   CodeWriter writer;
-  writer.put(4, 3).put(1, 3).put(2, 3).put(6, 3).put(7, 4).put(3, 4).put(5, 4);
+  for (const Code& code : c.codes) writer.put(code.code, code.width);
   FramedData framed = testing::frame(writer.bytes, 255);
-  MemoryDataSource source(framed.rest);
-  RecordingTarget target(20, 30);
-  CountingKeys keys;
-  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 3, 10, 20);
-  info.imageHeight = 2;
-  decodeWith(GetParam(), decoder, source, info, target, keys);
-  const std::vector<int>& p = target.pixels();
-  auto at = [&](int x, int y) { return p[static_cast<std::size_t>(y * 20 + x)]; };
-  EXPECT_EQ((std::vector<int>{at(10, 20), at(11, 20), at(12, 20)}), (std::vector<int>{1, 2, 1}));
-  EXPECT_EQ((std::vector<int>{at(10, 21), at(11, 21), at(12, 21)}), (std::vector<int>{2, 2, 1}));
-  EXPECT_EQ((std::vector<int>{at(10, 22), at(11, 22), at(12, 22)}), (std::vector<int>{3, -1, -1}));
-  EXPECT_EQ(at(13, 20), -1);
-}
-
-TEST_P(EveryPath, ImageRightLeftOfImageLeftPutsEachPixelOnItsOwnRow) {
-  // Width 0: imageRight = imageLeft - 1, so every pixel wraps.
   LzwDecoder decoder;
-  FramedData framed = testing::frame(sixCodes(), 255);
   MemoryDataSource source(framed.rest);
-  RecordingTarget target(10, 10);
+  RecordingTarget target(c.targetWidth, c.targetHeight);
   CountingKeys keys;
-  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 0, 4, 1);
-  decodeWith(GetParam(), decoder, source, info, target, keys);
-  for (int row = 0; row < 6; ++row) {
-    EXPECT_EQ(target.pixels()[static_cast<std::size_t>((1 + row) * 10 + 4)],
-              kSixCodesPixels[static_cast<std::size_t>(row)]);
-  }
-  EXPECT_EQ(target.plotted(), 6);
-}
-
-TEST_P(EveryPath, DecodingEndsOncePlotPositionIsBelowTheLastRow) {
-  // Rows of 2 on a plane of 2 rows: the code that completes row 1 is the
-  // last one read.
-  LzwDecoder decoder;
-  FramedData framed = testing::frame(sixCodes(), 255);
-  MemoryDataSource source(framed.rest);
-  RecordingTarget target(2, 2);
-  CountingKeys keys;
-  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 2);
-  EXPECT_EQ(decodeWith(GetParam(), decoder, source, info, target, keys), DecodeEnd::BelowTarget);
-  EXPECT_EQ(target.pixels(), (std::vector<int>{1, 2, 1, 2}));
-  if (GetParam() != Path::FastNoKeys) {
-    EXPECT_EQ(keys.polls(), 3);
+  GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, c.imageWidth, c.left, c.top);
+  info.imageHeight = 2;  // no stop at the image's height
+  EXPECT_EQ(decodeWith(path, decoder, source, info, target, keys), c.end);
+  std::vector<int> expected(static_cast<std::size_t>(c.targetWidth * c.targetHeight), -1);
+  for (const Drawn& pixel : c.drawn)
+    expected[static_cast<std::size_t>(pixel.y * c.targetWidth + pixel.x)] = pixel.value;
+  EXPECT_EQ(target.pixels(), expected);
+  EXPECT_EQ(target.plotted(), static_cast<long>(c.drawn.size()));
+  if (path != Path::FastNoKeys) {
+    EXPECT_EQ(keys.polls(), c.polls);
   }
 }
+
+// sixCodes: clear + 1, 2, 6, 7, end, with pixels 1 | 2 | 1 2 | 2 1.
+const std::vector<Code> kSixCodes{{4, 3}, {1, 3}, {2, 3}, {6, 3}, {7, 4}, {5, 4}};
+
+std::vector<std::pair<PlacementCase, Path>> placementCases() {
+  const std::vector<PlacementCase> cases{
+      // 7 pixels into a picture 3 wide at (10, 20): rows of 3 from x 10,
+      // the third row below the image's two.
+      {"RowsWrapAtImageRightWithNoStopAtTheImageHeight",
+       {{4, 3}, {1, 3}, {2, 3}, {6, 3}, {7, 4}, {3, 4}, {5, 4}},
+       20,
+       30,
+       3,
+       10,
+       20,
+       {{10, 20, 1}, {11, 20, 2}, {12, 20, 1}, {10, 21, 2}, {11, 21, 2}, {12, 21, 1}, {10, 22, 3}},
+       DecodeEnd::EndCode,
+       6},
+      // Width 0: imageRight = imageLeft - 1, so every pixel wraps.
+      {"ImageRightLeftOfImageLeftPutsEachPixelOnItsOwnRow",
+       kSixCodes,
+       10,
+       10,
+       0,
+       4,
+       1,
+       {{4, 1, 1}, {4, 2, 2}, {4, 3, 1}, {4, 4, 2}, {4, 5, 2}, {4, 6, 1}},
+       DecodeEnd::EndCode,
+       5},
+      // Rows of 2 on a plane of 2 rows: the code that completes row 1 is
+      // the last one read.
+      {"DecodingEndsOncePlotPositionIsBelowTheLastRow",
+       kSixCodes,
+       2,
+       2,
+       2,
+       0,
+       0,
+       {{0, 0, 1}, {1, 0, 2}, {0, 1, 1}, {1, 1, 2}},
+       DecodeEnd::BelowTarget,
+       3},
+  };
+  std::vector<std::pair<PlacementCase, Path>> all;
+  for (const PlacementCase& c : cases)
+    for (Path path : {Path::Fast, Path::FastNoKeys, Path::Reference}) all.emplace_back(c, path);
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, Placement, ::testing::ValuesIn(placementCases()), [](const auto& testInfo) {
+  return std::string(testInfo.param.first.name) + "_" + pathName(testInfo.param.second);
+});
 
 TEST_P(EveryPath, OutOfRangeParametersRaiseError9) {
   for (auto [minCodeSize, bitsPerPixel] : {std::pair{0, 2}, {12, 2}, {59, 1}, {2, 0}, {2, 9}}) {
@@ -610,12 +778,6 @@ TEST_P(EveryPath, OutOfRangeParametersRaiseError9) {
 
 // ---------------------------------------------------------------------------
 // Pictures encoded by giflib, decoded onto the screen.
-
-int drawnBy(int mode, int value) {
-  if (mode == 12) return value > 15 ? 15 : value;
-  if (mode == 11) return value != 0 ? 1 : 0;
-  return value;
-}
 
 PicturePalette paletteOf(const testing::Picture& picture) {
   PicturePalette palette{};
@@ -676,27 +838,22 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
   std::optional<testing::WalkedGif> walked = testing::walkGif(file);
   ASSERT_TRUE(walked);
 
-  // What the screen must show: colour 0, the background box, the picture.
+  // What the screen must show: colour 0, the background box, and giflib's
+  // pixels, each drawn on a screen of the mode by setPixel (how the mode
+  // shows a value is the screen's, checked by hand in
+  // OnePixelShowsAsTheModeShowsIt).
   const DisplayMode mode = *findDisplayMode(c.mode);
-  std::vector<std::uint8_t> expected(static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height), 0);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      expected[static_cast<std::size_t>(y) * static_cast<std::size_t>(mode.width) + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>(drawnBy(c.mode, c.background));
-    }
-  }
+  ScreenRun expectedRun;
+  expectedRun.handlers.switchGraphicsMode(c.mode);
+  expectedRun.screen.fillBox(0, 0, 319, 199, c.background);
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
-      const int sx = c.left + x;
-      const int sy = c.top + y;
-      if (sx < mode.width && sy < mode.height) {
-        expected[static_cast<std::size_t>(sy) * static_cast<std::size_t>(mode.width) + static_cast<std::size_t>(sx)] =
-            static_cast<std::uint8_t>(
-                drawnBy(c.mode, giflibPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width) +
-                                             static_cast<std::size_t>(x)]));
-      }
+      expectedRun.screen.setPixel(
+          c.left + x, c.top + y,
+          giflibPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width) + static_cast<std::size_t>(x)]);
     }
   }
+  const std::vector<std::uint8_t> expected(expectedRun.screen.pixels().begin(), expectedRun.screen.pixels().end());
 
   Options options;
   options.displayMode = static_cast<std::int16_t>(c.mode);
@@ -722,7 +879,7 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
       run.presenter.pixelsShown = shown;
       LzwDecoder decoder;
       MemoryDataSource source(framed.rest, 4093);
-      const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers);
+      const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers).end;
       EXPECT_EQ(end, c.top + c.height >= mode.height ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
       EXPECT_EQ(run.screen.mode().number, c.mode);
       EXPECT_EQ(run.presenter.bells, 1);
@@ -738,7 +895,7 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
       MemoryDataSource again(framed.rest);
       ScreenPixelTarget target(referenceRun.screen);
       ScreenKeyPoller keys(referenceRun.screen);
-      EXPECT_EQ(decoder.decodeReference(again, info, target, keys), end);
+      EXPECT_EQ(decoder.decodeReference(again, info, target, keys).end, end);
       EXPECT_TRUE(std::equal(referenceRun.screen.pixels().begin(), referenceRun.screen.pixels().end(),
                              run.screen.pixels().begin()));
     }
@@ -766,6 +923,54 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"FourColoursScreenWideOneRowMode12", 2, 640, 1, 0, 0, 'p', 12, 14}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+struct ShownValueCase {
+  int mode;
+  int bitsPerPixel;
+  int value;  // the picture's
+  int shown;  // what the screen holds
+};
+
+void PrintTo(const ShownValueCase& c, std::ostream* out) {
+  *out << "mode " << c.mode << ", value " << c.value << " of " << c.bitsPerPixel << " bits";
+}
+
+class ShownValue : public ::testing::TestWithParam<ShownValueCase> {};
+
+// One pixel at (3, 250), below the background box: mode 13 shows every
+// value as itself, mode 12 values above 15 as 15, mode 11 every value but 0
+// as 1.
+TEST_P(ShownValue, OnePixelShowsAsTheModeShowsIt) {
+  const ShownValueCase& c = GetParam();
+  const int minCodeSize = std::max(2, c.bitsPerPixel);
+  const int clearCode = 1 << minCodeSize;
+  CodeWriter writer;
+  writer.put(clearCode, minCodeSize + 1).put(c.value, minCodeSize + 1).put(clearCode + 1, minCodeSize + 1);
+  const FramedData framed = testing::frame(writer.bytes, 255);
+  const int top = c.mode == 13 ? 150 : 250;
+  const GifInfo info = testing::streamInfo(minCodeSize, c.bitsPerPixel, framed.firstBlockLength, 1, 3, top);
+  for (const bool shown : {true, false}) {
+    ScreenRun run;
+    run.presenter.pixelsShown = shown;
+    Options options;
+    options.displayMode = static_cast<std::int16_t>(c.mode);
+    LzwDecoder decoder;
+    MemoryDataSource source(framed.rest);
+    EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, PicturePalette{}, run.screen, run.handlers).end,
+              DecodeEnd::EndCode);
+    EXPECT_EQ(run.screen.getPixel(3, top), c.shown);
+    EXPECT_EQ(run.screen.getPixel(4, top), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, ShownValue,
+                         ::testing::Values(ShownValueCase{13, 8, 0, 0}, ShownValueCase{13, 8, 15, 15},
+                                           ShownValueCase{13, 8, 16, 16}, ShownValueCase{13, 8, 255, 255},
+                                           ShownValueCase{12, 4, 15, 15}, ShownValueCase{12, 8, 16, 15},
+                                           ShownValueCase{12, 8, 200, 15}, ShownValueCase{12, 2, 3, 3},
+                                           ShownValueCase{11, 1, 1, 1}, ShownValueCase{11, 8, 2, 1},
+                                           ShownValueCase{11, 8, 128, 1}, ShownValueCase{11, 4, 0, 0}),
+                         testing::PrintedName());
+
 // ---------------------------------------------------------------------------
 // The set-up and the end of the stage.
 
@@ -782,7 +987,8 @@ TEST(LzwDecoder, BackgroundBoxCoversOnlyTheTopLeftCornerInMode12) {
   info.backgroundIndex = 20;  // drawn as 15 in mode 12
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
-  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers), DecodeEnd::EndCode);
+  EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers).end,
+            DecodeEnd::EndCode);
   EXPECT_EQ(run.screen.getPixel(0, 0), 15);
   EXPECT_EQ(run.screen.getPixel(319, 199), 15);
   EXPECT_EQ(run.screen.getPixel(320, 199), 0);
@@ -803,7 +1009,7 @@ TEST(LzwDecoder, TypedAheadKeyStopsAfterFirstCodeAndIsDropped) {
   ByteVector rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
   LzwDecoder decoder;
   MemoryDataSource source(rest);
-  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers).end,
             DecodeEnd::KeyPressed);
   // giflib starts with a clear code: the first pass draws one pixel.
   EXPECT_EQ(run.screen.getPixel(0, 0), picture.indices[0]);
@@ -826,8 +1032,8 @@ TEST(LzwDecoder, ADecoderWhoseTablesWereGivenBackDecodesAsANewOne) {
     testing::RecordingTarget target(64, 40);
     testing::CountingKeys keys;
     MemoryDataSource source(rest);
-    const DecodeEnd end = reference ? decoder.decodeReference(source, walked->info, target, keys)
-                                    : decoder.decodeStream(source, walked->info, target, keys);
+    const DecodeEnd end = reference ? decoder.decodeReference(source, walked->info, target, keys).end
+                                    : decoder.decodeStream(source, walked->info, target, keys).end;
     EXPECT_EQ(end, DecodeEnd::BelowTarget);
     EXPECT_EQ(target.stream(expected.size()), std::vector<int>(expected.begin(), expected.end())) << reference;
   }
@@ -844,7 +1050,7 @@ TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
                   file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset + 5000));
   LzwDecoder decoder;
   MemoryDataSource source(rest);
-  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers),
+  EXPECT_EQ(decodeOntoScreen(decoder, source, walked->info, options, paletteOf(picture), run.screen, run.handlers).end,
             DecodeEnd::EndOfData);
   EXPECT_EQ(run.presenter.bells, 1);
   // Everything before the cut matches giflib's pixels; the last row reached
@@ -1137,7 +1343,7 @@ TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheR
     DecodeEnd referenceEnd = DecodeEnd::EndCode;
     int referenceError = 0;
     try {
-      referenceEnd = decoder.decodeReference(referenceSource, info, reference, referenceKeys);
+      referenceEnd = decoder.decodeReference(referenceSource, info, reference, referenceKeys).end;
     } catch (const NumberedError& error) {
       referenceError = error.code();
     }
@@ -1148,7 +1354,7 @@ TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheR
     DecodeEnd end = DecodeEnd::EndCode;
     int error = 0;
     try {
-      end = decoder.decodeStream(source, info, inPlace, keys);
+      end = decoder.decodeStream(source, info, inPlace, keys).end;
     } catch (const NumberedError& raised) {
       error = raised.code();
     }
@@ -1192,7 +1398,7 @@ TEST(LzwDecoder, TheLastLongStringOfADecodeInPlaceWritesNoMoreThan16PastIt) {
     InPlaceTarget inPlace(pixels, 2);
     CountingKeys keys;
     MemoryDataSource source(framed.rest);
-    EXPECT_EQ(decoder.decodeStream(source, info, inPlace, keys), DecodeEnd::EndCode);
+    EXPECT_EQ(decoder.decodeStream(source, info, inPlace, keys).end, DecodeEnd::EndCode);
     EXPECT_EQ(inPlace.drawn(), static_cast<std::size_t>(pixels));
     EXPECT_TRUE(inPlace.untouchedOutside());
   }

@@ -192,9 +192,11 @@ struct RunCase {
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
+// The key is found by the poll after the first code: decoding stops in the
+// image's first row.
 const std::string kKeyEnded =
-    "tesselor: warning: a key typed ahead ended decoding before the picture's end code "
-    "(the image is 200 rows high); the icons hold only what was drawn by then";
+    "tesselor: warning: a key typed ahead ended decoding at image row 1 of 200, before the picture's end code; "
+    "the icons hold only what was drawn by then";
 
 // clang-format off
 const RunCase kRuns[] = {

@@ -62,8 +62,9 @@ const WarningCase kCases[] = {
      "the screen in its last band (options S and B); 0, 0, 300, 180 would agree\n",
      {{"PIC.ico", 900 + 21000}, {"PIC.TIX", 20 * 36}}},
     {"AKeyTypedAhead", "1N", "y", nothing,
-     "tesselor: warning: a key typed ahead ended decoding before the picture's end code (the image is 480 rows "
-     "high); the icons hold only what was drawn by then\n",
+     // Found by the poll after the first code: decoding stops in the first row.
+     "tesselor: warning: a key typed ahead ended decoding at image row 1 of 480, before the picture's end code; "
+     "the icons hold only what was drawn by then\n",
      {{"PIC.ico", 54900}, {"PIC.TIX", 231 * 36}}},
     {"FilesOfAnEarlierRun", "1G", "",
      [](const testing::ScratchDirectory& scratch) {
