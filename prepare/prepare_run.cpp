@@ -23,7 +23,7 @@
 #include "prepare/prepare_error.h"
 #include "prepare/prepare_options.h"
 #include "prepare/replacing_file.h"
-#include "prepare/shown_text.h"
+#include "screen/code_page_437.h"
 
 namespace tesselor::prepare {
 namespace {
@@ -31,7 +31,7 @@ namespace {
 constexpr int kIconSide = 30;
 
 // Every line reaches the terminal with its control bytes shown as glyphs.
-void sayLine(std::ostream& stream, const std::string& line) { stream << shownText(line) << '\n'; }
+void sayLine(std::ostream& stream, const std::string& line) { stream << withControlGlyphs(line) << '\n'; }
 
 // The option letters tesselor wants for the written picture: N where the
 // pixel values are the colour values, G for the two-colour picture (whose
@@ -256,7 +256,7 @@ int runBatch(const char* programName, const PrepareOptions& options, const std::
         outcome.status = WEXITSTATUS(waitStatus);
       } else {
         outcome.status = 1;
-        outcome.errors += shownText("tessprep: " + plan[worker.picture].input + ": ended by signal " +
+        outcome.errors += withControlGlyphs("tessprep: " + plan[worker.picture].input + ": ended by signal " +
                                     std::to_string(WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0)) +
                           "\n";
       }

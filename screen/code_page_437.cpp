@@ -111,4 +111,18 @@ void appendUtf8(std::string& out, std::string_view text) {
   }
 }
 
+std::string withControlGlyphs(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      appendUtf8(shown, std::string_view(&c, 1));
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 }  // namespace tesselor

@@ -20,4 +20,10 @@ char* writeUtf8Lines(char* out, std::string_view text);
 // Appends the UTF-8 form of code page 437 text.
 void appendUtf8(std::string& out, std::string_view text);
 
+// Text typed by a user (a name, an option value) made safe to print on a
+// terminal: each control byte (0 to 31, 127), which could retitle or clear
+// the terminal or forge lines, as its PC glyph in UTF-8 ("\x1b" is "←", "\n"
+// is "◙"); every other byte as typed.
+std::string withControlGlyphs(std::string_view text);
+
 }  // namespace tesselor

@@ -47,17 +47,6 @@ std::string shownIndexName(std::string_view name) {
   return shown;
 }
 
-std::string shownTypedName(std::string_view name) {
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
-      appendUtf8(shown, std::string_view(&c, 1));
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+std::string shownTypedName(std::string_view name) { return withControlGlyphs(name); }
 
 }  // namespace tesselor::tixview

@@ -10,7 +10,7 @@
 
 #include "picture_files.h"
 #include "prepare/output_name.h"
-#include "prepare/shown_text.h"
+#include "screen/code_page_437.h"
 #include "support/gif_fixtures.h"
 #include "support/process_runner.h"
 
@@ -44,7 +44,7 @@ TEST(ShownText, ControlBytesBecomeTheirPcGlyphs) {
       {"x\x7f", "x\xE2\x8C\x82"},                  // DEL: "⌂"
       {"caf\xC3\xA9 1.png", "caf\xC3\xA9 1.png"},  // UTF-8 and blanks stay
   };
-  for (const GlyphCase& c : cases) EXPECT_EQ(prepare::shownText(c.text), c.shown) << c.text;
+  for (const GlyphCase& c : cases) EXPECT_EQ(withControlGlyphs(c.text), c.shown) << c.text;
 }
 
 struct EscapeCase {
