@@ -257,7 +257,7 @@ int runBatch(const char* programName, const PrepareOptions& options, const std::
       } else {
         outcome.status = 1;
         outcome.errors += withControlGlyphs("tessprep: " + plan[worker.picture].input + ": ended by signal " +
-                                    std::to_string(WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0)) +
+                                            std::to_string(WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0)) +
                           "\n";
       }
       outcomes[worker.picture] = outcome;

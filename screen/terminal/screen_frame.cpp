@@ -191,6 +191,20 @@ int drawText(const ScreenServices& screen, const std::vector<TextCell>& text, in
 // Draws a block of `colour` with a thin frame that contrasts with it, so
 // that it shows even where the block is the background's colour; without
 // colours, a block of `plain` characters.
+// The panel cleared to `background`, and a writer of cells that keeps to it
+// (and to the frame).
+PutCell clearedPanel(const FrameArea& panel, std::uint32_t background, CellFrame& frame) {
+  const PutCell put = [&panel, &frame](int x, int y, const FrameCell& cell) {
+    if (x >= panel.left && x < panel.left + panel.columns && y >= panel.top && y < panel.top + panel.rows &&
+        x < frame.columns() && y < frame.rows())
+      frame.at(x, y) = cell;
+  };
+  for (int y = panel.top; y < panel.top + panel.rows; ++y) {
+    for (int x = panel.left; x < panel.left + panel.columns; ++x) put(x, y, FrameCell{U' ', background, background});
+  }
+  return put;
+}
+
 void drawSwatch(const FrameArea& area, std::uint32_t colour, ColourDepth depth, char32_t plain, const PutCell& put) {
   const std::uint32_t frameColour = relativeLuminance(colour) > 0.25 ? 0x404040 : 0xC0C0C0;
   for (int row = 0; row < area.rows; ++row) {
@@ -503,15 +517,7 @@ void ScreenFrameComposer::compose(const ScreenServices& screen, const TerminalSi
 void ScreenFrameComposer::drawPanel(const ScreenServices& screen, ColourDepth depth, CellFrame& frame) const {
   const FrameArea& panel = layout_.panel;
   if (panel.empty()) return;
-  const std::uint32_t background = rgbOf(screen.paletteEntry(0));
-  const PutCell put = [&](int x, int y, const FrameCell& cell) {
-    if (x >= panel.left && x < panel.left + panel.columns && y >= panel.top && y < panel.top + panel.rows &&
-        x < frame.columns() && y < frame.rows())
-      frame.at(x, y) = cell;
-  };
-  for (int y = panel.top; y < panel.top + panel.rows; ++y) {
-    for (int x = panel.left; x < panel.left + panel.columns; ++x) put(x, y, FrameCell{U' ', background, background});
-  }
+  const PutCell put = clearedPanel(panel, rgbOf(screen.paletteEntry(0)), frame);
   const int inner = std::max(1, panel.columns - 2);
   const std::vector<PanelItem> items = panelItems(screen);
   int y = panel.top;
@@ -537,14 +543,7 @@ void ScreenFrameComposer::drawComparison(const ScreenServices& screen, const Col
   const FrameArea& panel = layout_.panel;
   if (panel.empty()) return;
   const std::uint32_t background = rgbOf(screen.paletteEntry(0));
-  const PutCell put = [&](int x, int y, const FrameCell& cell) {
-    if (x >= panel.left && x < panel.left + panel.columns && y >= panel.top && y < panel.top + panel.rows &&
-        x < frame.columns() && y < frame.rows())
-      frame.at(x, y) = cell;
-  };
-  for (int y = panel.top; y < panel.top + panel.rows; ++y) {
-    for (int x = panel.left; x < panel.left + panel.columns; ++x) put(x, y, FrameCell{U' ', background, background});
-  }
+  const PutCell put = clearedPanel(panel, background, frame);
   const int inner = std::max(1, panel.columns - 2);
   int y = panel.top;
   for (const PanelItem& item : textItems(screen)) {
