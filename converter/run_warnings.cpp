@@ -3,25 +3,19 @@
 #include <algorithm>
 #include <charconv>
 
+#include "converter/band_walk.h"
 #include "converter/icon_file_writer.h"
 #include "converter/options.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/numbered_error.h"
+#include "platform/numbers.h"
 
 namespace tesselor {
 namespace {
 
 constexpr int kIconSide = 30;
 constexpr std::string_view kPrefix = "tesselor: warning: ";
-
-// n / d rounded to the nearest whole number, halves to the even one; n >= 0,
-// d > 0.
-int nearestQuotient(int n, int d) {
-  const int quotient = n / d, twice = 2 * (n % d);
-  if (twice > d || (twice == d && quotient % 2 == 1)) return quotient + 1;
-  return quotient;
-}
 
 int quotientRoundedUp(int n, int d) { return (n + d - 1) / d; }
 
@@ -32,7 +26,8 @@ bool odd(int value) { return value % 2 != 0; }
 std::optional<int> nearestEdge(int low, int extent, int unit, int screenExtent) {
   const int most = (screenExtent - low) / unit;
   if (most < 1) return std::nullopt;
-  const int units = std::clamp(extent > 0 ? nearestQuotient(extent, unit) : 1, 1, most);
+  const int units =
+      std::clamp(extent > 0 ? static_cast<int>(roundHalfEven(static_cast<double>(extent) / unit)) : 1, 1, most);
   return low + units * unit;
 }
 
@@ -60,16 +55,16 @@ AreaAgreement checkAreaAgreement(const Options& options, const ScanArea& area) {
     // column after it two further on.
     columnsEven = !scale || !odd(options.backwards != 0 ? area.right : area.left);
     if (!columnsEven) agreement.reasons.push_back("starts at an odd column, which option S never writes");
+    // The bands the icon image files hold, as the scan counts them.
+    const std::int64_t bands = bandWalkOf(options, area).bandCount;
     if (!scale) {
       const int indexRows = quotientRoundedUp(height, kIconSide);
-      const int bands = nearestQuotient(height, kIconSide);
       heightAgrees = indexRows <= bands;
       if (!heightAgrees) {
         agreement.reasons.push_back("is " + std::to_string(indexRows) + " rows of icons high in the index but " +
                                     std::to_string(bands) + " in the icon image files");
       }
     } else {
-      const int bands = quotientRoundedUp(height, unit);
       // With B the last band reads from 60 x bands - 1 rows above the bottom.
       heightAgrees = options.backwards == 0 || area.bottom + 1 - unit * bands >= 0;
       if (!heightAgrees) agreement.reasons.push_back("reaches above the screen in its last band (options S and B)");
@@ -103,12 +98,9 @@ std::optional<std::string> areaWarning(const Options& options, const ScanArea& a
   return line;
 }
 
-std::string typedKeyWarning(std::optional<std::int64_t> row, std::int64_t imageHeight) {
-  const std::string height = std::to_string(imageHeight);
-  return std::string(kPrefix) + "a key typed ahead ended decoding " +
-         (row ? "at image row " + std::to_string(*row) + " of " + height + ", before the picture's end code"
-              : "before the picture's end code (the image is " + height + " rows high)") +
-         "; the icons hold only what was drawn by then";
+std::string typedKeyWarning(std::int64_t row, std::int64_t imageHeight) {
+  return std::string(kPrefix) + "a key typed ahead ended decoding at image row " + std::to_string(row) + " of " +
+         std::to_string(imageHeight) + ", before the picture's end code; the icons hold only what was drawn by then";
 }
 
 std::vector<std::string> staleIconFiles(FileSystem& files, const std::string& baseName, std::int16_t lastCounter) {

@@ -47,8 +47,8 @@ AreaAgreement checkAreaAgreement(const Options& options, const ScanArea& area);
 std::optional<std::string> areaWarning(const Options& options, const ScanArea& area, const std::string& indexName);
 
 // The warning for a key typed ahead that ended decoding before the
-// picture's end code, at image row `row` (counted from 0) where it is known.
-std::string typedKeyWarning(std::optional<std::int64_t> row, std::int64_t imageHeight);
+// picture's end code, in image row `row` (counted from 1) of `imageHeight`.
+std::string typedKeyWarning(std::int64_t row, std::int64_t imageHeight);
 
 // The files of the current directory named as the numbered icon image files
 // of `baseName` (the base name without its last character, digits without a

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace tesselor {
 
@@ -18,15 +19,16 @@ std::string asciiUpper(std::string_view text);
 
 bool sameIgnoringCase(std::string_view a, std::string_view b);
 
-// The names of one directory, gathered in any order, looked up whatever
-// their case. An exact match is the caller's to try first (it needs no
-// listing); of the names equal but for case, the first in byte order wins.
+// The names of one directory, gathered in any order, looked up by the rule:
+// the name exactly as spelled when it is among them, else of the names equal
+// to it but for case the first in byte order.
 class CaseBlindNames {
  public:
   void add(std::string_view name);
   std::optional<std::string> find(std::string_view name) const;
 
  private:
+  std::unordered_set<std::string> exact_;
   std::map<std::string, std::string> byCapitals_;
 };
 

@@ -92,7 +92,7 @@ void MemoryFileSystem::failWritesAfter(std::uint64_t bytes, int code) {
 
 std::optional<std::string> MemoryFileSystem::findExisting(std::string_view name) {
   const std::string path = withForwardSlashes(name);
-  if (files_.contains(path)) return path;
+  if (files_.contains(path)) return path;  // the rule's first answer, without a listing
   CaseBlindNames names;
   for (const auto& [stored, bytes] : files_) names.add(stored);
   return names.find(path);

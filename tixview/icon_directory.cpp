@@ -31,10 +31,7 @@ bool IconFile::readIcon(int number, std::span<std::uint8_t, iconformat::kIconByt
 
 IconDirectory::IconDirectory(FileSystem& files, const std::string& path) : files_(files), path_(path) {
   try {
-    for (std::string& name : files_.listDirectory(path_)) {
-      names_.add(name);
-      exact_.insert(std::move(name));
-    }
+    for (const std::string& name : files_.listDirectory(path_)) names_.add(name);
   } catch (const NumberedError& error) {
     fail(shownTypedName(path_.empty() ? "." : path_), error.what());
   }
@@ -45,10 +42,7 @@ std::string IconDirectory::pathOf(const std::string& name) const {
   return path_.ends_with('/') ? path_ + name : path_ + "/" + name;
 }
 
-std::optional<std::string> IconDirectory::find(const std::string& name) const {
-  if (exact_.contains(name)) return name;
-  return names_.find(name);
-}
+std::optional<std::string> IconDirectory::find(const std::string& name) const { return names_.find(name); }
 
 std::optional<IconFile> IconDirectory::open(const std::string& onDisk, const std::string& shownName,
                                             std::string& whyMissing) {

@@ -13,7 +13,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
 
 #include "converter/icon_format.h"
 #include "platform/ascii_case.h"
@@ -63,7 +62,6 @@ class IconDirectory {
 
   FileSystem& files_;
   std::string path_;
-  std::unordered_set<std::string> exact_;
   // Each name as ASCII capitals, with the first in byte order of the names
   // that give it.
   CaseBlindNames names_;

@@ -123,13 +123,10 @@ TEST(AreaWarning, IsOneLineNamingTheAreaWhyAndWhatWouldAgree) {
             "at an odd column, which option S never writes; no area with its left and top would agree");
 }
 
-TEST(TypedKeyWarning, SaysWhereDecodingStoppedWhereThatIsKnown) {
+TEST(TypedKeyWarning, SaysWhereDecodingStopped) {
   EXPECT_EQ(typedKeyWarning(37, 200),
             "tesselor: warning: a key typed ahead ended decoding at image row 37 of 200, before the picture's end "
             "code; the icons hold only what was drawn by then");
-  EXPECT_EQ(typedKeyWarning(std::nullopt, 480),
-            "tesselor: warning: a key typed ahead ended decoding before the picture's end code (the image is 480 rows "
-            "high); the icons hold only what was drawn by then");
 }
 
 struct StaleCase {
