@@ -16,6 +16,7 @@
 
 #include "converter/reference_palette.h"
 #include "support/gif_fixtures.h"
+#include "support/index_records.h"
 #include "support/process_runner.h"
 
 namespace tesselor {
@@ -404,42 +405,7 @@ INSTANTIATE_TEST_SUITE_P(Previews, TerminalRunEnd,
 void writeIconRow(const testing::ScratchDirectory& scratch) {
   std::vector<unsigned char> index, icons(900, 0);
   for (int k = 0; k < 21; ++k) {
-    const std::vector<unsigned char> record{static_cast<unsigned char>((30 * k) & 0xFF),
-                                            static_cast<unsigned char>((30 * k) >> 8),
-                                            0,
-                                            0,
-                                            static_cast<unsigned char>(k + 1),
-                                            0,
-                                            0,
-                                            0,
-                                            15,
-                                            0,
-                                            0,
-                                            8,
-                                            1,
-                                            7,
-                                            'P',
-                                            'I',
-                                            'C',
-                                            '.',
-                                            'i',
-                                            'c',
-                                            'o',
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0};
+    const std::vector<unsigned char> record = testing::indexRecord(30 * k, 0, k + 1, "PIC.ico");
     index.insert(index.end(), record.begin(), record.end());
     icons.insert(icons.end(), 900, static_cast<unsigned char>(k % 16));
   }
@@ -487,28 +453,7 @@ TEST(TerminalDisplay, TixviewDrawsA630WideSheetInItsOwnColours) {
 void writeIconSquare(const testing::ScratchDirectory& scratch) {
   std::vector<unsigned char> index;
   for (int k = 0; k < 9; ++k) {
-    std::vector<unsigned char> record{static_cast<unsigned char>(30 * (k % 3)),
-                                      0,
-                                      static_cast<unsigned char>(30 * (k / 3)),
-                                      0,
-                                      static_cast<unsigned char>(k + 1),
-                                      0,
-                                      0,
-                                      0,
-                                      15,
-                                      0,
-                                      0,
-                                      8,
-                                      1,
-                                      7,
-                                      'P',
-                                      'I',
-                                      'C',
-                                      '.',
-                                      'i',
-                                      'c',
-                                      'o'};
-    record.resize(36, 0);
+    const std::vector<unsigned char> record = testing::indexRecord(30 * (k % 3), 30 * (k / 3), k + 1, "PIC.ico");
     index.insert(index.end(), record.begin(), record.end());
   }
   scratch.write("PIC.TIX", index);

@@ -14,6 +14,7 @@
 
 #include "converter/reference_palette.h"
 #include "support/gif_fixtures.h"
+#include "support/index_records.h"
 #include "support/png_file.h"
 #include "support/process_runner.h"
 
@@ -22,29 +23,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// One icon index record: x, y (16-bit little-endian), icon number, the
-// fixed bytes 0 0 0 15 0 0 8 1, the name's length, the name, padding to 12,
-// ten zero bytes.
-Bytes indexRecord(int x, int y, int iconNumber, const std::string& name) {
-  Bytes record{static_cast<unsigned char>(x & 0xFF),
-               static_cast<unsigned char>(x >> 8),
-               static_cast<unsigned char>(y & 0xFF),
-               static_cast<unsigned char>(y >> 8),
-               static_cast<unsigned char>(iconNumber),
-               0,
-               0,
-               0,
-               15,
-               0,
-               0,
-               8,
-               1,
-               static_cast<unsigned char>(name.size())};
-  for (char character : name) record.push_back(static_cast<unsigned char>(character));
-  if (name.size() < 12) record.insert(record.end(), 12 - name.size(), 0);
-  record.insert(record.end(), 10, 0);
-  return record;
-}
+using testing::indexRecord;
 
 // An icon whose byte 30 c + r is `value(c, r)`.
 template <typename Value>
