@@ -18,6 +18,7 @@
 #include "converter/run_summary.h"
 #include "converter/run_warnings.h"
 #include "converter/scan_area.h"
+#include "coordinate_file/coordinate_file.h"
 #include "platform/numbered_error.h"
 #include "platform/program_end.h"
 #include "screen/png_writer.h"
@@ -38,10 +39,16 @@ void closingSequence(ScreenServices& screen) {
 
 // A screenshot is an extra: one that cannot be written is told in one line on
 // standard error, never a reason to lose the user's icons.
-void takeScreenshot(const ScreenServices& screen, const std::string& path) {
+// It never takes the place of a file the run reads.
+void takeScreenshot(const ScreenServices& screen, const std::string& path, FileSystem& files,
+                    const ConverterState& state) {
   if (path.empty()) return;
+  std::vector<std::string> inputs;
+  for (const std::string& input : {state.gifInfo.fileName, std::string(kCoordinateFileLookupName)}) {
+    if (std::optional<std::string> found = files.findExisting(input)) inputs.push_back(std::move(*found));
+  }
   try {
-    writeScreenshot(screen, path);
+    writeScreenshot(screen, path, inputs);
   } catch (const PngWriteError& error) {
     std::fprintf(stderr, "tesselor: screenshot not written: %s\n", error.what());
   } catch (const std::bad_alloc&) {
@@ -92,7 +99,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // fresh ones (each costs a page fault).
   reader.closePicture();
   decoder.releaseTables();
-  takeScreenshot(screen, screenshotPath);
+  takeScreenshot(screen, screenshotPath, files, state);
 
   IconFileWriter iconFiles(files, screen);
   iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap, state.pixelCount,

@@ -6,7 +6,7 @@ namespace tesselor {
 
 // Built without libpng's headers: no PNG can be written, and nothing else
 // of the run depends on one.
-void writePng(const RgbImage&, const std::string& path) {
+void writePng(const RgbImage&, const std::string& path, const std::vector<std::string>&) {
   throw PngWriteError(path + ": PNG output is not available: built without libpng");
 }
 
@@ -15,6 +15,7 @@ void writePng(const RgbImage&, const std::string& path) {
 #else
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,29 +139,63 @@ std::string reasonOf(const PngContext& context) {
   return "libpng cannot start (out of memory)";
 }
 
+constexpr const char* kNotRegular = "exists and is not a regular file; it is left as it is";
+
+// Refuses a place that holds anything but a regular file, or one of the
+// program's inputs (links followed, compared by device and inode).
+void checkPlace(const std::string& path, const std::vector<std::string>& inputs) {
+  struct stat place {};
+  if (::stat(path.c_str(), &place) != 0) return;
+  if (!S_ISREG(place.st_mode)) throw PngWriteError(path + ": " + kNotRegular);
+  for (const std::string& input : inputs) {
+    struct stat read {};
+    if (::stat(input.c_str(), &read) == 0 && read.st_dev == place.st_dev && read.st_ino == place.st_ino) {
+      throw PngWriteError(path + ": is " + input + ", which this run reads; it is not written over");
+    }
+  }
+}
+
+// Opens `path` for writing, never waiting on a FIFO; the check after opening
+// sees the file that was opened, should the name have been replaced since
+// it was looked at.
+std::FILE* openRegular(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) throw PngWriteError(path + ": " + (errno == ENXIO ? kNotRegular : std::strerror(errno)));
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    throw PngWriteError(path + ": " + kNotRegular);
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    throw PngWriteError(path + ": " + std::strerror(error));
+  }
+  return file;
+}
+
 }  // namespace
 
-void writePng(const RgbImage& image, const std::string& path) {
+void writePng(const RgbImage& image, const std::string& path, const std::vector<std::string>& inputs) {
   PngContext context{};
   context.library = pngLibrary();
   if (context.library == nullptr) throw PngWriteError(path + ": " + kLibraryName + " cannot be loaded");
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (file == nullptr) throw PngWriteError(path + ": " + std::strerror(errno));
+  checkPlace(path, inputs);
+  std::unique_ptr<std::FILE, FileCloser> file(openRegular(path));
   context.file = file.get();
   bool written = writeRows(context, image);
   if (written && std::fflush(file.get()) != 0) {
     context.systemError = errno;
     written = false;
   }
-  struct stat info {};
-  const bool regular = ::fstat(::fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode);
   if (std::fclose(file.release()) != 0 && written) {
     context.systemError = errno;
     written = false;
   }
   if (!written) {
-    // A broken picture is no use to anyone; a device such as /dev/full stays.
-    if (regular) ::unlink(path.c_str());
+    // A broken picture is no use to anyone (the file is a regular one).
+    ::unlink(path.c_str());
     throw PngWriteError(path + ": " + reasonOf(context));
   }
 }

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "screen/rgb_image.h"
 
@@ -17,9 +18,12 @@ class PngWriteError : public std::runtime_error {
 };
 
 // Writes `image` (at least one pixel wide and high) to `path`, creating or
-// overwriting it, as 8-bit RGB. A failure (the file cannot be created, a
-// write or the close fails, libpng cannot be loaded) raises PngWriteError; a
-// regular file left half-written is removed.
-void writePng(const RgbImage& image, const std::string& path);
+// overwriting it, as 8-bit RGB. Only a regular file is written over, and
+// none of `inputs` (the files the program reads, the same file however it
+// is named): anything else at `path` (a FIFO, a device, a directory) is
+// left as it is, and opening never waits. A refusal or a failure (the file
+// cannot be created, a write or the close fails, libpng cannot be loaded)
+// raises PngWriteError; a file left half-written is removed.
+void writePng(const RgbImage& image, const std::string& path, const std::vector<std::string>& inputs = {});
 
 }  // namespace tesselor

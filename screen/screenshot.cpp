@@ -19,9 +19,9 @@ RgbImage screenPicture(const ScreenServices& screen) {
   return picture;
 }
 
-void writeScreenshot(const ScreenServices& screen, const std::string& path) {
+void writeScreenshot(const ScreenServices& screen, const std::string& path, const std::vector<std::string>& inputs) {
   if (!screen.mode().graphics) return;
-  writePng(screenPicture(screen), path);
+  writePng(screenPicture(screen), path, inputs);
 }
 
 }  // namespace tesselor

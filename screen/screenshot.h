@@ -2,6 +2,7 @@
 // The screen as a PNG picture, in its palette's colours.
 
 #include <string>
+#include <vector>
 
 #include "screen/rgb_image.h"
 
@@ -13,8 +14,10 @@ class ScreenServices;
 // component widened to 8 bits as the VGA shows it.
 RgbImage screenPicture(const ScreenServices& screen);
 
-// Writes the graphics screen (or, in text mode, nothing) to `path`. A file
-// that cannot be written raises PngWriteError (screen/png_writer.h).
-void writeScreenshot(const ScreenServices& screen, const std::string& path);
+// Writes the graphics screen (or, in text mode, nothing) to `path`, which
+// must be none of `inputs` (the files the run reads). A file that cannot be
+// written raises PngWriteError (screen/png_writer.h).
+void writeScreenshot(const ScreenServices& screen, const std::string& path,
+                     const std::vector<std::string>& inputs = {});
 
 }  // namespace tesselor

@@ -57,9 +57,10 @@ class IconDirectory {
   // the file as `shownName`, for a file that is there and cannot be opened.
   std::optional<IconFile> open(const std::string& onDisk, const std::string& shownName, std::string& whyMissing);
 
- private:
+  // The path of the directory's file `name`, for the file layer.
   std::string pathOf(const std::string& name) const;
 
+ private:
   FileSystem& files_;
   std::string path_;
   // Each name as ASCII capitals, with the first in byte order of the names

@@ -114,6 +114,7 @@ struct IconSheet {
   long outOfRangeBytes = 0;             // pixel bytes outside 0 to 15
   long blankIcons = 0;                  // icons whose file is missing or too short, drawn in colour 0
   std::vector<std::string> blankFiles;  // each such file once, and why
+  std::vector<std::string> readPaths;   // the icon image files found, as paths (none may become the PNG)
 };
 
 // Reads every icon the records name from the directory and draws it on a
@@ -156,6 +157,7 @@ IconSheet buildIconSheet(const IconIndex& index, IconDirectory& directory, const
         const auto [found, added] = fileOnDisk.try_emplace(*onDisk, files.size());
         if (added) {
           files.push_back(SheetFile{*onDisk, std::move(shown), std::nullopt});
+          sheet.readPaths.push_back(directory.pathOf(*onDisk));
         } else {
           sheet.files.pop_back();
         }
@@ -317,7 +319,11 @@ int runTixview(const std::vector<std::string>& allArguments, FileSystem& files, 
     }
     if (arguments.size() == 2) {
       try {
-        writePng(sheet.image, arguments[1]);
+        // Never over the index or an icon image file: the PNG would take
+        // the place of what it shows.
+        std::vector<std::string> inputs = sheet.readPaths;
+        inputs.push_back(*indexPath);
+        writePng(sheet.image, arguments[1], inputs);
       } catch (const PngWriteError& error) {
         throw ViewError("tixview: " + shownTypedName(error.what()));
       }

@@ -98,6 +98,27 @@ TEST_F(TixviewFiles, PngShowsEveryIconAtItsIndexPositionInTheReferenceColours) {
 
 const std::string kBlankIcons = " icons drawn in colour 0, their icon image files missing or too short: ";
 
+// The PNG never takes the place of what it shows: the index, or an icon
+// image file under the name the index gives it (found whatever its case
+// only when spelled so on disk; here the output names it exactly).
+TEST_F(TixviewFiles, APngOverTheIndexOrAnIconImageFileIsRefusedAndTheFilesKept) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"PIC.TIX", "PIC.TIX"}, {"pic.ico", "pic.ico"}, {"PI1.ico", "PI1.ico"}};
+  const auto before = scratch.read("PIC.TIX");
+  const auto icons = scratch.read("pic.ico");
+  for (const auto& [output, input] : cases) {
+    const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", output}, scratch.path());
+    EXPECT_EQ(result.status, 1) << output;
+    EXPECT_NE(
+        result.errors.find("tixview: " + output + ": is " + input + ", which this run reads; it is not written over"),
+        std::string::npos)
+        << result.errors;
+  }
+  EXPECT_EQ(scratch.read("PIC.TIX"), before);
+  EXPECT_EQ(scratch.read("pic.ico"), icons);
+  EXPECT_EQ(scratch.list(), (std::vector<std::string>{"PI1.ico", "PIC.TIX", "pic.ico"}));
+}
+
 TEST_F(TixviewFiles, AMissingIconFilesIconsAreDrawnInColourZeroAndCounted) {
   std::filesystem::remove(scratch.path() / "PI1.ico");
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "icons.png"}, scratch.path());

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "screen/png_writer.h"
 #include "screen/screen_services.h"
@@ -90,6 +93,8 @@ RgbImage noise() {
   return image;
 }
 
+const std::string kNotRegular = "exists and is not a regular file; it is left as it is";
+
 struct FailureCase {
   const char* name;
   std::string path;  // relative to the scratch directory unless absolute
@@ -112,11 +117,38 @@ TEST_P(PngWriterFailure, NamesTheFileAndWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PngWriterFailure,
-                         ::testing::Values(FailureCase{"DiskFull", "/dev/full", "No space left on device"},
+                         ::testing::Values(FailureCase{"ADevice", "/dev/full", kNotRegular},
                                            FailureCase{"MissingDirectory", "missing/x.png",
                                                        "No such file or directory"},
-                                           FailureCase{"ADirectory", ".", "Is a directory"}),
+                                           FailureCase{"ADirectory", ".", kNotRegular}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Neither a FIFO (opening it would wait for a reader) nor a file the program
+// reads, under whatever name, is written over.
+TEST(PngWriter, AFifoAndTheProgramsOwnInputsAreLeftAsTheyAre) {
+  testing::ScratchDirectory scratch;
+  const std::string fifo = (scratch.path() / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    writePng(noise(), fifo);
+    ADD_FAILURE() << "no error";
+  } catch (const PngWriteError& error) {
+    EXPECT_EQ(std::string(error.what()), fifo + ": " + kNotRegular);
+  }
+  scratch.write("PIC.GIF", std::string("GIF87a"));
+  std::filesystem::create_hard_link(scratch.path() / "PIC.GIF", scratch.path() / "other.png");
+  const std::string input = (scratch.path() / "PIC.GIF").string();
+  for (const std::string name : {"PIC.GIF", "other.png"}) {
+    const std::string path = (scratch.path() / name).string();
+    try {
+      writePng(noise(), path, {input});
+      ADD_FAILURE() << name << ": no error";
+    } catch (const PngWriteError& error) {
+      EXPECT_EQ(std::string(error.what()), path + ": is " + input + ", which this run reads; it is not written over");
+    }
+  }
+  EXPECT_EQ(scratch.read("PIC.GIF"), (std::vector<unsigned char>{'G', 'I', 'F', '8', '7', 'a'}));
+}
 
 // A write that fails half-way (the process may not write files over 1000
 // bytes) leaves no broken picture behind.
