@@ -304,9 +304,16 @@ std::unique_ptr<ByteSink> DiskFileSystem::createForWriting(std::string_view name
   const std::string path = withForwardSlashes(name);
   if (path.empty()) throw NumberedError(errorcode::BadFileName);
   // A symbolic link in the output's place is refused (error 75), never
-  // followed: no output lands outside the current directory.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // followed: no output lands outside the current directory. Nor is
+  // anything but a regular file written into: a FIFO is not waited on (no
+  // reader: ENXIO, 75) and a device is let go once opened.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) raiseSystemError(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw NumberedError(errorcode::PathFileAccessError);
+  }
   return std::make_unique<DiskSink>(fd);
 }
 

@@ -180,7 +180,9 @@ TEST_F(DiskFiles, AReplacedFileIsTheNewOneOnlyAfterClose) {
   EXPECT_EQ(info.st_mode & 07777, 0640u) << "the old file's permissions stay";
 }
 
-TEST_F(DiskFiles, OnlyARegularFileIsReplaced) {
+// Neither a replacement nor an output file is ever written into anything
+// but a regular file, and a FIFO is not waited on.
+TEST_F(DiskFiles, OnlyARegularFileIsReplacedOrWrittenOver) {
   const std::vector<SpecialFileCase> cases = {
       {"a FIFO", [] { ASSERT_EQ(::mkfifo("SPECIAL.GIF", 0644), 0); }},
       {"a directory", [] { std::filesystem::create_directory("SPECIAL.GIF"); }},
@@ -191,13 +193,24 @@ TEST_F(DiskFiles, OnlyARegularFileIsReplaced) {
        }},
   };
   for (const SpecialFileCase& c : cases) {
-    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
-    c.make();
-    const std::vector<std::string> before = scratch_.list();
-    EXPECT_EQ(testing::errorCodeOf([&] { files_.createReplacing("SPECIAL.GIF"); }), errorcode::PathFileAccessError)
-        << c.behaviour;
-    EXPECT_EQ(scratch_.list(), before) << c.behaviour;
+    for (const bool replacing : {true, false}) {
+      for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+      c.make();
+      const std::vector<std::string> before = scratch_.list();
+      EXPECT_EQ(testing::errorCodeOf([&] {
+                  if (replacing) {
+                    files_.createReplacing("SPECIAL.GIF");
+                  } else {
+                    files_.createForWriting("SPECIAL.GIF");
+                  }
+                }),
+                errorcode::PathFileAccessError)
+          << c.behaviour << (replacing ? ", replaced" : ", written over");
+      EXPECT_EQ(scratch_.list(), before) << c.behaviour;
+    }
   }
+  std::ifstream target("target");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "kept");
 }
 
 TEST_F(DiskFiles, OutputGoesOutExactlyAndOverwrites) {
