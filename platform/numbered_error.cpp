@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace tesselor {
@@ -58,5 +60,11 @@ int codeForSystemError(int systemError) {
 }
 
 void raiseSystemError(int systemError) { throw NumberedError(codeForSystemError(systemError)); }
+
+void raiseSystemError(int systemError, std::string_view fileName) {
+  std::string reason = std::strerror(systemError);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  throw NumberedError(codeForSystemError(systemError), std::string(fileName) + ": " + reason);
+}
 
 }  // namespace tesselor

@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace tesselor {
 
@@ -38,14 +40,24 @@ int codeForSystemError(int systemError);
 class NumberedError : public std::exception {
  public:
   explicit NumberedError(int code) : code_(code) {}
+  // `detail` says what failed where the code's message does not, for a line
+  // on standard error ("PIC.ico: not a regular file"); the message shown by
+  // the handler in force stays the code's.
+  NumberedError(int code, std::string detail) : code_(code), detail_(std::move(detail)) {}
   int code() const noexcept { return code_; }
   const char* what() const noexcept override { return messageForCode(code_); }
+  // Empty when the raiser gave none.
+  const std::string& detail() const noexcept { return detail_; }
 
  private:
   int code_;
+  std::string detail_;
 };
 
 // Raises the numbered error for the current errno.
 [[noreturn]] void raiseSystemError(int systemError);
+// The same, with the file it concerns: the detail is "NAME: reason", the
+// reason the system's own (strerror, in lower case).
+[[noreturn]] void raiseSystemError(int systemError, std::string_view fileName);
 
 }  // namespace tesselor
