@@ -3,12 +3,19 @@
 // icon image files it names (plain names in the index's own directory),
 // lays the icons out at their index positions in the reference palette's
 // colours on a sheet that just covers them, and writes them to OUT.png, or
-// without an output name draws them on the terminal. It says what it read.
-// An icon whose icon image file is missing or too short for it is drawn in
-// colour 0, and one line on standard error says how many; every failure (a
-// missing or unreadable index, an unreadable file, a name that is not plain,
-// a sheet too large, memory running out) ends it with one line on standard
-// error and exit status 1 (2 for a wrong command line).
+// without an output name draws them on the terminal. It says what it read,
+// in a line of 80 columns. An icon whose icon image file is missing or too
+// short for it is drawn in colour 0, and one line on standard error says how
+// many; every failure (a missing or unreadable index, an unreadable file, a
+// name that is not plain, a sheet too large, an output it may not write,
+// memory running out) ends it with one line on standard error and exit
+// status 1; a wrong command line (an unknown option among them) gives the
+// usage line and status 2.
+//
+// The run's stages: the command line (command_line.h), the index
+// (index_file.h), where the PNG may go (output_place.h), the icons
+// (icon_sheet_reader.h), what was read (summary_line.h), then the PNG or the
+// terminal (terminal_drawing.h).
 
 #include <cstdio>
 #include <string>

@@ -3,13 +3,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "converter/reference_palette.h"
@@ -92,31 +98,106 @@ TEST_F(TixviewFiles, PngShowsEveryIconAtItsIndexPositionInTheReferenceColours) {
   EXPECT_EQ(png.at(4, 37), kBlack);
   EXPECT_EQ(png.at(4, 38), kMagenta);
   // Named as on disk; the index names them PIC.ico and PI1.ICO.
-  EXPECT_NE(result.output.find("3 icons in 2 icon image files (pic.ico, PI1.ico)"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("2 pixel bytes lie outside 0 to 15"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output,
+            "tixview: PIC.TIX: 60 x 60 pixels, 3 icons in 2 files (pic.ico, PI1.ico)\n"
+            "tixview: 2 pixel bytes outside 0 to 15, drawn as a magenta and black checker\n"
+            "tixview: wrote icons.png\n");
 }
 
 const std::string kBlankIcons = " icons drawn in colour 0, their icon image files missing or too short: ";
 
-// The PNG never takes the place of what it shows: the index, or an icon
-// image file under the name the index gives it (found whatever its case
-// only when spelled so on disk; here the output names it exactly).
-TEST_F(TixviewFiles, APngOverTheIndexOrAnIconImageFileIsRefusedAndTheFilesKept) {
-  const std::vector<std::pair<std::string, std::string>> cases{
-      {"PIC.TIX", "PIC.TIX"}, {"pic.ico", "pic.ico"}, {"PI1.ico", "PI1.ico"}};
-  const auto before = scratch.read("PIC.TIX");
-  const auto icons = scratch.read("pic.ico");
-  for (const auto& [output, input] : cases) {
-    const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", output}, scratch.path());
-    EXPECT_EQ(result.status, 1) << output;
-    EXPECT_NE(
-        result.errors.find("tixview: " + output + ": is " + input + ", which this run reads; it is not written over"),
-        std::string::npos)
-        << result.errors;
+// Every file of a directory (its name, then its bytes or, for a symbolic
+// link, where it points), links not followed.
+std::map<std::string, std::string> contentsOf(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    const std::string name = std::filesystem::relative(entry.path(), directory).string();
+    if (entry.is_symlink()) {
+      contents[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      std::ifstream file(entry.path(), std::ios::binary);
+      contents[name] = std::string(std::istreambuf_iterator<char>(file), {});
+    } else {
+      contents[name] = "(directory)";
+    }
   }
-  EXPECT_EQ(scratch.read("PIC.TIX"), before);
-  EXPECT_EQ(scratch.read("pic.ico"), icons);
-  EXPECT_EQ(scratch.list(), (std::vector<std::string>{"PI1.ico", "PIC.TIX", "pic.ico"}));
+  return contents;
+}
+
+// An output the PNG may not take, and the one line that says so.
+struct RefusedOutput {
+  const char* name;
+  std::string output;
+  std::string error;
+};
+void PrintTo(const RefusedOutput& value, std::ostream* out) { *out << value.name; }
+
+const std::string kNotWritten = " (case aside); it is not written\n";
+const std::string kLeftAsItIs = ": exists and is not a regular file; it is left as it is\n";
+
+// The index PIC.TIX names PIC.ico and PI1.ICO; on disk are pic.ico and
+// PI1.ico. Names differing only in case find one file, so each of these
+// would be read, by a later run, as the index or an icon image file it
+// lists: whether such a file is on disk now or not.
+const RefusedOutput kRefusedOutputs[] = {
+    {"TheIndex", "PIC.TIX", "tixview: PIC.TIX: is named as the index PIC.TIX" + kNotWritten},
+    {"TheIndexInOtherCase", "pic.tix", "tixview: pic.tix: is named as the index PIC.TIX" + kNotWritten},
+    {"AnIconImageFileAsOnDisk", "pic.ico",
+     "tixview: pic.ico: is named as PIC.ico, an icon image file of PIC.TIX" + kNotWritten},
+    {"AnIconImageFileAsTheIndexNamesIt", "PI1.ICO",
+     "tixview: PI1.ICO: is named as PI1.ICO, an icon image file of PIC.TIX" + kNotWritten},
+    {"AnIconImageFileThroughDotSlash", "./pi1.ico",
+     "tixview: ./pi1.ico: is named as PI1.ICO, an icon image file of PIC.TIX" + kNotWritten},
+    {"AnIconImageFileThroughASubdirectoryAndBack", "sub/../Pic.Ico",
+     "tixview: sub/../Pic.Ico: is named as PIC.ico, an icon image file of PIC.TIX" + kNotWritten},
+    // Another name for a file the run reads.
+    {"AHardLinkToAnIconImageFile", "hard.png",
+     "tixview: hard.png: is PI1.ico, which this run reads; it is not written over\n"},
+    // A symbolic link is left as it is, and what it points to too.
+    {"ASymbolicLinkToAFile", "link.png", "tixview: link.png" + kLeftAsItIs},
+    {"ASymbolicLinkToNothing", "dangling.png", "tixview: dangling.png" + kLeftAsItIs},
+    {"ASymbolicLinkOutOfTheDirectory", "out.png", "tixview: out.png" + kLeftAsItIs},
+};
+
+class TixviewRefusedOutput : public TixviewFiles, public ::testing::WithParamInterface<RefusedOutput> {};
+
+TEST_P(TixviewRefusedOutput, IsRefusedWithStatusOneAndNothingWritten) {
+  std::filesystem::create_directory(scratch.path() / "sub");
+  scratch.write("keep.png", "an older picture");
+  std::filesystem::create_hard_link(scratch.path() / "PI1.ico", scratch.path() / "hard.png");
+  std::filesystem::create_symlink("keep.png", scratch.path() / "link.png");
+  std::filesystem::create_symlink("made.png", scratch.path() / "dangling.png");
+  std::filesystem::create_symlink("../elsewhere.png", scratch.path() / "out.png");
+  const auto before = contentsOf(scratch.path());
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", GetParam().output}, scratch.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, GetParam().error);
+  EXPECT_EQ(result.output.find("wrote"), std::string::npos) << result.output;
+  EXPECT_EQ(contentsOf(scratch.path()), before);
+  EXPECT_FALSE(std::filesystem::exists(scratch.path().parent_path() / "elsewhere.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TixviewRefusedOutput, ::testing::ValuesIn(kRefusedOutputs),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The rule is about names in the index's own directory: elsewhere the same
+// names are free.
+TEST_F(TixviewFiles, AnIconImageFilesNameInAnotherDirectoryIsWritten) {
+  std::filesystem::create_directory(scratch.path() / "sub");
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "sub/PI1.ICO"}, scratch.path());
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(testing::readPng(scratch.path() / "sub" / "PI1.ICO").width, 60);
+  // And an index in a subdirectory reserves its names there, not here.
+  std::filesystem::create_directory(scratch.path() / "in");
+  std::filesystem::copy(scratch.path() / "PIC.TIX", scratch.path() / "in" / "PIC.TIX");
+  std::filesystem::copy(scratch.path() / "pic.ico", scratch.path() / "in" / "pic.ico");
+  const auto here = testing::runProgram(TIXVIEW_BINARY, {"in/PIC.TIX", "PI1.ICO"}, scratch.path());
+  EXPECT_EQ(here.status, 0) << here.errors;
+  EXPECT_EQ(testing::readPng(scratch.path() / "PI1.ICO").width, 60);
+  const auto there = testing::runProgram(TIXVIEW_BINARY, {"in/PIC.TIX", "in/PI1.ICO"}, scratch.path());
+  EXPECT_EQ(there.status, 1);
+  EXPECT_EQ(there.errors, "tixview: in/PI1.ICO: is named as PI1.ICO, an icon image file of in/PIC.TIX" + kNotWritten);
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "in" / "PI1.ICO"));
 }
 
 TEST_F(TixviewFiles, AMissingIconFilesIconsAreDrawnInColourZeroAndCounted) {
@@ -140,7 +221,7 @@ TEST_F(TixviewFiles, AMissingIconFileIsToldTheSameWayWhenTheIconsAreDrawnOnTheTe
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX"}, scratch.path(), "", {"TESSELOR_PIXELS=none"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.errors, "tixview: warning: 1 of 3" + kBlankIcons + "PI1.ICO no such file\n");
-  EXPECT_NE(result.output.find("3 icons in 2 icon image files (pic.ico, PI1.ICO)"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("3 icons in 2 files (pic.ico, PI1.ICO)"), std::string::npos) << result.output;
 }
 
 TEST_F(TixviewFiles, AShortIconFilesMissingIconIsDrawnInColourZeroAndCounted) {
@@ -247,7 +328,8 @@ TEST(Tixview, ShowsTheIconsOfARealConversion) {
   ASSERT_EQ(result.status, 0) << result.errors;
   const std::vector<Record> records = readRecords(scratch.read("PIC.TIX"));
   ASSERT_EQ(records.size(), 70u) << "10 icons a row, 7 rows";
-  EXPECT_NE(result.output.find("70 icons in 2 icon image files (PIC.ico, PI1.ico)"), std::string::npos)
+  EXPECT_NE(result.output.find("tixview: PIC.TIX: 300 x 210 pixels, 70 icons in 2 files (PIC.ico, PI1.ico)\n"),
+            std::string::npos)
       << result.output;
   const testing::PngPicture png = testing::readPng(scratch.path() / "icons.png");
   ASSERT_EQ(png.width, 300);
@@ -458,7 +540,7 @@ TEST(Tixview, SaysWhereASheetThatDoesNotStartAtTheCornerLies) {
   scratch.write("X.TIX", indexOf({indexRecord(100, 40, 1, "PIC.ico"), indexRecord(160, 40, 2, "PIC.ico")}));
   const auto result = testing::runProgram(TIXVIEW_BINARY, {"X.TIX", "x.png"}, scratch.path());
   ASSERT_EQ(result.status, 0) << result.errors;
-  EXPECT_NE(result.output.find("2 icons in 1 icon image file (PIC.ico), 90 x 30 pixels from (100, 40)"),
+  EXPECT_NE(result.output.find("tixview: X.TIX: 90 x 30 pixels from (100, 40), 2 icons in 1 file (PIC.ico)\n"),
             std::string::npos)
       << result.output;
   const testing::PngPicture png = testing::readPng(scratch.path() / "x.png");
@@ -466,6 +548,211 @@ TEST(Tixview, SaysWhereASheetThatDoesNotStartAtTheCornerLies) {
   EXPECT_EQ(png.at(0, 0), referenceRgb(5));
   EXPECT_EQ(png.at(45, 15), kBlack) << "between the icons";
   EXPECT_EQ(png.at(60, 0), referenceRgb(9));
+}
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+const std::string kUsageLine = "usage: tixview [--size WxH] INDEX.TIX [OUT.png]\n";
+
+struct WrongCommandLine {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string errors;  // exactly, the usage line last
+};
+void PrintTo(const WrongCommandLine& value, std::ostream* out) { *out << value.name; }
+
+const WrongCommandLine kWrongCommandLines[] = {
+    {"AnUnknownLongOption", {"--bogus", "PIC.TIX"}, "tixview: unknown option --bogus\n" + kUsageLine},
+    {"AnUnknownShortOptionAfterTheNames", {"PIC.TIX", "x.png", "-x"}, "tixview: unknown option -x\n" + kUsageLine},
+    {"AnUnknownOptionAlone", {"--bogus"}, "tixview: unknown option --bogus\n" + kUsageLine},
+    {"ASizeWithoutItsX",
+     {"--size", "10", "PIC.TIX"},
+     "tixview: --size takes WxH in terminal cells (as 80x24, 80x or x24), not \"10\"\n" + kUsageLine},
+    {"AJoinedSizeWithoutItsX",
+     {"--size=10", "PIC.TIX"},
+     "tixview: --size takes WxH in terminal cells (as 80x24, 80x or x24), not \"10\"\n" + kUsageLine},
+    {"ASizeWithoutAValue",
+     {"PIC.TIX", "--size"},
+     "tixview: --size takes WxH in terminal cells (as 80x24, 80x or x24), not \"\"\n" + kUsageLine},
+    {"HelpWithAName", {"--help", "PIC.TIX"}, "tixview: --help stands alone\n" + kUsageLine},
+    {"VersionWithAName", {"PIC.TIX", "--version"}, "tixview: --version stands alone\n" + kUsageLine},
+    {"ThreeNames", {"PIC.TIX", "a.png", "b.png"}, kUsageLine},
+    {"NoNameAfterTheEndOfOptions", {"--"}, kUsageLine},
+};
+
+class TixviewCommandLine : public TixviewFiles, public ::testing::WithParamInterface<WrongCommandLine> {};
+
+TEST_P(TixviewCommandLine, IsRefusedWithStatusTwoAndTheUsageLineWritingNothing) {
+  const auto before = scratch.list();
+  const auto result = testing::runProgram(TIXVIEW_BINARY, GetParam().arguments, scratch.path());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, GetParam().errors);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(scratch.list(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrong, TixviewCommandLine, ::testing::ValuesIn(kWrongCommandLines),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(TixviewFiles, AfterTheEndOfOptionsANameMayStartWithADash) {
+  std::filesystem::copy(scratch.path() / "PIC.TIX", scratch.path() / "-P.TIX");
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"--", "-P.TIX", "-o.png"}, scratch.path());
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(testing::readPng(scratch.path() / "-o.png").width, 60);
+  // "-" alone is a name too.
+  std::filesystem::rename(scratch.path() / "-P.TIX", scratch.path() / "-");
+  EXPECT_EQ(testing::runProgram(TIXVIEW_BINARY, {"-", "dash.png"}, scratch.path()).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "dash.png"));
+}
+
+TEST(Tixview, HelpAndItsShortFormTellEveryOptionWithin80Columns) {
+  testing::ScratchDirectory scratch;
+  const auto help = testing::runProgram(TIXVIEW_BINARY, {"--help"}, scratch.path());
+  const auto shortHelp = testing::runProgram(TIXVIEW_BINARY, {"-h"}, scratch.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.errors, "");
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.output, help.output);
+  EXPECT_TRUE(help.output.starts_with(kUsageLine)) << help.output;
+  for (const char* option : {"--size WxH", "-h, --help", "--version", "--  "}) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  }
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < help.output.size(); ++lines) {
+    const std::size_t end = help.output.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "every line ends";
+    EXPECT_LE(end - at, 80u) << help.output.substr(at, end - at);
+    at = end + 1;
+  }
+  EXPECT_GT(lines, 3u);
+}
+
+// ---------------------------------------------------------------------------
+// The line that says what was read fits 80 columns: the list of files gives
+// way, never a name.
+
+struct SummaryCase {
+  const char* name;
+  std::vector<std::string> files;  // one icon each, in a row, as the index names them
+  std::string line;                // counted by hand, one column a character
+};
+void PrintTo(const SummaryCase& value, std::ostream* out) { *out << value.name; }
+
+const SummaryCase kSummaries[] = {
+    {"OneFile", {"PIC.ico"}, "tixview: X.TIX: 30 x 30 pixels, 1 icon in 1 file (PIC.ico)"},
+    // 71 columns: all four names fit.
+    {"FourShortNamesAllFit",
+     {"A.ico", "B.ico", "C.ico", "D.ico"},
+     "tixview: X.TIX: 120 x 30 pixels, 4 icons in 4 files (A.ico, B.ico, C.ico, D.ico)"},
+    // All eight would take 108 columns; two before the gap take 76, three 83.
+    {"EightNamesKeepTwoBeforeTheGap",
+     {"A.ico", "B.ico", "C.ico", "D.ico", "E.ico", "F.ico", "G.ico", "H.ico"},
+     "tixview: X.TIX: 240 x 30 pixels, 8 icons in 8 files (A.ico, B.ico, \u2026, H.ico)"},
+    // Both names take 95 columns, the first and the gap 76.
+    {"TwoLongNamesKeepTheFirst",
+     {"ABCDEFGHIJKLMNOP.ico", "QRSTUVWXYZABCDEF.ico"},
+     "tixview: X.TIX: 60 x 30 pixels, 2 icons in 2 files (ABCDEFGHIJKLMNOP.ico, \u2026)"},
+    {"OneLongNameIsShownWhole",
+     {std::string(90, 'N') + ".ico"},
+     "tixview: X.TIX: 30 x 30 pixels, 1 icon in 1 file (" + std::string(90, 'N') + ".ico)"},
+    // Bytes 130, 129 and 131 show as the characters é, ü and â, two bytes
+    // each in UTF-8 but one column: the line is 78 columns (87 bytes).
+    {"ColumnsNotBytesAreCounted",
+     {"\x82\x82\x82.ico", "\x82\x82\x81.ico", "\x82\x82\x83.ico"},
+     "tixview: X.TIX: 90 x 30 pixels, 3 icons in 3 files (\u00e9\u00e9\u00e9.ico, \u00e9\u00e9\u00fc.ico, "
+     "\u00e9\u00e9\u00e2.ico)"},
+};
+
+class TixviewSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(TixviewSummary, FitsEightyColumnsByShorteningTheListOfFiles) {
+  testing::ScratchDirectory scratch;
+  std::vector<Bytes> records;
+  for (std::size_t k = 0; k < GetParam().files.size(); ++k) {
+    records.push_back(indexRecord(30 * static_cast<int>(k), 0, 1, GetParam().files[k]));
+  }
+  scratch.write("X.TIX", indexOf(records));
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"X.TIX", "x.png"}, scratch.path());
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.output, GetParam().line + "\ntixview: wrote x.png\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TixviewSummary, ::testing::ValuesIn(kSummaries),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The icons of a converter's run in mode 12 with the default scan area: 21
+// icons a row, 11 rows, 60 to a file, the files named PIC.ico, then PI1.ICO
+// to PI3.ICO (on disk PI1.ico to PI3.ico). Every pixel value 15, but icon 1
+// holds one byte 16; PI3.ico holds 50 icons, not the 51 the index lists.
+void writeDefaultScanAreaIcons(const testing::ScratchDirectory& scratch) {
+  std::vector<Bytes> records;
+  std::vector<Bytes> files(4, Bytes(900, 0));
+  for (int k = 0; k < 231; ++k) {
+    const int file = k / 60;
+    const std::string name = file == 0 ? "PIC.ico" : "PI" + std::to_string(file) + ".ICO";
+    records.push_back(indexRecord(30 * (k % 21), 30 * (k / 21), k % 60 + 1, name));
+    if (k < 230) files[static_cast<std::size_t>(file)].insert(files[static_cast<std::size_t>(file)].end(), 900, 15);
+  }
+  files[0][900] = 16;
+  scratch.write("PIC.TIX", indexOf(records));
+  scratch.write("PIC.ico", files[0]);
+  scratch.write("PI1.ico", files[1]);
+  scratch.write("PI2.ico", files[2]);
+  scratch.write("PI3.ico", files[3]);
+}
+
+// 78 columns; the four names would take 95, three 89.
+const std::string kDefaultScanAreaLine =
+    "tixview: PIC.TIX: 630 x 330 pixels, 231 icons in 4 files (PIC.ico, \u2026, PI3.ico)";
+
+// Runs tixview in a tmux window of 80 x 24 of its own (its own server) and
+// returns what the window shows once it has ended.
+std::vector<std::string> shownOn80x24(const testing::ScratchDirectory& scratch, const std::string& arguments) {
+  const std::string socket = "tixview-test-" + std::to_string(::getpid());
+  const auto tmux = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {"-L", socket, "-f", "/dev/null"});
+    return testing::runProgram("/usr/bin/tmux", words, scratch.path(), "", {}, 20);
+  };
+  // One line after the drawing, as a shell's prompt takes.
+  tmux({"new-session", "-d", "-s", "run", "-x", "80", "-y", "24", "bash", "--norc", "--noprofile", "-c",
+        "NO_COLOR=1 TESSELOR_PIXELS=none '" + std::string(TIXVIEW_BINARY) + "' " + arguments +
+            "; printf 'status=%s' $?; sleep 600"});
+  std::string seen;
+  for (int tries = 0; tries < 200 && seen.find("status=") == std::string::npos; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    seen = tmux({"capture-pane", "-p", "-t", "run"}).output;
+  }
+  tmux({"kill-server"});
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < seen.size();) {
+    const std::size_t end = std::min(seen.find('\n', at), seen.size());
+    rows.push_back(seen.substr(at, end - at));
+    at = end + 1;
+  }
+  return rows;
+}
+
+TEST(Tixview, TheLinesSaidStayOnAn80By24TerminalAboveTheSheet) {
+  testing::ScratchDirectory scratch;
+  writeDefaultScanAreaIcons(scratch);
+  const std::vector<std::string> rows = shownOn80x24(scratch, "PIC.TIX");
+  std::string shown;
+  for (const std::string& row : rows) shown += row + "\n";
+  ASSERT_GE(rows.size(), 5u) << shown;
+  EXPECT_EQ(rows[0], kDefaultScanAreaLine) << shown;
+  EXPECT_EQ(rows[1], "tixview: 1 pixel byte outside 0 to 15, drawn as a magenta and black checker") << shown;
+  // The sheet below them, as tall as the window leaves room for (the
+  // warning takes two rows, the prompt one), then the warning and the prompt.
+  const auto warning = std::find_if(rows.begin(), rows.end(),
+                                    [](const std::string& row) { return row.starts_with("tixview: warning: "); });
+  ASSERT_NE(warning, rows.end()) << shown;
+  EXPECT_EQ(warning - rows.begin(), 2 + 19) << shown;
+  for (auto row = rows.begin() + 2; row != warning; ++row) {
+    EXPECT_NE(row->find("\u2588"), std::string::npos) << "a row of the sheet: " << shown;
+  }
+  EXPECT_EQ(rows.back(), "status=0") << shown;
+  EXPECT_LE(rows.size(), 24u);
 }
 
 }  // namespace
