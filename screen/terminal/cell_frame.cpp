@@ -21,6 +21,20 @@ void appendCodePoint(std::string& out, char32_t codePoint) {
   }
 }
 
+int terminalColourNumber(std::uint32_t rgb, ColourDepth depth, const XtermIndices* indices) {
+  switch (depth) {
+    case ColourDepth::Indexed256:
+      if (indices != nullptr) {
+        if (const auto found = indices->find(rgb); found != indices->end()) return found->second;
+      }
+      return nearestXtermColour(rgb);
+    case ColourDepth::Basic16: return nearestBasicColour(rgb);
+    case ColourDepth::None:
+    case ColourDepth::TrueColour: return -1;
+  }
+  return -1;
+}
+
 void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth,
                   const XtermIndices* indices) {
   switch (depth) {
@@ -36,16 +50,15 @@ void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDe
       return;
     case ColourDepth::Indexed256:
       out += background ? "\x1b[48;5;" : "\x1b[38;5;";
-      if (indices != nullptr) {
-        if (const auto found = indices->find(rgb); found != indices->end()) {
-          out += std::to_string(found->second);
-          out += 'm';
-          return;
-        }
-      }
-      out += std::to_string(nearestXtermColour(rgb));
+      out += std::to_string(terminalColourNumber(rgb, depth, indices));
       out += 'm';
       return;
+    case ColourDepth::Basic16: {
+      const int number = terminalColourNumber(rgb, depth, indices);
+      const int code = (background ? 40 : 30) + (number < 8 ? number : 60 + number - 8);
+      out += "\x1b[" + std::to_string(code) + 'm';
+      return;
+    }
   }
 }
 

@@ -60,6 +60,7 @@ std::string chafaPicture(const RgbImage& image, const ChafaTarget& target) {
   switch (target.colours) {
     case ColourDepth::TrueColour: chafa->canvasConfigSetCanvasMode(config, CHAFA_CANVAS_MODE_TRUECOLOR); break;
     case ColourDepth::Indexed256: chafa->canvasConfigSetCanvasMode(config, CHAFA_CANVAS_MODE_INDEXED_240); break;
+    case ColourDepth::Basic16: chafa->canvasConfigSetCanvasMode(config, CHAFA_CANVAS_MODE_INDEXED_16); break;
     case ColourDepth::None: chafa->canvasConfigSetCanvasMode(config, CHAFA_CANVAS_MODE_FGBG); break;
   }
   ChafaTermInfo* info = chafa->termDbGetFallbackInfo(chafa->termDbGetDefault());

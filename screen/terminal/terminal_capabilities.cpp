@@ -131,7 +131,8 @@ int nearestXtermColour(std::uint32_t rgb) {
   return nearest->second;
 }
 
-std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours, std::size_t keptApart) {
+std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours, std::size_t keptApart,
+                                      std::size_t nearestAnyway) {
   constexpr std::size_t kChoices = 6;
   std::vector<int> chosen(colours.size());
   std::vector<bool> taken(256, false);
@@ -141,6 +142,11 @@ std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours,
     while (same < i && colours[same] != colour) ++same;
     if (same < i) {
       chosen[i] = chosen[same];
+      continue;
+    }
+    if (i >= keptApart && i < keptApart + nearestAnyway) {
+      chosen[i] = nearestXtermColour(colour);
+      taken[static_cast<std::size_t>(chosen[i])] = true;
       continue;
     }
     auto byDistance = xtermIndicesByDistance(colour);
@@ -158,6 +164,34 @@ std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours,
     chosen[i] = pick;
   }
   return chosen;
+}
+
+namespace {
+
+// The VGA values of the ANSI colours, in ANSI's order.
+constexpr std::array<std::uint32_t, 16> kBasicColours{
+    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
+};
+
+}  // namespace
+
+std::uint32_t basicColour(int index) { return kBasicColours[static_cast<std::size_t>(index & 15)]; }
+
+int nearestBasicColour(std::uint32_t rgb) {
+  static const std::array<Oklab, 16> basic = [] {
+    std::array<Oklab, 16> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = oklabOf(kBasicColours[i]);
+    return all;
+  }();
+  const Oklab colour = oklabOf(rgb);
+  int nearest = 0;
+  for (int i = 1; i < 16; ++i) {
+    if (squaredDistance(colour, basic[static_cast<std::size_t>(i)]) <
+        squaredDistance(colour, basic[static_cast<std::size_t>(nearest)]))
+      nearest = i;
+  }
+  return nearest;
 }
 
 }  // namespace tesselor

@@ -13,7 +13,8 @@
 
 namespace tesselor {
 
-enum class ColourDepth { None, Indexed256, TrueColour };
+// Basic16: the 16 ANSI colours (SGR 30-37, 90-97 and 40-47, 100-107).
+enum class ColourDepth { None, Basic16, Indexed256, TrueColour };
 enum class PixelProtocol { None, Sixel, Kitty };
 
 struct TerminalCapabilities {
@@ -40,12 +41,25 @@ int nearestXtermColour(std::uint32_t rgb);
 // colours that differ stay different where the 240 colours of the cube and
 // the greys allow, each in turn (earlier colours come first) taking by the
 // Oklab distance: the first `keptApart` colours, the nearest index that no
-// earlier, different colour took (so that they never share one); the rest,
-// the nearest of their few nearest indices that no earlier, different colour
-// took (the nearest when all are taken). Equal colours get equal indices.
-std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours, std::size_t keptApart = 0);
+// earlier, different colour took (so that they never share one); the next
+// `nearestAnyway` colours, their nearest index whoever took it (a colour
+// shown as near to its own as the terminal can); the rest, the nearest of
+// their few nearest indices that no earlier, different colour took (the
+// nearest when all are taken). Equal colours get equal indices.
+std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours, std::size_t keptApart = 0,
+                                      std::size_t nearestAnyway = 0);
 
 // The RGB colour (0xRRGGBB) of an xterm colour index 16 to 255.
 std::uint32_t xtermColour(int index);
+
+// The ANSI colour 0 to 15 (0 to 7 the normal ones in ANSI's order, black,
+// red, green, yellow, blue, magenta, cyan, white; 8 to 15 their bright forms)
+// that looks nearest to an RGB colour by the Oklab distance, the ANSI
+// colours taken at their standard VGA values (0xAA and 0x55 levels, the
+// yellow a brown).
+int nearestBasicColour(std::uint32_t rgb);
+
+// The standard VGA value (0xRRGGBB) of an ANSI colour 0 to 15.
+std::uint32_t basicColour(int index);
 
 }  // namespace tesselor

@@ -297,7 +297,9 @@ std::vector<std::string> fieldsOf(const std::vector<std::string>& lines) {
 TEST(MatcherStatus, SaysHowToLeaveAndKeepsEveryFieldWholeAtEverySize) {
   MatcherRig rig(6, 4, 0x000008, 0x3F3F3F);
   const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 4, 255);
-  const std::vector<std::string> notes{"< > change", "ENTER takes it", "Ctrl-C quits", "nearest: reference entry "};
+  // The last field names the terminal's colour depth.
+  const std::vector<std::string> notes{"< > change", "ENTER takes it", "Ctrl-C quits", "nearest: reference entry ",
+                                       "no colours: compare the components"};
   struct Size {
     int columns, rows;
     std::size_t fields;  // the fields that find room, the first ones
@@ -400,8 +402,14 @@ TEST_P(ComparisonFrame, ShowsTwoLabelledSwatchesThatGrowWithTheWindow) {
     return text;
   };
   ASSERT_GT(shown.top, 0);
-  EXPECT_NE(labelAbove(shown).find("7 of 16"), std::string::npos) << labelAbove(shown);
-  EXPECT_NE(labelAbove(proposed).find("entry 3"), std::string::npos) << labelAbove(proposed);
+  // The components always (a user without colours matches by them), the
+  // words where the swatch is wide enough for them.
+  EXPECT_NE(labelAbove(shown).find("(6,18,51)"), std::string::npos) << labelAbove(shown);
+  EXPECT_NE(labelAbove(proposed).find("(5,42,5)"), std::string::npos) << labelAbove(proposed);
+  if (shown.width() >= static_cast<int>(std::string("7 of 16 (6,18,51)").size())) {
+    EXPECT_NE(labelAbove(shown).find("7 of 16"), std::string::npos) << labelAbove(shown);
+    EXPECT_NE(labelAbove(proposed).find("entry 3"), std::string::npos) << labelAbove(proposed);
+  }
   // The text above, in whole words; the status at the bottom.
   for (int row = 0; row < shown.top - 1; ++row) EXPECT_TRUE(wholeWordsOnly(rowText(frame, row))) << rowText(frame, row);
   EXPECT_NE(rowText(frame, frame.rows() - 1).find("status line"), std::string::npos);
