@@ -1,5 +1,7 @@
 #include "screen/terminal/terminal_capabilities.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include "screen/perceptual_colour.h"
 #include "screen/terminal/chafa_library.h"
+#include "screen/terminal/terminfo_colours.h"
 
 namespace tesselor {
 namespace {
@@ -14,7 +17,7 @@ namespace {
 // The levels of xterm's 6 x 6 x 6 colour cube.
 constexpr std::array<int, 6> kCubeLevels{0, 95, 135, 175, 215, 255};
 
-PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(const std::string&)>& lookup) {
+PixelProtocol protocolFromChafa(const EnvironmentLookup& lookup) {
   // libchafa's database knows which terminals speak sixel or kitty; it reads
   // the terminal's variables only. Without libchafa nothing draws pixels.
 #if !TESSELOR_HAVE_CHAFA
@@ -43,24 +46,34 @@ PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(c
 #endif
 }
 
+ColourDepth colourDepthFrom(const EnvironmentLookup& lookup, const TerminfoColours& terminfoColours) {
+  const auto noColour = lookup("NO_COLOR");
+  if (noColour && !noColour->empty()) return ColourDepth::None;
+  if (const auto wanted = lookup("TESSELOR_COLOR")) {
+    if (*wanted == "24bit") return ColourDepth::TrueColour;
+    if (*wanted == "256") return ColourDepth::Indexed256;
+    if (*wanted == "16") return ColourDepth::Basic16;
+    if (*wanted == "none") return ColourDepth::None;
+  }
+  const auto colourTerm = lookup("COLORTERM");
+  if (colourTerm && (*colourTerm == "truecolor" || *colourTerm == "24bit")) return ColourDepth::TrueColour;
+  const auto term = lookup("TERM");
+  const std::optional<int> colours = term && terminfoColours ? terminfoColours(*term) : std::nullopt;
+  // A terminal its description does not tell about: xterm's 256, which
+  // nearly every terminal of today has.
+  if (!colours || *colours >= 256) return ColourDepth::Indexed256;
+  return *colours >= 8 ? ColourDepth::Basic16 : ColourDepth::None;
+}
+
 }  // namespace
 
-TerminalCapabilities detectTerminalCapabilities(
-    const std::function<std::optional<std::string>(const std::string&)>& lookup) {
+TerminalCapabilities detectTerminalCapabilities(const EnvironmentLookup& lookup,
+                                                const TerminfoColours& terminfoColours) {
   TerminalCapabilities capabilities;
   const auto preview = lookup("TESSELOR_PREVIEW");
   capabilities.preview = !preview || *preview != "none";
-  const auto noColour = lookup("NO_COLOR");
-  if (noColour && !noColour->empty()) {
-    capabilities.colours = ColourDepth::None;
-    return capabilities;
-  }
-  const auto colourTerm = lookup("COLORTERM");
-  const auto wantedColours = lookup("TESSELOR_COLOR");
-  if ((colourTerm && (*colourTerm == "truecolor" || *colourTerm == "24bit")) ||
-      (wantedColours && *wantedColours == "24bit")) {
-    capabilities.colours = ColourDepth::TrueColour;
-  }
+  capabilities.colours = colourDepthFrom(lookup, terminfoColours);
+  if (capabilities.colours == ColourDepth::None) return capabilities;
   const auto wanted = lookup("TESSELOR_PIXELS");
   if (wanted && *wanted == "sixel") {
     capabilities.pixels = PixelProtocol::Sixel;
@@ -73,11 +86,13 @@ TerminalCapabilities detectTerminalCapabilities(
 }
 
 TerminalCapabilities detectTerminalCapabilities() {
-  return detectTerminalCapabilities([](const std::string& name) -> std::optional<std::string> {
+  const auto lookup = [](const std::string& name) -> std::optional<std::string> {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
     return std::string(value);
-  });
+  };
+  if (::isatty(STDOUT_FILENO) == 0) return detectTerminalCapabilities(lookup);
+  return detectTerminalCapabilities(lookup, terminfoColourCount);
 }
 
 std::uint32_t xtermColour(int index) {

@@ -1,8 +1,10 @@
 #pragma once
-// What the terminal on standard output can show, read from the environment:
-// how many colours (none when NO_COLOR is set, 24-bit when COLORTERM says
-// truecolor or 24bit or TESSELOR_COLOR says 24bit, else the 256 of xterm),
-// and whether it draws pixels through a graphics protocol (sixel or kitty).
+// What the terminal on standard output can show, read from the environment
+// and the terminal's own description: how many colours (none when NO_COLOR
+// is set; else as TESSELOR_COLOR says, 24bit, 256, 16 or none; else 24-bit
+// when COLORTERM says truecolor or 24bit; else as many as the terminfo entry
+// of TERM has, 256, 16 for 8 or 16, none for fewer; else xterm's 256), and
+// whether it draws pixels through a graphics protocol (sixel or kitty).
 
 #include <cstddef>
 #include <cstdint>
@@ -23,13 +25,20 @@ struct TerminalCapabilities {
   bool preview = true;  // a preview of the icons at a run's end (TESSELOR_PREVIEW=none: none)
 };
 
-// `lookup` returns an environment variable's value, nothing when unset.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string&)>;
+// The colour count of a terminal's terminfo entry, by its TERM (-1 for none;
+// nothing when the entry or the library is not found).
+using TerminfoColours = std::function<std::optional<int>(const std::string&)>;
+
+// `lookup` returns an environment variable's value, nothing when unset;
+// `terminfoColours` tells a TERM's colours (left out: not known).
 // TESSELOR_PIXELS=sixel, kitty or none overrides the pixel protocol found in
 // libchafa's terminal database. NO_COLOR turns the pixel protocol off too.
-TerminalCapabilities detectTerminalCapabilities(
-    const std::function<std::optional<std::string>(const std::string&)>& lookup);
+TerminalCapabilities detectTerminalCapabilities(const EnvironmentLookup& lookup,
+                                                const TerminfoColours& terminfoColours = {});
 
-// The same, from this process's environment.
+// The same, from this process's environment; the terminfo entry is read
+// (libtinfo loaded) only when standard output is a terminal.
 TerminalCapabilities detectTerminalCapabilities();
 
 // The xterm 256-colour index that looks nearest to an RGB colour (0xRRGGBB)

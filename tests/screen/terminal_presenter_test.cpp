@@ -32,8 +32,10 @@
 #include "screen/screen_services.h"
 #include "screen/standard_palettes.h"
 #include "screen/terminal/cell_frame.h"
+#include "screen/terminal/chafa_picture.h"
 #include "screen/terminal/line_editor.h"
 #include "screen/typed_ahead_keys.h"
+#include "support/sgr_codes.h"
 #include "support/utf8.h"
 
 namespace tesselor {
@@ -149,7 +151,8 @@ class TerminalModel {
     } else if (parameters.rfind("38;", 0) == 0 || (parameters.size() == 2 && parameters[0] == '3') ||
                (parameters.size() == 2 && parameters[0] == '9')) {
       foreground_ = parameters;
-    } else if (parameters.rfind("48;", 0) == 0) {
+    } else if (parameters.rfind("48;", 0) == 0 || (parameters.size() == 2 && parameters[0] == '4') ||
+               (parameters.size() == 3 && parameters.rfind("10", 0) == 0)) {
       background_ = parameters;
     } else {
       unknownSgr.push_back(parameters);
@@ -679,6 +682,64 @@ TEST(TerminalPresenter, In256ColoursAPictureColourTakesItsNearestAndTheLabelsSay
   EXPECT_EQ(swatches.proposed, "48;5;22");
   EXPECT_NE(swatches.pictureLabel.find("(5,18,6), shown alike here"), std::string::npos) << swatches.pictureLabel;
   EXPECT_NE(swatches.proposedLabel.find("(5,18,5), shown alike here"), std::string::npos) << swatches.proposedLabel;
+}
+
+TEST(TerminalPresenter, SixteenColoursSendOnlyTheSixteenColourCodesEverywhere) {
+  // As on the Linux console (its terminfo entry has 8 colours): text mode,
+  // the colour matcher, a picture, and the preview at the end.
+  Rig rig({ColourDepth::Basic16, PixelProtocol::None});
+  rig.screen.setTextColour(12);
+  rig.screen.printText("warning", LineEnd::Yes);
+  rig.screen.setDisplayMode(13);
+  rig.screen.loadPalette(picturePalette());
+  drawMatcherScreen(rig.screen, 6, 2);
+  rig.presenter.coloursCompared(rig.screen, colourMatchComparison(rig.screen, 6, 16, 2, 255));
+  rig.screen.waitForKey();
+  rig.screen.setDisplayMode(13);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) rig.screen.setPixel(x, y, static_cast<std::uint8_t>((x / 20 + y / 20) % 16));
+  }
+  rig.screen.waitForKey();
+  rig.screen.setDisplayMode(0);
+  rig.screen.printText("done", LineEnd::Yes);
+  EndOfRunReport report;
+  report.lines = {"PIC.TIX: 1 icon"};
+  report.preview = RgbImage(60, 30);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 60; ++x) report.preview.set(x, y, x < 30 ? 0x55FF55 : 0xAA0000);
+  }
+  rig.presenter.runEnded(rig.screen, report);
+  rig.screen.waitForKey();
+  const std::string bytes = rig.update();
+  EXPECT_EQ(testing::sgrBeyondSixteenColours(bytes), std::vector<std::string>{});
+  EXPECT_EQ(bytes.find("38;5;"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b[91m"), std::string::npos) << "DOS colour 12, the light red, is bright red";
+  EXPECT_NE(bytes.find("colours approximate (16-colour terminal)"), std::string::npos);
+  if (chafaPicturesAvailable()) {
+    // The preview's bright green, as a foreground or a background.
+    const std::string preview = bytes.substr(bytes.find("PIC.TIX: 1 icon"));
+    bool brightGreen = false;
+    for (const std::string& parameters : testing::sgrParameters(preview)) {
+      brightGreen =
+          brightGreen || parameters.find("92") != std::string::npos || parameters.find("102") != std::string::npos;
+    }
+    EXPECT_TRUE(brightGreen) << "the preview is drawn in 16 colours";
+  }
+}
+
+TEST(TerminalPresenter, In16ColoursTheLabelsSayWhenBothColoursLookAlike) {
+  // (5,18,6) and reference entry 2 (5,18,5) both come out as the dark grey
+  // (ANSI 8, background 100); the bright red (63,0,0) does not.
+  PipedMatcher matcher(ColourDepth::Basic16, {sixBits(5, 18, 6), sixBits(63, 0, 0)});
+  const ComparedSwatches alike = matcher.show(0, 2);
+  EXPECT_EQ(alike.picture, "100");
+  EXPECT_EQ(alike.proposed, "100");
+  EXPECT_NE(alike.pictureLabel.find("(5,18,6), shown alike here"), std::string::npos) << alike.pictureLabel;
+  EXPECT_NE(alike.proposedLabel.find("(5,18,5), shown alike here"), std::string::npos) << alike.proposedLabel;
+  const ComparedSwatches apart = matcher.show(1, 2);
+  EXPECT_EQ(apart.picture, "101");
+  EXPECT_EQ(apart.pictureLabel.find("alike"), std::string::npos) << apart.pictureLabel;
+  EXPECT_EQ(apart.proposedLabel.find("alike"), std::string::npos) << apart.proposedLabel;
 }
 
 TEST(TerminalPresenter, DecodingShowsThePictureGrowingInPacedFrames) {
