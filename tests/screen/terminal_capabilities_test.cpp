@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "screen/terminal/cell_frame.h"
 #include "screen/terminal/terminfo_colours.h"
 
 namespace tesselor {
@@ -128,6 +129,30 @@ TEST(TerminalCapabilities, SixteenColoursAreTheNearestOfTheVgaValues) {
       {0x101010, 0}, {0x30B030, 2},
   };
   for (const auto& [rgb, ansi] : nearest) EXPECT_EQ(nearestBasicColour(rgb), ansi) << std::hex << rgb;
+}
+
+TEST(TerminalCapabilities, SixteenColoursPutABrightColourInTheForeground) {
+  // A terminal of 8 colours shows the backgrounds 100-107 as 40-47, the
+  // foregrounds 90-97 bright: a bright blank becomes a full block, a bright
+  // lower half under a dark upper one a lower half block.
+  struct Case {
+    FrameCell cell;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {{U' ', 0xFFFFFF, 0xFFFFFF}, "\x1b[107m\x1b[97m\u2588"},
+      {{U' ', 0xAAAAAA, 0xAAAAAA}, "\x1b[47m\x1b[37m "},
+      {{U'\u2580', 0xAA0000, 0x55FF55}, "\x1b[41m\x1b[92m\u2584"},
+      {{U'\u2580', 0xFF5555, 0x55FF55}, "\x1b[102m\x1b[91m\u2580"},
+      {{U'x', 0xAA0000, 0x55FF55}, "\x1b[102m\x1b[31mx"},
+  };
+  for (const Case& c : cases) {
+    CellFrame next(1, 1);
+    next.at(0, 0) = c.cell;
+    std::string out;
+    appendFrameDifference(out, CellFrame(), next, ColourDepth::Basic16);
+    EXPECT_EQ(out, "\x1b[1;1H" + c.sent + "\x1b[0m") << static_cast<unsigned>(c.cell.glyph);
+  }
 }
 
 TEST(TerminalCapabilities, ThePreviewIsLeftOutOnlyWhenAskedSo) {

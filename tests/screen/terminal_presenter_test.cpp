@@ -500,8 +500,11 @@ TEST(TerminalPresenter, ANewWindowSizeIsDrawnAtOnce) {
 }
 
 // The xterm index ("48;5;N") of the cell at the middle of `area`.
-std::string backgroundAt(const TerminalModel& model, const FrameArea& area) {
-  return model.at(area.left + area.columns / 2, area.top + area.rows / 2).background;
+// The colour the middle of `area` shows: its background, or the foreground
+// of a full block.
+std::string colourAt(const TerminalModel& model, const FrameArea& area) {
+  const ShownCell& cell = model.at(area.left + area.columns / 2, area.top + area.rows / 2);
+  return cell.glyph == U'\u2588' ? cell.foreground : cell.background;
 }
 
 // What the matcher's two swatches show: each one's background escape and the
@@ -549,11 +552,15 @@ class PipedMatcher {
     const FrameLayout layout = layoutComparison(*screen_, TerminalSize{80, 24, 0, 0}, statusLines);
     const auto labelOf = [&](const FrameArea& area) {
       std::string text;
-      for (int column = area.left; column < area.left + area.columns; ++column)
-        appendCodePoint(text, model_.at(column, area.top - 1).glyph);
+      // A full block in the background's colour is a blank (16 colours
+      // send a bright background so).
+      for (int column = area.left; column < area.left + area.columns; ++column) {
+        const char32_t glyph = model_.at(column, area.top - 1).glyph;
+        appendCodePoint(text, glyph == U'\u2588' ? U' ' : glyph);
+      }
       return text;
     };
-    return ComparedSwatches{backgroundAt(model_, layout.shownSwatch), backgroundAt(model_, layout.proposedSwatch),
+    return ComparedSwatches{colourAt(model_, layout.shownSwatch), colourAt(model_, layout.proposedSwatch),
                             labelOf(layout.shownSwatch), labelOf(layout.proposedSwatch)};
   }
   const TerminalModel& model() const { return model_; }
@@ -716,28 +723,32 @@ TEST(TerminalPresenter, SixteenColoursSendOnlyTheSixteenColourCodesEverywhere) {
   EXPECT_NE(bytes.find("\x1b[91m"), std::string::npos) << "DOS colour 12, the light red, is bright red";
   EXPECT_NE(bytes.find("colours approximate (16-colour terminal)"), std::string::npos);
   if (chafaPicturesAvailable()) {
-    // The preview's bright green, as a foreground or a background.
+    // The preview's bright green: a bright foreground or background, or
+    // bold and green, as libchafa sends it.
     const std::string preview = bytes.substr(bytes.find("PIC.TIX: 1 icon"));
-    bool brightGreen = false;
+    bool brightGreen = false, bold = false;
+    std::string seen;
     for (const std::string& parameters : testing::sgrParameters(preview)) {
-      brightGreen =
-          brightGreen || parameters.find("92") != std::string::npos || parameters.find("102") != std::string::npos;
+      bold = parameters == "1" || (bold && parameters != "0");
+      brightGreen = brightGreen || parameters == "92" || parameters == "102" || (bold && parameters == "32");
+      seen += parameters + ' ';
     }
-    EXPECT_TRUE(brightGreen) << "the preview is drawn in 16 colours";
+    EXPECT_TRUE(brightGreen) << "the preview is drawn in 16 colours: " << seen;
   }
 }
 
 TEST(TerminalPresenter, In16ColoursTheLabelsSayWhenBothColoursLookAlike) {
   // (5,18,6) and reference entry 2 (5,18,5) both come out as the dark grey
-  // (ANSI 8, background 100); the bright red (63,0,0) does not.
+  // (ANSI 8, a bright colour: full blocks in foreground 90); the bright red
+  // (63,0,0) does not.
   PipedMatcher matcher(ColourDepth::Basic16, {sixBits(5, 18, 6), sixBits(63, 0, 0)});
   const ComparedSwatches alike = matcher.show(0, 2);
-  EXPECT_EQ(alike.picture, "100");
-  EXPECT_EQ(alike.proposed, "100");
+  EXPECT_EQ(alike.picture, "90");
+  EXPECT_EQ(alike.proposed, "90");
   EXPECT_NE(alike.pictureLabel.find("(5,18,6), shown alike here"), std::string::npos) << alike.pictureLabel;
   EXPECT_NE(alike.proposedLabel.find("(5,18,5), shown alike here"), std::string::npos) << alike.proposedLabel;
   const ComparedSwatches apart = matcher.show(1, 2);
-  EXPECT_EQ(apart.picture, "101");
+  EXPECT_EQ(apart.picture, "91");
   EXPECT_EQ(apart.pictureLabel.find("alike"), std::string::npos) << apart.pictureLabel;
   EXPECT_EQ(apart.proposedLabel.find("alike"), std::string::npos) << apart.proposedLabel;
 }
