@@ -199,6 +199,14 @@ int nearestBasicColour(std::uint32_t rgb) {
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = oklabOf(kBasicColours[i]);
     return all;
   }();
+  // A frame asks for the same few colours over and over, each cell twice.
+  struct Remembered {
+    std::uint32_t rgb = 0;
+    int index = -1;
+  };
+  static thread_local std::array<Remembered, 4096> remembered{};
+  Remembered& slot = remembered[(rgb * 2654435761U) >> 20];
+  if (slot.index >= 0 && slot.rgb == rgb) return slot.index;
   const Oklab colour = oklabOf(rgb);
   int nearest = 0;
   for (int i = 1; i < 16; ++i) {
@@ -206,6 +214,7 @@ int nearestBasicColour(std::uint32_t rgb) {
         squaredDistance(colour, basic[static_cast<std::size_t>(nearest)]))
       nearest = i;
   }
+  slot = Remembered{rgb, nearest};
   return nearest;
 }
 
