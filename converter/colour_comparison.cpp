@@ -53,14 +53,15 @@ ColourComparison colourMatchComparison(const ScreenServices& screen, int picture
   ColourComparison comparison;
   comparison.shown = pictureColour;
   const std::string shownComponents = components(picture), proposedComponents = components(proposed);
+  // The words give way first: the components, which a user without colours
+  // matches by, stay in the narrowest window.
   comparison.shownLabels = {"picture colour " + ofAll + " " + shownComponents,
-                            "colour " + ofAll + " " + shownComponents, ofAll + " " + shownComponents, "colour " + ofAll,
-                            ofAll};
+                            "colour " + ofAll + " " + shownComponents, ofAll + " " + shownComponents, shownComponents};
   comparison.proposed = candidateColour;
   comparison.proposedLabels = {
       "proposed: " + entry + ", colour value " + std::to_string(candidate - 1) + " " + proposedComponents,
       entry + " " + proposedComponents, "entry " + std::to_string(candidate) + " " + proposedComponents,
-      "entry " + std::to_string(candidate)};
+      proposedComponents};
   comparison.notes = {"< > change", "ENTER takes it", "Ctrl-C quits",
                       "nearest: reference entry " + std::to_string(nearestReferenceEntry(picture))};
   for (const ReferenceColour& colour : kReferencePalette) comparison.choices.push_back(colour.paletteValue());

@@ -21,6 +21,20 @@ void appendCodePoint(std::string& out, char32_t codePoint) {
   }
 }
 
+int terminalColourNumber(std::uint32_t rgb, ColourDepth depth, const XtermIndices* indices) {
+  switch (depth) {
+    case ColourDepth::Indexed256:
+      if (indices != nullptr) {
+        if (const auto found = indices->find(rgb); found != indices->end()) return found->second;
+      }
+      return nearestXtermColour(rgb);
+    case ColourDepth::Basic16: return nearestBasicColour(rgb);
+    case ColourDepth::None:
+    case ColourDepth::TrueColour: return -1;
+  }
+  return -1;
+}
+
 void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth,
                   const XtermIndices* indices) {
   switch (depth) {
@@ -36,18 +50,34 @@ void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDe
       return;
     case ColourDepth::Indexed256:
       out += background ? "\x1b[48;5;" : "\x1b[38;5;";
-      if (indices != nullptr) {
-        if (const auto found = indices->find(rgb); found != indices->end()) {
-          out += std::to_string(found->second);
-          out += 'm';
-          return;
-        }
-      }
-      out += std::to_string(nearestXtermColour(rgb));
+      out += std::to_string(terminalColourNumber(rgb, depth, indices));
       out += 'm';
       return;
+    case ColourDepth::Basic16: {
+      const int number = terminalColourNumber(rgb, depth, indices);
+      const int code = (background ? 40 : 30) + (number < 8 ? number : 60 + number - 8);
+      out += "\x1b[" + std::to_string(code) + 'm';
+      return;
+    }
   }
 }
+
+namespace {
+
+constexpr char32_t kFullBlock = U'\u2588', kUpperHalfBlock = U'\u2580', kLowerHalfBlock = U'\u2584';
+
+// In 16 colours a bright colour goes to the foreground where the glyph
+// allows: terminals of 8 colours (the Linux console) show the bright
+// backgrounds 100-107 as the normal ones, but bright foregrounds as they are.
+FrameCell withBrightForeground(const FrameCell& cell) {
+  if (nearestBasicColour(cell.background) < 8) return cell;
+  if (cell.glyph == U' ') return FrameCell{kFullBlock, cell.background, cell.background};
+  if (cell.glyph == kUpperHalfBlock && nearestBasicColour(cell.foreground) < 8)
+    return FrameCell{kLowerHalfBlock, cell.background, cell.foreground};
+  return cell;
+}
+
+}  // namespace
 
 void appendFrameDifference(std::string& out, const CellFrame& shown, const CellFrame& next, ColourDepth depth,
                            const XtermIndices* indices) {
@@ -58,8 +88,9 @@ void appendFrameDifference(std::string& out, const CellFrame& shown, const CellF
   int cursorRow = -1, cursorColumn = -1;
   for (int row = 0; row < next.rows(); ++row) {
     for (int column = 0; column < next.columns(); ++column) {
-      const FrameCell& cell = next.at(column, row);
-      if (known && shown.at(column, row) == cell) continue;
+      if (known && shown.at(column, row) == next.at(column, row)) continue;
+      const FrameCell cell =
+          depth == ColourDepth::Basic16 ? withBrightForeground(next.at(column, row)) : next.at(column, row);
       if (row != cursorRow || column != cursorColumn) {
         out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
       }

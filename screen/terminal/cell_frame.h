@@ -52,10 +52,17 @@ class CellFrame {
 // `shown` of another size counts as unknown, and every cell is written.
 // Colours in `depth`; with ColourDepth::None no colour escapes at all. In
 // 256 colours, a colour `indices` holds takes its index there, any other
-// the nearest xterm colour.
+// the nearest xterm colour. In 16 colours a blank or an upper half block on
+// a bright background is sent as a full or a lower half block with the
+// bright colour in the foreground, which 8-colour terminals show bright.
 using XtermIndices = std::unordered_map<std::uint32_t, int>;
 void appendFrameDifference(std::string& out, const CellFrame& shown, const CellFrame& next, ColourDepth depth,
                            const XtermIndices* indices = nullptr);
+
+// The number a colour is sent as: in 256 colours the xterm index (the one
+// `indices` holds for it, else the nearest), in 16 the ANSI colour 0 to 15;
+// -1 where colours go as they are (24-bit) or not at all.
+int terminalColourNumber(std::uint32_t rgb, ColourDepth depth, const XtermIndices* indices = nullptr);
 
 // Appends the escape that selects a foreground (or background) colour.
 void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth,

@@ -60,6 +60,9 @@ std::string chafaPicture(const RgbImage& image, const ChafaTarget& target) {
   switch (target.colours) {
     case ColourDepth::TrueColour: chafa->canvasConfigSetCanvasMode(config, CHAFA_CANVAS_MODE_TRUECOLOR); break;
     case ColourDepth::Indexed256: chafa->canvasConfigSetCanvasMode(config, CHAFA_CANVAS_MODE_INDEXED_240); break;
+    // 16 foregrounds over 8 backgrounds: terminals of 8 colours (the Linux
+    // console) show the bright backgrounds as the normal ones.
+    case ColourDepth::Basic16: chafa->canvasConfigSetCanvasMode(config, CHAFA_CANVAS_MODE_INDEXED_16_8); break;
     case ColourDepth::None: chafa->canvasConfigSetCanvasMode(config, CHAFA_CANVAS_MODE_FGBG); break;
   }
   ChafaTermInfo* info = chafa->termDbGetFallbackInfo(chafa->termDbGetDefault());

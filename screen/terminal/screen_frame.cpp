@@ -21,8 +21,13 @@ constexpr char32_t kMediumShade = U'\u2592';
 // by side (the shortest labels fit), so many columns apart.
 constexpr int kNarrowestSwatch = 8;
 constexpr int kSwatchGap = 2;
-// The thin frame of a strip: one eighth of a cell on each side.
-constexpr char32_t kFrameTop = U'\u2594', kFrameBottom = U'\u2581', kFrameLeft = U'\u258F', kFrameRight = U'\u2595';
+// The thin frame of a strip: the light box-drawing lines, which every
+// terminal font has (the Linux console's too) and whose corners join their
+// sides; a strip one row high, one eighth of a cell at each end.
+constexpr char32_t kFrameHorizontal = U'\u2500', kFrameVertical = U'\u2502';
+constexpr char32_t kFrameTopLeft = U'\u250C', kFrameTopRight = U'\u2510', kFrameBottomLeft = U'\u2514',
+                   kFrameBottomRight = U'\u2518';
+constexpr char32_t kFrameLeft = U'\u258F', kFrameRight = U'\u2595';
 constexpr std::uint8_t kCodePageFullBlock = 219;
 // Shades by brightness, for a terminal without colours.
 constexpr std::array<char32_t, 5> kShades{U' ', U'\u2591', U'\u2592', U'\u2593', U'\u2588'};
@@ -188,9 +193,6 @@ int drawText(const ScreenServices& screen, const std::vector<TextCell>& text, in
   return y;
 }
 
-// Draws a block of `colour` with a thin frame that contrasts with it, so
-// that it shows even where the block is the background's colour; without
-// colours, a block of `plain` characters.
 // The panel cleared to `background`, and a writer of cells that keeps to it
 // (and to the frame).
 PutCell clearedPanel(const FrameArea& panel, std::uint32_t background, CellFrame& frame) {
@@ -205,6 +207,9 @@ PutCell clearedPanel(const FrameArea& panel, std::uint32_t background, CellFrame
   return put;
 }
 
+// Draws a block of `colour` with a thin frame that contrasts with it, so
+// that it shows even where the block is the background's colour; without
+// colours, a block of `plain` characters.
 void drawSwatch(const FrameArea& area, std::uint32_t colour, ColourDepth depth, char32_t plain, const PutCell& put) {
   const std::uint32_t frameColour = relativeLuminance(colour) > 0.25 ? 0x404040 : 0xC0C0C0;
   for (int row = 0; row < area.rows; ++row) {
@@ -212,10 +217,18 @@ void drawSwatch(const FrameArea& area, std::uint32_t colour, ColourDepth depth, 
       FrameCell cell{U' ', colour, colour};
       if (depth == ColourDepth::None) {
         cell = FrameCell{plain, 0, 0};
-      } else if (area.rows >= 2 && row == 0) {
-        cell = FrameCell{kFrameTop, frameColour, colour};
-      } else if (area.rows >= 2 && row == area.rows - 1) {
-        cell = FrameCell{kFrameBottom, frameColour, colour};
+      } else if (area.rows >= 2 && area.columns >= 2) {
+        const bool top = row == 0, bottom = row == area.rows - 1;
+        const bool left = column == 0, right = column == area.columns - 1;
+        char32_t glyph = U' ';
+        if (top || bottom) {
+          glyph = left    ? (top ? kFrameTopLeft : kFrameBottomLeft)
+                  : right ? (top ? kFrameTopRight : kFrameBottomRight)
+                          : kFrameHorizontal;
+        } else if (left || right) {
+          glyph = kFrameVertical;
+        }
+        if (glyph != U' ') cell = FrameCell{glyph, frameColour, colour};
       } else if (column == 0) {
         cell = FrameCell{kFrameLeft, frameColour, colour};
       } else if (column == area.columns - 1) {

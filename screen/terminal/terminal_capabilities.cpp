@@ -1,5 +1,7 @@
 #include "screen/terminal/terminal_capabilities.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include "screen/perceptual_colour.h"
 #include "screen/terminal/chafa_library.h"
+#include "screen/terminal/terminfo_colours.h"
 
 namespace tesselor {
 namespace {
@@ -14,7 +17,7 @@ namespace {
 // The levels of xterm's 6 x 6 x 6 colour cube.
 constexpr std::array<int, 6> kCubeLevels{0, 95, 135, 175, 215, 255};
 
-PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(const std::string&)>& lookup) {
+PixelProtocol protocolFromChafa(const EnvironmentLookup& lookup) {
   // libchafa's database knows which terminals speak sixel or kitty; it reads
   // the terminal's variables only. Without libchafa nothing draws pixels.
 #if !TESSELOR_HAVE_CHAFA
@@ -43,24 +46,34 @@ PixelProtocol protocolFromChafa(const std::function<std::optional<std::string>(c
 #endif
 }
 
+ColourDepth colourDepthFrom(const EnvironmentLookup& lookup, const TerminfoColours& terminfoColours) {
+  const auto noColour = lookup("NO_COLOR");
+  if (noColour && !noColour->empty()) return ColourDepth::None;
+  if (const auto wanted = lookup("TESSELOR_COLOR")) {
+    if (*wanted == "24bit") return ColourDepth::TrueColour;
+    if (*wanted == "256") return ColourDepth::Indexed256;
+    if (*wanted == "16") return ColourDepth::Basic16;
+    if (*wanted == "none") return ColourDepth::None;
+  }
+  const auto colourTerm = lookup("COLORTERM");
+  if (colourTerm && (*colourTerm == "truecolor" || *colourTerm == "24bit")) return ColourDepth::TrueColour;
+  const auto term = lookup("TERM");
+  const std::optional<int> colours = term && terminfoColours ? terminfoColours(*term) : std::nullopt;
+  // A terminal its description does not tell about: xterm's 256, which
+  // nearly every terminal of today has.
+  if (!colours || *colours >= 256) return ColourDepth::Indexed256;
+  return *colours >= 8 ? ColourDepth::Basic16 : ColourDepth::None;
+}
+
 }  // namespace
 
-TerminalCapabilities detectTerminalCapabilities(
-    const std::function<std::optional<std::string>(const std::string&)>& lookup) {
+TerminalCapabilities detectTerminalCapabilities(const EnvironmentLookup& lookup,
+                                                const TerminfoColours& terminfoColours) {
   TerminalCapabilities capabilities;
   const auto preview = lookup("TESSELOR_PREVIEW");
   capabilities.preview = !preview || *preview != "none";
-  const auto noColour = lookup("NO_COLOR");
-  if (noColour && !noColour->empty()) {
-    capabilities.colours = ColourDepth::None;
-    return capabilities;
-  }
-  const auto colourTerm = lookup("COLORTERM");
-  const auto wantedColours = lookup("TESSELOR_COLOR");
-  if ((colourTerm && (*colourTerm == "truecolor" || *colourTerm == "24bit")) ||
-      (wantedColours && *wantedColours == "24bit")) {
-    capabilities.colours = ColourDepth::TrueColour;
-  }
+  capabilities.colours = colourDepthFrom(lookup, terminfoColours);
+  if (capabilities.colours == ColourDepth::None) return capabilities;
   const auto wanted = lookup("TESSELOR_PIXELS");
   if (wanted && *wanted == "sixel") {
     capabilities.pixels = PixelProtocol::Sixel;
@@ -73,11 +86,13 @@ TerminalCapabilities detectTerminalCapabilities(
 }
 
 TerminalCapabilities detectTerminalCapabilities() {
-  return detectTerminalCapabilities([](const std::string& name) -> std::optional<std::string> {
+  const auto lookup = [](const std::string& name) -> std::optional<std::string> {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
     return std::string(value);
-  });
+  };
+  if (::isatty(STDOUT_FILENO) == 0) return detectTerminalCapabilities(lookup);
+  return detectTerminalCapabilities(lookup, terminfoColourCount);
 }
 
 std::uint32_t xtermColour(int index) {
@@ -131,7 +146,8 @@ int nearestXtermColour(std::uint32_t rgb) {
   return nearest->second;
 }
 
-std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours, std::size_t keptApart) {
+std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours, std::size_t keptApart,
+                                      std::size_t nearestAnyway) {
   constexpr std::size_t kChoices = 6;
   std::vector<int> chosen(colours.size());
   std::vector<bool> taken(256, false);
@@ -141,6 +157,11 @@ std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours,
     while (same < i && colours[same] != colour) ++same;
     if (same < i) {
       chosen[i] = chosen[same];
+      continue;
+    }
+    if (i >= keptApart && i < keptApart + nearestAnyway) {
+      chosen[i] = nearestXtermColour(colour);
+      taken[static_cast<std::size_t>(chosen[i])] = true;
       continue;
     }
     auto byDistance = xtermIndicesByDistance(colour);
@@ -158,6 +179,43 @@ std::vector<int> distinctXtermColours(const std::vector<std::uint32_t>& colours,
     chosen[i] = pick;
   }
   return chosen;
+}
+
+namespace {
+
+// The VGA values of the ANSI colours, in ANSI's order.
+constexpr std::array<std::uint32_t, 16> kBasicColours{
+    0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF,
+};
+
+}  // namespace
+
+std::uint32_t basicColour(int index) { return kBasicColours[static_cast<std::size_t>(index & 15)]; }
+
+int nearestBasicColour(std::uint32_t rgb) {
+  static const std::array<Oklab, 16> basic = [] {
+    std::array<Oklab, 16> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = oklabOf(kBasicColours[i]);
+    return all;
+  }();
+  // A frame asks for the same few colours over and over, each cell twice.
+  struct Remembered {
+    std::uint32_t rgb = 0;
+    int index = -1;
+  };
+  static thread_local std::array<Remembered, 4096> remembered{};
+  Remembered& slot = remembered[(rgb * 2654435761U) >> 20];
+  if (slot.index >= 0 && slot.rgb == rgb) return slot.index;
+  const Oklab colour = oklabOf(rgb);
+  int nearest = 0;
+  for (int i = 1; i < 16; ++i) {
+    if (squaredDistance(colour, basic[static_cast<std::size_t>(i)]) <
+        squaredDistance(colour, basic[static_cast<std::size_t>(nearest)]))
+      nearest = i;
+  }
+  slot = Remembered{rgb, nearest};
+  return nearest;
 }
 
 }  // namespace tesselor

@@ -195,7 +195,12 @@ std::vector<std::string> TerminalPresenter::statusLines(const ScreenServices&) c
   const ColourComparison& comparison = *comparison_;
   // What each colour is stands on its swatch; the notes come here.
   std::vector<std::string> fields = comparison.notes;
-  if (capabilities_.colours == ColourDepth::Indexed256) fields.push_back("colours approximate (256-colour terminal)");
+  switch (capabilities_.colours) {
+    case ColourDepth::TrueColour: fields.emplace_back("24-bit colours"); break;
+    case ColourDepth::Indexed256: fields.emplace_back("colours approximate (256-colour terminal)"); break;
+    case ColourDepth::Basic16: fields.emplace_back("colours approximate (16-colour terminal)"); break;
+    case ColourDepth::None: fields.emplace_back("no colours: compare the components"); break;
+  }
   const TerminalSize size = boundedSize(terminalSize());
   return joinIntoLines(fields, size.columns, size.rows < kRowsForFullStatus ? 1 : kLongestStatus);
 }
@@ -303,19 +308,22 @@ bool TerminalPresenter::pixelFramesWanted(const ScreenServices& screen) const {
 }
 
 void TerminalPresenter::updateXtermIndices(const ScreenServices& screen) {
-  // The colours that matter most come first, kept apart from each other
-  // whatever it takes: the colours that can be proposed, in their order (so
-  // that each keeps its index from one candidate to the next, and stepping
-  // to another always changes the screen), then the colour being matched
-  // (apart from the candidate beside it unless the two are equal). Then the
-  // background, the text's colours and the rest of the palette.
+  // The colours that can be proposed come first, kept apart from each other
+  // whatever it takes, in their order (so that each keeps its index from one
+  // candidate to the next, and stepping to another always changes the
+  // screen). The colour being matched then takes its own nearest, even where
+  // a candidate has it: shown as near to itself as the terminal can, it keeps
+  // its hue, and the labels say when the two look alike (a colour equal to a
+  // candidate's is that candidate's). Then the background, the text's
+  // colours and the rest of the palette.
   std::vector<std::uint32_t> colours;
   if (comparison_) {
     for (std::int32_t value : comparison_->choices) colours.push_back(rgbOf(value));
     colours.push_back(rgbOf(screen.paletteEntry(comparison_->proposed)));
-    colours.push_back(rgbOf(screen.paletteEntry(comparison_->shown)));
   }
   const std::size_t keptApart = colours.size();
+  if (comparison_) colours.push_back(rgbOf(screen.paletteEntry(comparison_->shown)));
+  const std::size_t nearestAnyway = colours.size() - keptApart;
   colours.push_back(rgbOf(screen.paletteEntry(0)));
   const DisplayMode& mode = screen.mode();
   for (int row = 1; row <= mode.textRows; ++row) {
@@ -326,12 +334,33 @@ void TerminalPresenter::updateXtermIndices(const ScreenServices& screen) {
   }
   for (int i = 0; i < std::min(mode.colours, 256); ++i) colours.push_back(rgbOf(screen.paletteEntry(i)));
   if (colours == xtermIndicesFor_) return;
-  const std::vector<int> indices = distinctXtermColours(colours, keptApart);
+  const std::vector<int> indices = distinctXtermColours(colours, keptApart, nearestAnyway);
   XtermIndices chosen;
   for (std::size_t i = 0; i < colours.size(); ++i) chosen.emplace(colours[i], indices[i]);
   if (chosen != xtermIndices_) shownValid_ = false;  // a colour kept may now have another index
   xtermIndices_ = std::move(chosen);
   xtermIndicesFor_ = std::move(colours);
+}
+
+ColourComparison TerminalPresenter::comparisonAsShown(const ScreenServices& screen) const {
+  ColourComparison comparison = *comparison_;
+  const std::uint32_t shown = rgbOf(screen.paletteEntry(comparison.shown));
+  const std::uint32_t proposed = rgbOf(screen.paletteEntry(comparison.proposed));
+  const XtermIndices* indices = capabilities_.colours == ColourDepth::Indexed256 ? &xtermIndices_ : nullptr;
+  const int shownNumber = terminalColourNumber(shown, capabilities_.colours, indices);
+  if (shown == proposed || shownNumber < 0 ||
+      shownNumber != terminalColourNumber(proposed, capabilities_.colours, indices))
+    return comparison;
+  // The words give way first, then the note; the components stay.
+  const auto noted = [](const std::vector<std::string>& labels) {
+    std::vector<std::string> withNote;
+    for (const std::string& label : labels) withNote.push_back(label + ", shown alike here");
+    if (!labels.empty()) withNote.push_back(labels.back());
+    return withNote;
+  };
+  comparison.shownLabels = noted(comparison.shownLabels);
+  comparison.proposedLabels = noted(comparison.proposedLabels);
+  return comparison;
 }
 
 void TerminalPresenter::drawFrame(const ScreenServices& screen) {
@@ -369,8 +398,10 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
       shownValid_ = false;
     }
     if (capabilities_.colours == ColourDepth::Indexed256) updateXtermIndices(screen);
+    const std::optional<ColourComparison> compared =
+        comparison_ ? std::optional<ColourComparison>(comparisonAsShown(screen)) : std::nullopt;
     composer_.compose(screen, size, capabilities_.colours, statusLines(screen), pixelsChanged, next_,
-                      comparison_ ? &*comparison_ : nullptr);
+                      compared ? &*compared : nullptr);
     if (!shownValid_) shown_ = CellFrame();
     appendFrameDifference(pending_, shown_, next_, capabilities_.colours,
                           capabilities_.colours == ColourDepth::Indexed256 ? &xtermIndices_ : nullptr);

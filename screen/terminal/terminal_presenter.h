@@ -76,6 +76,9 @@ class TerminalPresenter : public Presenter {
   // After a stop in text mode: the line the cursor is on, printed again.
   void reprintCurrentLine(const ScreenServices& screen);
   void updateXtermIndices(const ScreenServices& screen);
+  // The comparison with its labels as this terminal shows it: where the two
+  // colours differ but come out as one terminal colour, both labels say so.
+  ColourComparison comparisonAsShown(const ScreenServices& screen) const;
   void writeOut();
 
   int fd_;

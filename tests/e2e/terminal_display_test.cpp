@@ -18,6 +18,8 @@
 #include "support/gif_fixtures.h"
 #include "support/index_records.h"
 #include "support/process_runner.h"
+#include "support/sgr_codes.h"
+#include "support/terminal_runner.h"
 
 namespace tesselor {
 namespace {
@@ -526,6 +528,38 @@ TEST(TerminalDisplay, NoColourShowsTheMatcherWithoutColourEscapes) {
   for (const char* colour : {"38;2;", "48;2;", "38;5;", "48;5;"}) EXPECT_EQ(seen.find(colour), std::string::npos);
   window.sendKeys("C-c");
   ASSERT_TRUE(window.waitForText("terminal=", seen)) << seen;
+}
+
+}  // namespace
+}  // namespace tesselor
+
+namespace tesselor {
+namespace {
+
+// The Linux console's terminfo entry has 8 colours: a whole run there sends
+// only the 16 ANSI colours' codes, read from the entry through libtinfo;
+// a run whose output is no terminal never loads libtinfo at all.
+TEST(TerminalDisplay, TheLinuxConsoleGetsSixteenColoursAndOnlyATerminalLoadsTheTerminfoLibrary) {
+  testing::ScratchDirectory scratch;
+  writePicture(scratch);
+  const std::vector<std::string> console{"TERM=linux", "COLORTERM=", "TESSELOR_COLOR=", "NO_COLOR=", "LD_DEBUG=libs"};
+  const testing::ProcessResult shown = testing::runOnTerminal(TESSELOR_BINARY, {"PIC", "1G"}, scratch.path(), console);
+  EXPECT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find("libtinfo.so.6"), std::string::npos) << "the entry read through libtinfo";
+  EXPECT_EQ(testing::sgrBeyondSixteenColours(shown.output), std::vector<std::string>{});
+  bool ansiColour = false;
+  for (const std::string& parameters : testing::sgrParameters(shown.output))
+    ansiColour = ansiColour || parameters.starts_with('3') || parameters.starts_with('9');
+  EXPECT_TRUE(ansiColour) << "colours there are, of the 16";
+
+  for (const auto& [program, arguments] :
+       {std::pair<std::string, std::vector<std::string>>{TESSELOR_BINARY, {"PIC", "1G"}},
+        {TIXVIEW_BINARY, {"PIC.TIX", "PIC.png"}}}) {
+    const testing::ProcessResult piped = testing::runProgram(program, arguments, scratch.path(), "", console);
+    EXPECT_EQ(piped.status, 0) << program << ": " << piped.errors;
+    EXPECT_NE(piped.errors.find("libc.so.6"), std::string::npos) << "LD_DEBUG tells the libraries";
+    EXPECT_EQ(piped.errors.find("libtinfo"), std::string::npos) << program;
+  }
 }
 
 }  // namespace

@@ -90,6 +90,33 @@ Box boxOf(const CellFrame& frame, std::uint32_t colour) {
   return box;
 }
 
+// Where the thin frame around a swatch (the cells of `box`) is not closed:
+// its corners must be the box-drawing corners that join its sides (light
+// down and right, down and left, up and right, up and left), its sides the
+// light lines, its inside blank. Empty when all is well.
+std::string frameFault(const CellFrame& frame, const Box& box) {
+  for (int row = box.top; row <= box.bottom; ++row) {
+    for (int column = box.left; column <= box.right; ++column) {
+      const bool top = row == box.top, bottom = row == box.bottom;
+      const bool left = column == box.left, right = column == box.right;
+      char32_t wanted = U' ';
+      if ((top || bottom) && (left || right)) {
+        wanted = top ? (left ? U'\u250C' : U'\u2510') : (left ? U'\u2514' : U'\u2518');
+      } else if (top || bottom) {
+        wanted = U'\u2500';
+      } else if (left || right) {
+        wanted = U'\u2502';
+      }
+      if (frame.at(column, row).glyph != wanted) {
+        std::string glyph;
+        appendCodePoint(glyph, frame.at(column, row).glyph);
+        return "cell " + std::to_string(column - box.left) + "," + std::to_string(row - box.top) + " shows " + glyph;
+      }
+    }
+  }
+  return {};
+}
+
 bool overlaps(const FrameArea& a, const FrameArea& b) {
   return !a.empty() && !b.empty() && a.left < b.left + b.columns && b.left < a.left + a.columns &&
          a.top < b.top + b.rows && b.top < a.top + a.rows;
@@ -297,7 +324,9 @@ std::vector<std::string> fieldsOf(const std::vector<std::string>& lines) {
 TEST(MatcherStatus, SaysHowToLeaveAndKeepsEveryFieldWholeAtEverySize) {
   MatcherRig rig(6, 4, 0x000008, 0x3F3F3F);
   const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 4, 255);
-  const std::vector<std::string> notes{"< > change", "ENTER takes it", "Ctrl-C quits", "nearest: reference entry "};
+  // The last field names the terminal's colour depth.
+  const std::vector<std::string> notes{"< > change", "ENTER takes it", "Ctrl-C quits", "nearest: reference entry ",
+                                       "no colours: compare the components"};
   struct Size {
     int columns, rows;
     std::size_t fields;  // the fields that find room, the first ones
@@ -386,6 +415,12 @@ TEST_P(ComparisonFrame, ShowsTwoLabelledSwatchesThatGrowWithTheWindow) {
   EXPECT_EQ(shown.width(), proposed.width());
   EXPECT_EQ(shown.height(), proposed.height());
   EXPECT_TRUE(shown.right < proposed.left || shown.bottom < proposed.top) << "apart, the picture's colour first";
+  // Each framed all round, its corners closed.
+  for (const Box& box : {shown, proposed}) {
+    if (box.height() >= 2) {
+      EXPECT_EQ(frameFault(frame, box), "");
+    }
+  }
   EXPECT_GE(shown.width(), 4);
   const int cells = frame.columns() * frame.rows();
   if (window.columns >= 80 && window.rows >= 24) {
@@ -400,8 +435,14 @@ TEST_P(ComparisonFrame, ShowsTwoLabelledSwatchesThatGrowWithTheWindow) {
     return text;
   };
   ASSERT_GT(shown.top, 0);
-  EXPECT_NE(labelAbove(shown).find("7 of 16"), std::string::npos) << labelAbove(shown);
-  EXPECT_NE(labelAbove(proposed).find("entry 3"), std::string::npos) << labelAbove(proposed);
+  // The components always (a user without colours matches by them), the
+  // words where the swatch is wide enough for them.
+  EXPECT_NE(labelAbove(shown).find("(6,18,51)"), std::string::npos) << labelAbove(shown);
+  EXPECT_NE(labelAbove(proposed).find("(5,42,5)"), std::string::npos) << labelAbove(proposed);
+  if (shown.width() >= static_cast<int>(std::string("7 of 16 (6,18,51)").size())) {
+    EXPECT_NE(labelAbove(shown).find("7 of 16"), std::string::npos) << labelAbove(shown);
+    EXPECT_NE(labelAbove(proposed).find("entry 3"), std::string::npos) << labelAbove(proposed);
+  }
   // The text above, in whole words; the status at the bottom.
   for (int row = 0; row < shown.top - 1; ++row) EXPECT_TRUE(wholeWordsOnly(rowText(frame, row))) << rowText(frame, row);
   EXPECT_NE(rowText(frame, frame.rows() - 1).find("status line"), std::string::npos);

@@ -91,6 +91,13 @@ TEST(Xterm256, ColoursKeptApartNeverShareAnIndexEvenWhenTheirNearestAreAllTaken)
   std::vector<std::uint32_t> withRest = colours;
   withRest.push_back(0xFF0000);
   EXPECT_EQ(distinctXtermColours(withRest, colours.size()).back(), 196);
+  // A colour asked to take its nearest takes it though one kept apart has
+  // it; a colour after it still keeps clear of both.
+  const std::vector<std::uint32_t> greens{packRgb(20, 73, 20), packRgb(20, 73, 24), packRgb(20, 73, 22)};
+  const std::vector<int> nearestAnyway = distinctXtermColours(greens, 1, 1);
+  EXPECT_EQ(nearestAnyway[0], 22);
+  EXPECT_EQ(nearestAnyway[1], 22);
+  EXPECT_NE(nearestAnyway[2], 22);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,11 +27,15 @@
 #include "converter/colour_comparison.h"
 #include "converter/reference_palette.h"
 #include "screen/display_modes.h"
+#include "screen/perceptual_colour.h"
+#include "screen/rgb_image.h"
 #include "screen/screen_services.h"
 #include "screen/standard_palettes.h"
 #include "screen/terminal/cell_frame.h"
+#include "screen/terminal/chafa_picture.h"
 #include "screen/terminal/line_editor.h"
 #include "screen/typed_ahead_keys.h"
+#include "support/sgr_codes.h"
 #include "support/utf8.h"
 
 namespace tesselor {
@@ -145,7 +151,8 @@ class TerminalModel {
     } else if (parameters.rfind("38;", 0) == 0 || (parameters.size() == 2 && parameters[0] == '3') ||
                (parameters.size() == 2 && parameters[0] == '9')) {
       foreground_ = parameters;
-    } else if (parameters.rfind("48;", 0) == 0) {
+    } else if (parameters.rfind("48;", 0) == 0 || (parameters.size() == 2 && parameters[0] == '4') ||
+               (parameters.size() == 3 && parameters.rfind("10", 0) == 0)) {
       background_ = parameters;
     } else {
       unknownSgr.push_back(parameters);
@@ -493,88 +500,257 @@ TEST(TerminalPresenter, ANewWindowSizeIsDrawnAtOnce) {
 }
 
 // The xterm index ("48;5;N") of the cell at the middle of `area`.
-std::string backgroundAt(const TerminalModel& model, const FrameArea& area) {
-  return model.at(area.left + area.columns / 2, area.top + area.rows / 2).background;
+// The colour the middle of `area` shows: its background, or the foreground
+// of a full block.
+std::string colourAt(const TerminalModel& model, const FrameArea& area) {
+  const ShownCell& cell = model.at(area.left + area.columns / 2, area.top + area.rows / 2);
+  return cell.glyph == U'\u2588' ? cell.foreground : cell.background;
 }
 
-void expectComparedColoursApartIn256Colours(const std::vector<std::int32_t>& pictureColours, const std::string& which) {
-  // A pipe, taken as a window of 80 x 24 (it has no size): a frame at a
-  // time, drained at once, without waiting for a terminal to pass it on.
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
-  fcntl(ends[0], F_SETFL, O_NONBLOCK);
-  struct Pipe {
-    int read, write;
-    ~Pipe() {
-      close(read);
-      close(write);
-    }
-  } pipeEnds{ends[0], ends[1]};
-  TerminalPresenter presenter(pipeEnds.write, TerminalCapabilities{ColourDepth::Indexed256, PixelProtocol::None});
-  IdleKeys keys;
-  ScreenServices screen(presenter, keys);
-  TerminalModel model;
-  const auto update = [&] {
+// What the matcher's two swatches show: each one's background escape and the
+// label above it.
+struct ComparedSwatches {
+  std::string picture, proposed;
+  std::string pictureLabel, proposedLabel;
+};
+
+// The colour matcher on a pipe, taken as a window of 80 x 24 (it has no
+// size): a frame at a time, drained at once, without waiting for a terminal
+// to pass it on.
+class PipedMatcher {
+ public:
+  PipedMatcher(ColourDepth depth, const std::vector<std::int32_t>& pictureColours)
+      : colours_(static_cast<int>(pictureColours.size())) {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe");
+    read_ = ends[0];
+    write_ = ends[1];
+    fcntl(write_, F_SETPIPE_SZ, 1 << 20);
+    fcntl(read_, F_SETFL, O_NONBLOCK);
+    presenter_ = std::make_unique<TerminalPresenter>(write_, TerminalCapabilities{depth, PixelProtocol::None});
+    screen_ = std::make_unique<ScreenServices>(*presenter_, keys_);
+    screen_->setDisplayMode(13);
+    std::vector<std::int32_t> palette(256, 0);
+    std::copy(pictureColours.begin(), pictureColours.end(), palette.begin());
+    screen_->loadPalette(palette);
+  }
+  ~PipedMatcher() {
+    screen_.reset();
+    presenter_.reset();
+    close(read_);
+    close(write_);
+  }
+  ComparedSwatches show(int shown, int candidate) {
+    drawMatcherScreen(*screen_, shown, candidate);
+    presenter_->coloursCompared(*screen_, colourMatchComparison(*screen_, shown, colours_, candidate, 255));
+    screen_->waitForKey();
     char buffer[65536];
     ssize_t got = 0;
-    while ((got = read(pipeEnds.read, buffer, sizeof buffer)) > 0)
-      model.feed(std::string(buffer, static_cast<std::size_t>(got)));
-  };
-  screen.setDisplayMode(13);
-  std::vector<std::int32_t> palette(256, 0);
-  std::copy(pictureColours.begin(), pictureColours.end(), palette.begin());
-  screen.loadPalette(palette);
-  const int colours = static_cast<int>(pictureColours.size());
-  for (int shown = 0; shown < colours; ++shown) {
+    while ((got = read(read_, buffer, sizeof buffer)) > 0)
+      model_.feed(std::string(buffer, static_cast<std::size_t>(got)));
+    const int statusLines = static_cast<int>(presenter_->statusLines(*screen_).size());
+    const FrameLayout layout = layoutComparison(*screen_, TerminalSize{80, 24, 0, 0}, statusLines);
+    const auto labelOf = [&](const FrameArea& area) {
+      std::string text;
+      // A full block in the background's colour is a blank (16 colours
+      // send a bright background so).
+      for (int column = area.left; column < area.left + area.columns; ++column) {
+        const char32_t glyph = model_.at(column, area.top - 1).glyph;
+        appendCodePoint(text, glyph == U'\u2588' ? U' ' : glyph);
+      }
+      return text;
+    };
+    return ComparedSwatches{colourAt(model_, layout.shownSwatch), colourAt(model_, layout.proposedSwatch),
+                            labelOf(layout.shownSwatch), labelOf(layout.proposedSwatch)};
+  }
+  const TerminalModel& model() const { return model_; }
+
+ private:
+  int colours_;
+  int read_ = -1, write_ = -1;
+  IdleKeys keys_;
+  std::unique_ptr<TerminalPresenter> presenter_;
+  std::unique_ptr<ScreenServices> screen_;
+  TerminalModel model_;
+};
+
+TEST(TerminalPresenter, In256ColoursEveryPairOfReferenceEntriesStaysApart) {
+  // The picture's colours are the reference colours themselves.
+  std::vector<std::int32_t> palette;
+  for (const ReferenceColour& entry : kReferencePalette) palette.push_back(entry.paletteValue());
+  PipedMatcher matcher(ColourDepth::Indexed256, palette);
+  for (int shown = 0; shown < 16; ++shown) {
     std::vector<std::string> entryIndices;
     // The candidate stepped through every reference entry, as with ">".
     for (int candidate = 1; candidate <= 16; ++candidate) {
-      drawMatcherScreen(screen, shown, candidate);
-      presenter.coloursCompared(screen, colourMatchComparison(screen, shown, colours, candidate, 255));
-      screen.waitForKey();
-      update();
-      const int statusLines = static_cast<int>(presenter.statusLines(screen).size());
-      const FrameLayout layout = layoutComparison(screen, TerminalSize{80, 24, 0, 0}, statusLines);
-      const std::string picture = backgroundAt(model, layout.shownSwatch);
-      const std::string proposed = backgroundAt(model, layout.proposedSwatch);
-      const std::string where =
-          which + ": picture colour " + std::to_string(shown) + ", entry " + std::to_string(candidate);
-      ASSERT_TRUE(proposed.starts_with("48;5;")) << where << ": " << proposed;
-      if (palette[static_cast<std::size_t>(shown)] !=
-          kReferencePalette[static_cast<std::size_t>(candidate - 1)].paletteValue()) {
-        EXPECT_NE(picture, proposed) << where;
+      const ComparedSwatches swatches = matcher.show(shown, candidate);
+      const std::string where = "picture colour " + std::to_string(shown) + ", entry " + std::to_string(candidate);
+      ASSERT_TRUE(swatches.proposed.starts_with("48;5;")) << where << ": " << swatches.proposed;
+      if (shown + 1 != candidate) {
+        EXPECT_NE(swatches.picture, swatches.proposed) << where;
       } else {
-        EXPECT_EQ(picture, proposed) << where << ": the same colour";
+        EXPECT_EQ(swatches.picture, swatches.proposed) << where << ": the same colour";
       }
-      entryIndices.push_back(proposed);
+      EXPECT_EQ(swatches.pictureLabel.find("alike"), std::string::npos) << where;
+      entryIndices.push_back(swatches.proposed);
     }
     // Every step to another entry changes the proposed swatch.
     for (std::size_t i = 0; i < entryIndices.size(); ++i) {
       for (std::size_t k = 0; k < i; ++k)
         EXPECT_NE(entryIndices[i], entryIndices[k])
-            << which << ": picture colour " << shown << ", entries " << k + 1 << " and " << i + 1;
+            << "picture colour " << shown << ", entries " << k + 1 << " and " << i + 1;
     }
   }
 }
 
 std::int32_t sixBits(int red, int green, int blue) { return red + 256 * green + 65536 * blue; }
 
-TEST(TerminalPresenter, In256ColoursEveryPairOfReferenceEntriesStaysApart) {
-  // The picture's colours are the reference colours themselves.
-  std::vector<std::int32_t> picture;
-  for (const ReferenceColour& entry : kReferencePalette) picture.push_back(entry.paletteValue());
-  expectComparedColoursApartIn256Colours(picture, "reference palette");
+// The xterm colour (16 to 255) nearest to a colour by the Oklab distance,
+// found here apart from the presenter's search: xterm's cube has the levels
+// 0 and 55 + 40 n, its greys 8 + 10 n (the first 16 colours follow the
+// theme and are never chosen).
+int nearestXtermIndex(std::uint32_t rgb) {
+  const auto level = [](int step) { return static_cast<std::uint8_t>(step == 0 ? 0 : 55 + 40 * step); };
+  int nearest = 16;
+  double nearestDistance = -1;
+  for (int index = 16; index < 256; ++index) {
+    const int n = index - 16;
+    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    const std::uint32_t colour =
+        index < 232 ? packRgb(level(n / 36), level(n / 6 % 6), level(n % 6)) : packRgb(grey, grey, grey);
+    const double distance = perceptualDistance(rgb, colour);
+    if (nearestDistance < 0 || distance < nearestDistance) {
+      nearest = index;
+      nearestDistance = distance;
+    }
+  }
+  return nearest;
 }
 
-TEST(TerminalPresenter, In256ColoursAPictureColourStaysApartFromTheCandidateBesideIt) {
-  // Near neighbours of reference entries 2 (5,18,5) and 4 (5,28,5), one step
-  // apart in a component, a dark green of a real picture, and greys.
-  expectComparedColoursApartIn256Colours(
-      {sixBits(0, 0, 0), sixBits(5, 18, 5), sixBits(5, 19, 5), sixBits(6, 18, 5), sixBits(5, 18, 6), sixBits(5, 19, 10),
-       sixBits(5, 28, 5), sixBits(5, 27, 5), sixBits(5, 29, 5), sixBits(4, 28, 5), sixBits(5, 28, 6), sixBits(6, 23, 6),
-       sixBits(5, 22, 5), sixBits(16, 16, 16), sixBits(16, 17, 16), sixBits(17, 16, 16)},
-      "near neighbours");
+std::uint32_t eightBitsOf(std::int32_t paletteValue) {
+  const Rgb666 c = Rgb666::fromValue(paletteValue);
+  return packRgb(c.red8(), c.green8(), c.blue8());
+}
+
+TEST(TerminalPresenter, In256ColoursAPictureColourTakesItsNearestAndTheLabelsSayWhenBothLookAlike) {
+  // Every reference colour one step off in one component, beside its own
+  // entry: the picture's colour takes the xterm colour nearest to it, even
+  // where the candidate has it; the candidate keeps its own.
+  struct Neighbour {
+    std::int32_t colour;
+    int entry;
+  };
+  std::vector<Neighbour> neighbours;
+  for (int entry = 1; entry <= 16; ++entry) {
+    const Rgb666 base = Rgb666::fromValue(kReferencePalette[static_cast<std::size_t>(entry - 1)].paletteValue());
+    for (int component = 0; component < 3; ++component) {
+      for (int step : {-1, 1}) {
+        int parts[3] = {base.red, base.green, base.blue};
+        parts[component] += step;
+        if (parts[component] < 0 || parts[component] > 63) continue;
+        neighbours.push_back({sixBits(parts[0], parts[1], parts[2]), entry});
+      }
+    }
+  }
+  std::vector<std::int32_t> palette;
+  for (const Neighbour& n : neighbours) palette.push_back(n.colour);
+  ASSERT_LT(palette.size(), 255u);
+  PipedMatcher matcher(ColourDepth::Indexed256, palette);
+  std::map<int, std::string> candidateIndex;
+  int alike = 0;
+  for (std::size_t i = 0; i < neighbours.size(); ++i) {
+    const Rgb666 c = Rgb666::fromValue(neighbours[i].colour);
+    std::string components(1, '(');
+    components.append(std::to_string(c.red)).append(1, ',').append(std::to_string(c.green)).append(1, ',');
+    components.append(std::to_string(c.blue)).append(1, ')');
+    const std::string where = components + " beside entry " + std::to_string(neighbours[i].entry);
+    const ComparedSwatches swatches = matcher.show(static_cast<int>(i), neighbours[i].entry);
+    const int expected = nearestXtermIndex(eightBitsOf(neighbours[i].colour));
+    EXPECT_EQ(swatches.picture, "48;5;" + std::to_string(expected)) << where;
+    const auto [known, fresh] = candidateIndex.emplace(neighbours[i].entry, swatches.proposed);
+    EXPECT_EQ(known->second, swatches.proposed) << where << ": the candidate keeps its index";
+    const bool shownAlike = swatches.picture == swatches.proposed;
+    alike += shownAlike ? 1 : 0;
+    for (const std::string& label : {swatches.pictureLabel, swatches.proposedLabel}) {
+      EXPECT_EQ(label.find("shown alike here") != std::string::npos, shownAlike) << where << ": " << label;
+    }
+    EXPECT_NE(swatches.pictureLabel.find(components), std::string::npos) << where << ": " << swatches.pictureLabel;
+  }
+  EXPECT_GT(alike, 0) << "the table holds colours shown alike";
+  EXPECT_LT(alike, static_cast<int>(neighbours.size())) << "and colours shown apart";
+  // The candidates stay apart from each other.
+  std::set<std::string> distinct;
+  for (const auto& [entry, index] : candidateIndex) distinct.insert(index);
+  EXPECT_EQ(distinct.size(), 16u);
+  // (5,18,6) beside reference entry 2 (5,18,5): both the dark green 22.
+  PipedMatcher greens(ColourDepth::Indexed256, {sixBits(5, 18, 6)});
+  const ComparedSwatches swatches = greens.show(0, 2);
+  EXPECT_EQ(swatches.picture, "48;5;22");
+  EXPECT_EQ(swatches.proposed, "48;5;22");
+  EXPECT_NE(swatches.pictureLabel.find("(5,18,6), shown alike here"), std::string::npos) << swatches.pictureLabel;
+  EXPECT_NE(swatches.proposedLabel.find("(5,18,5), shown alike here"), std::string::npos) << swatches.proposedLabel;
+}
+
+TEST(TerminalPresenter, SixteenColoursSendOnlyTheSixteenColourCodesEverywhere) {
+  // As on the Linux console (its terminfo entry has 8 colours): text mode,
+  // the colour matcher, a picture, and the preview at the end.
+  Rig rig({ColourDepth::Basic16, PixelProtocol::None});
+  rig.screen.setTextColour(12);
+  rig.screen.printText("warning", LineEnd::Yes);
+  rig.screen.setDisplayMode(13);
+  rig.screen.loadPalette(picturePalette());
+  drawMatcherScreen(rig.screen, 6, 2);
+  rig.presenter.coloursCompared(rig.screen, colourMatchComparison(rig.screen, 6, 16, 2, 255));
+  rig.screen.waitForKey();
+  rig.screen.setDisplayMode(13);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) rig.screen.setPixel(x, y, static_cast<std::uint8_t>((x / 20 + y / 20) % 16));
+  }
+  rig.screen.waitForKey();
+  rig.screen.setDisplayMode(0);
+  rig.screen.printText("done", LineEnd::Yes);
+  EndOfRunReport report;
+  report.lines = {"PIC.TIX: 1 icon"};
+  report.preview = RgbImage(60, 30);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 60; ++x) report.preview.set(x, y, x < 30 ? 0x55FF55 : 0xAA0000);
+  }
+  rig.presenter.runEnded(rig.screen, report);
+  rig.screen.waitForKey();
+  const std::string bytes = rig.update();
+  EXPECT_EQ(testing::sgrBeyondSixteenColours(bytes), std::vector<std::string>{});
+  EXPECT_EQ(bytes.find("38;5;"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b[91m"), std::string::npos) << "DOS colour 12, the light red, is bright red";
+  EXPECT_NE(bytes.find("colours approximate (16-colour terminal)"), std::string::npos);
+  if (chafaPicturesAvailable()) {
+    // The preview's bright green: a bright foreground or background, or
+    // bold and green, as libchafa sends it.
+    const std::string preview = bytes.substr(bytes.find("PIC.TIX: 1 icon"));
+    bool brightGreen = false, bold = false;
+    std::string seen;
+    for (const std::string& parameters : testing::sgrParameters(preview)) {
+      bold = parameters == "1" || (bold && parameters != "0");
+      brightGreen = brightGreen || parameters == "92" || parameters == "102" || (bold && parameters == "32");
+      seen += parameters + ' ';
+    }
+    EXPECT_TRUE(brightGreen) << "the preview is drawn in 16 colours: " << seen;
+  }
+}
+
+TEST(TerminalPresenter, In16ColoursTheLabelsSayWhenBothColoursLookAlike) {
+  // (5,18,6) and reference entry 2 (5,18,5) both come out as the dark grey
+  // (ANSI 8, a bright colour: full blocks in foreground 90); the bright red
+  // (63,0,0) does not.
+  PipedMatcher matcher(ColourDepth::Basic16, {sixBits(5, 18, 6), sixBits(63, 0, 0)});
+  const ComparedSwatches alike = matcher.show(0, 2);
+  EXPECT_EQ(alike.picture, "90");
+  EXPECT_EQ(alike.proposed, "90");
+  EXPECT_NE(alike.pictureLabel.find("(5,18,6), shown alike here"), std::string::npos) << alike.pictureLabel;
+  EXPECT_NE(alike.proposedLabel.find("(5,18,5), shown alike here"), std::string::npos) << alike.proposedLabel;
+  const ComparedSwatches apart = matcher.show(1, 2);
+  EXPECT_EQ(apart.picture, "91");
+  EXPECT_EQ(apart.pictureLabel.find("alike"), std::string::npos) << apart.pictureLabel;
+  EXPECT_EQ(apart.proposedLabel.find("alike"), std::string::npos) << apart.proposedLabel;
 }
 
 TEST(TerminalPresenter, DecodingShowsThePictureGrowingInPacedFrames) {
