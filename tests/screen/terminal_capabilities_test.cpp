@@ -135,18 +135,18 @@ TEST(TerminalCapabilities, SixteenColoursPutABrightColourInTheForeground) {
   // A terminal of 8 colours shows the backgrounds 100-107 as 40-47, the
   // foregrounds 90-97 bright: a bright blank becomes a full block, a bright
   // lower half under a dark upper one a lower half block.
-  struct Case {
+  struct CellCase {
     FrameCell cell;
     std::string sent;
   };
-  const Case cases[] = {
+  const CellCase cases[] = {
       {{U' ', 0xFFFFFF, 0xFFFFFF}, "\x1b[107m\x1b[97m\u2588"},
       {{U' ', 0xAAAAAA, 0xAAAAAA}, "\x1b[47m\x1b[37m "},
       {{U'\u2580', 0xAA0000, 0x55FF55}, "\x1b[41m\x1b[92m\u2584"},
       {{U'\u2580', 0xFF5555, 0x55FF55}, "\x1b[102m\x1b[91m\u2580"},
       {{U'x', 0xAA0000, 0x55FF55}, "\x1b[102m\x1b[31mx"},
   };
-  for (const Case& c : cases) {
+  for (const CellCase& c : cases) {
     CellFrame next(1, 1);
     next.at(0, 0) = c.cell;
     std::string out;
