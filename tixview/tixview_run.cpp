@@ -319,11 +319,10 @@ int runTixview(const std::vector<std::string>& allArguments, FileSystem& files, 
     }
     if (arguments.size() == 2) {
       try {
-        // Never over the index or an icon image file: the PNG would take
-        // the place of what it shows.
-        std::vector<std::string> inputs = sheet.readPaths;
-        inputs.push_back(*indexPath);
-        writePng(sheet.image, arguments[1], inputs);
+        // Never over the index or an icon image file (the file system
+        // refuses every file it has read): the PNG would take the place of
+        // what it shows.
+        writePng(sheet.image, files, arguments[1]);
       } catch (const PngWriteError& error) {
         throw ViewError("tixview: " + shownTypedName(error.what()));
       }
