@@ -156,6 +156,13 @@ OutputRefused::OutputRefused(Refusal why, const std::string& path, const std::st
 void checkOutputPlace(const std::string& path, const ReadFiles& read) {
   if (path.empty()) throw NumberedError(errorcode::BadFileName, "an empty file name");
   struct stat status {};
+  // A file read is refused as such even behind a symbolic link: the
+  // clearer reason.
+  if (::stat(path.c_str(), &status) == 0) {
+    if (const std::optional<std::string> name = read.nameOf(identityOfStatus(status))) {
+      throw OutputRefused(Refusal::ReadByThisRun, path, *name);
+    }
+  }
   if (::lstat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) return;
     raiseSystemError(errno, path);

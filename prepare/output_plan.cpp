@@ -1,12 +1,10 @@
 #include "prepare/output_plan.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <optional>
 #include <set>
 
 #include "platform/ascii_case.h"
+#include "platform/output_place.h"
 #include "prepare/output_name.h"
 
 namespace tesselor::prepare {
@@ -26,13 +24,6 @@ bool endsWith(std::string_view name, std::string_view extension) {
   return name.size() > extension.size() && asciiUpper(name.substr(name.size() - extension.size())) == extension;
 }
 
-// A file's identity: its device and inode.
-std::optional<std::pair<dev_t, ino_t>> identityOf(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return std::pair{status.st_dev, status.st_ino};
-}
-
 std::string joined(const std::string& directory, const std::string& name) {
   return directory.empty() || directory == "." ? name : directory + (directory.back() == '/' ? "" : "/") + name;
 }
@@ -48,16 +39,12 @@ std::string directoryOf(const std::string& path) {
 std::vector<TakenBase> basesIn(const std::string& directory, const std::vector<std::string>& inputs) {
   std::vector<TakenBase> found;
   std::vector<std::string> gifBases;
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return found;
   std::vector<std::pair<std::string, bool>> names;  // name, is a .GIF
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
+  for (const std::string& name : directoryEntries(directory)) {
     if (endsWith(name, ".GIF")) names.emplace_back(name, true);
     if (endsWith(name, ".TIX")) names.emplace_back(name, false);
   }
-  ::closedir(listing);
-  std::set<std::pair<dev_t, ino_t>> inputFiles;
+  std::set<FileIdentity> inputFiles;
   for (const std::string& input : inputs) {
     if (const auto identity = identityOf(input)) inputFiles.insert(*identity);
   }
