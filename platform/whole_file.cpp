@@ -28,6 +28,8 @@ void removePendingAndStop(int signalNumber) {
   ::raise(signalNumber);
 }
 
+}  // namespace
+
 class PendingFile {
  public:
   explicit PendingFile(const std::string& name) : name_(name) {
@@ -47,6 +49,8 @@ class PendingFile {
   std::string name_;
   bool kept_ = false;
 };
+
+namespace {
 
 class Descriptor {
  public:
@@ -208,65 +212,6 @@ void moveIntoPlace(const std::string& temporary, const std::string& path, Existi
   if (::rename(temporary.c_str(), path.c_str()) != 0) failed(path, errno);
 }
 
-void writeThroughNamedFile(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
-                           const ReadFiles& read, std::string_view program) {
-  const std::string directory = directoryOf(path);
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = directory + "/" + ownTemporaryName(program);
-    // 0666 under the umask: the same rights as any file the user makes.
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 100)) failed(path, errno);
-  }
-  PendingFile pending(temporary);
-  Descriptor file(fd);
-  writeAll(path, file.get(), bytes);
-  if (file.close() != 0) failed(path, errno);
-  moveIntoPlace(temporary, path, existing, read);
-  pending.keep();
-}
-
-// The unnamed file's way; false where the file system has no unnamed files
-// (or no /proc to link one through), for the named fallback.
-bool writeThroughUnnamedFile(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
-                             const ReadFiles& read, std::string_view program) {
-  const std::string directory = directoryOf(path);
-  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failed(path, errno);
-  if (fd < 0) return false;
-  Descriptor file(fd);
-  writeAll(path, file.get(), bytes);
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  int error = 0;
-  if (existing == Existing::Refuse) {
-    // Linked in under its name, which fails where any file has it.
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      if (file.close() == 0) return true;
-      error = errno;
-      ::unlink(path.c_str());
-      failed(path, error);
-    }
-    error = errno;
-    if (error == EEXIST) throw OutputRefused(Refusal::AlreadyThere, path);
-  } else {
-    // A temporary name only to be renamed over the old file (rename does
-    // not take an unnamed one).
-    const std::string name = directory + "/" + ownTemporaryName(program);
-    PendingFile pending(name);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      if (file.close() != 0) failed(path, errno);
-      moveIntoPlace(name, path, existing, read);
-      pending.keep();
-      return true;
-    }
-    error = errno;
-  }
-  // No /proc to link through: the named file instead.
-  if (error != ENOENT) failed(path, error);
-  return false;
-}
-
 }  // namespace
 
 bool isTemporaryName(std::string_view name, std::string_view program) { return ownerOf(name, program).has_value(); }
@@ -300,15 +245,95 @@ int removeStaleTemporaries(const std::string& directory, std::string_view progra
   return removed;
 }
 
+WholeFile::WholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string_view program,
+                     Temporary temporary)
+    : path_(path), bytes_(bytes), program_(program), directory_(directoryOf(path)) {
+  removeStaleTemporaries(directory_, program_);
+  if (temporary == Temporary::Unnamed) {
+    fd_ = ::open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failed(path_, errno);
+  }
+  if (fd_ >= 0) {
+    writeAll(path_, fd_, bytes_);
+  } else {
+    writeNamed();
+  }
+}
+
+WholeFile::~WholeFile() {
+  if (fd_ >= 0) ::close(fd_);
+  // A named file not published is removed with its pending record.
+}
+
+void WholeFile::writeNamed() {
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temporary_ = directory_ + "/" + ownTemporaryName(program_);
+    // 0666 under the umask: the same rights as any file the user makes.
+    fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt == 100)) failed(path_, errno);
+  }
+  pending_ = std::make_unique<PendingFile>(temporary_);
+  Descriptor file(fd);
+  writeAll(path_, file.get(), bytes_);
+  if (file.close() != 0) failed(path_, errno);
+}
+
+void WholeFile::publish(const std::string& path, Existing existing, const ReadFiles& read) {
+  path_ = path;
+  if (fd_ >= 0 && publishUnnamed(existing, read)) return;
+  if (fd_ >= 0) {
+    // No /proc to link the unnamed file through: a named one instead.
+    ::close(fd_);
+    fd_ = -1;
+    writeNamed();
+  }
+  moveIntoPlace(temporary_, path_, existing, read);
+  pending_->keep();
+}
+
+bool WholeFile::publishUnnamed(Existing existing, const ReadFiles& read) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  int error = 0;
+  if (existing == Existing::Refuse) {
+    // Linked in under its name, which fails where any file has it.
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) == 0) return true;
+      error = errno;
+      ::unlink(path_.c_str());
+      failed(path_, error);
+    }
+    error = errno;
+    if (error == EEXIST) throw OutputRefused(Refusal::AlreadyThere, path_);
+  } else {
+    // A temporary name only to be renamed over the old file (rename does
+    // not take an unnamed one).
+    const std::string name = directory_ + "/" + ownTemporaryName(program_);
+    PendingFile pending(name);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      const int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0) failed(path_, errno);
+      moveIntoPlace(name, path_, existing, read);
+      pending.keep();
+      return true;
+    }
+    error = errno;
+  }
+  if (error != ENOENT) failed(path_, error);
+  return false;
+}
+
 void writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes, Existing existing,
                     const ReadFiles& read, std::string_view program, Temporary temporary) {
   checkOutputPlace(path, read);
   if (existing == Existing::Refuse && placeKindOf(path) != PlaceKind::Nothing) {
     throw OutputRefused(Refusal::AlreadyThere, path);
   }
-  removeStaleTemporaries(directoryOf(path), program);
-  if (temporary == Temporary::Unnamed && writeThroughUnnamedFile(path, bytes, existing, read, program)) return;
-  writeThroughNamedFile(path, bytes, existing, read, program);
+  WholeFile file(path, bytes, program, temporary);
+  file.publish(path, existing, read);
 }
 
 }  // namespace tesselor

@@ -14,6 +14,7 @@
 // start time. Any other file, whatever its name, is left alone.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,37 @@ namespace tesselor {
 
 enum class Existing { Refuse, Replace };
 enum class Temporary { Unnamed, Named };
+
+class PendingFile;
+
+// The bytes of a file, written and synced beside `path` before it takes the
+// name: so the name is taken in one brief step (publish), which a program
+// may make under a lock of its own. A file never published is removed.
+class WholeFile {
+ public:
+  // Raises the numbered error of a failure ("PATH: reason"), after
+  // removing whatever it made. `bytes` must outlive the WholeFile.
+  WholeFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string_view program,
+            Temporary temporary = Temporary::Unnamed);
+  ~WholeFile();
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+  // Gives the file the name `path`, in the directory of the path it was
+  // made for, as writeWholeFile says (refusals included).
+  void publish(const std::string& path, Existing existing, const ReadFiles& read);
+
+ private:
+  void writeNamed();
+  bool publishUnnamed(Existing existing, const ReadFiles& read);
+
+  std::string path_;
+  std::span<const std::uint8_t> bytes_;
+  std::string program_;
+  std::string directory_;
+  int fd_ = -1;            // the unnamed file, until published
+  std::string temporary_;  // the named one, without unnamed files
+  std::unique_ptr<PendingFile> pending_;
+};
 
 // Writes `bytes` as `path`, checking the place (checkOutputPlace against
 // `read`) at the moment it is taken. With Existing::Refuse a file of that

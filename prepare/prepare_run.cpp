@@ -126,8 +126,15 @@ void preparePicture(const char* programName, const PrepareOptions& options, cons
       sayLine(errors, "tessprep: warning: " + planned.input + ": " + warning);
     }
   }
-  replaceFile(planned.input, planned.output, encodeGif87(indexed), existing);
-  if (!options.quiet) printSummary(options, planned, indexed, batch, output);
+  // The name is checked again as the file takes it: a run side by side may
+  // have taken names since.
+  const PlannedPicture written = publishPicture(planned, encodeGif87(indexed), existing);
+  if (!options.quiet) {
+    for (std::size_t i = planned.notes.size(); i < written.notes.size(); ++i) {
+      sayLine(errors, "tessprep: warning: " + written.notes[i]);
+    }
+    printSummary(options, written, indexed, batch, output);
+  }
 }
 
 // Runs one picture, its failure reported on `errors`; 0 or 1.

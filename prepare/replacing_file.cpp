@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/ascii_case.h"
+#include "platform/directory_lock.h"
 #include "platform/output_place.h"
 #include "prepare/prepare_error.h"
 
@@ -103,18 +104,27 @@ void checkOutputPlace(const std::string& inputPath, const std::string& outputPat
   checkOtherCases(inputPath, outputPath, existing, read);
 }
 
-void replaceFile(const std::string& inputPath, const std::string& path, const std::vector<std::uint8_t>& bytes,
-                 Existing existing, Temporary temporary) {
+std::string replaceFile(const std::string& inputPath, const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        Existing existing, Temporary temporary, const std::function<std::string()>& confirmName) {
   const ReadFiles read = theInput(inputPath);
-  checkOtherCases(inputPath, path, existing, read);
+  std::string name = path;
   try {
-    writeWholeFile(path, bytes, existing, read, kTemporaryOwner, temporary);
+    WholeFile file(path, bytes, kTemporaryOwner, temporary);
+    const DirectoryLock lock(directoryOf(path));
+    if (confirmName) name = confirmName();
+    checkOtherCases(inputPath, name, existing, read);
+    tesselor::checkOutputPlace(name, read);
+    if (existing == Existing::Refuse && placeKindOf(name) != PlaceKind::Nothing) {
+      throw OutputRefused(Refusal::AlreadyThere, name);
+    }
+    file.publish(name, existing, read);
+    if (existing == Existing::Replace) removeOtherCases(name);
   } catch (const OutputRefused& refusal) {
-    refused(refusal, path, inputPath);
+    refused(refusal, name, inputPath);
   } catch (const NumberedError& error) {
-    cannotWrite(path, error);
+    cannotWrite(name, error);
   }
-  if (existing == Existing::Replace) removeOtherCases(path);
+  return name;
 }
 
 }  // namespace tesselor::prepare

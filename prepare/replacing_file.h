@@ -10,6 +10,7 @@
 // file of that name remains.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,15 @@ void checkOutputPlace(const std::string& inputPath, const std::string& outputPat
 // such directory, permission denied, disk full, ...) or the check's, after
 // removing whatever it made. Temporary::Named skips the unnamed file (the
 // fallback, also for tests).
-void replaceFile(const std::string& inputPath, const std::string& path, const std::vector<std::uint8_t>& bytes,
-                 Existing existing, Temporary temporary = Temporary::Unnamed);
+//
+// The bytes are written first; the name is then taken in one brief step
+// under a lock on the directory (flock, no lock file), in which
+// `confirmName`, when given, may choose the name again from the directory
+// as it is then (another run's names may have appeared since it was
+// planned). Returns the name written.
+std::string replaceFile(const std::string& inputPath, const std::string& path, const std::vector<std::uint8_t>& bytes,
+                        Existing existing, Temporary temporary = Temporary::Unnamed,
+                        const std::function<std::string()>& confirmName = {});
 
 // The program name its temporary files carry (".tessprep-....tmp").
 inline constexpr const char* kTemporaryOwner = "tessprep";
