@@ -96,6 +96,17 @@ TEST_F(TixviewFiles, PngShowsEveryIconAtItsIndexPositionInTheReferenceColours) {
   EXPECT_NE(result.output.find("2 pixel bytes lie outside 0 to 15"), std::string::npos) << result.output;
 }
 
+// A symbolic link in the PNG's place is never followed, as by the other
+// programs: refused, and the file it points to kept.
+TEST_F(TixviewFiles, APngOverASymbolicLinkIsRefusedAndItsTargetKept) {
+  scratch.write("elsewhere.png", std::string("kept"));
+  std::filesystem::create_symlink("elsewhere.png", scratch.path() / "link.png");
+  const auto result = testing::runProgram(TIXVIEW_BINARY, {"PIC.TIX", "link.png"}, scratch.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("tixview: link.png: not a regular file"), std::string::npos) << result.errors;
+  EXPECT_EQ(scratch.read("elsewhere.png"), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
+}
+
 const std::string kBlankIcons = " icons drawn in colour 0, their icon image files missing or too short: ";
 
 // The PNG never takes the place of what it shows: the index, or an icon
