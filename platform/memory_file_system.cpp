@@ -65,7 +65,7 @@ class ReplacingMemorySink : public ByteSink {
     done_ = true;
     if (failure_ != 0) {
       files_.erase(temporary_);
-      throw NumberedError(failure_);
+      throw NumberedError(failure_, final_ + ": " + messageForCode(failure_));
     }
     files_.rename(temporary_, final_);
   }

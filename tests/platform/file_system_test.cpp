@@ -383,6 +383,7 @@ TEST_P(FileSystemContract, AReadFileTellsItsSizeAndEndsWithNothing) {
   under->put("pic.gif", "GIF87a");
   const std::unique_ptr<ByteSource> source = under->files().openForReading("PIC.GIF");
   EXPECT_EQ(source->size(), 6u);
+  EXPECT_EQ(source->skipHole(), 0u) << "a file written whole has no hole to pass over";
   std::uint8_t buffer[16];
   std::size_t total = 0;
   for (std::size_t got; (got = source->read(buffer, sizeof buffer)) > 0;) total += got;
