@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/converter_harness.h"
 #include "support/gif_fixtures.h"
 #include "support/process_runner.h"
 
@@ -274,6 +275,29 @@ TEST_P(ReadFileAsOutput, IsRefusedAndKept) {
   for (const char* name : {"PIC.GIF", "cordinat.tsf", c.alias}) expected.push_back(name);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(scratch.list(), expected);
+}
+
+// The same through the in-memory file system, whose hard links are other
+// names of one file: the run that the fuzz targets and in-process tests
+// make keeps the rule too.
+TEST_P(ReadFileAsOutput, IsRefusedAndKeptInMemory) {
+  const ReadFileAsOutputCase& c = GetParam();
+  ConverterHarness harness;
+  const Bytes gif = encodeWithGiflib(flatPicture(640, 480, 4, 3));
+  harness.files.addFile("PIC.GIF", gif);
+  harness.files.addFile("cordinat.tsf", std::string_view("0\r\n0\r\n630\r\n330\r\n"));
+  const MemoryFileSystem::Bytes before = harness.files.contents(c.linked);
+  harness.files.addHardLink(c.linked, c.alias);
+  EXPECT_EQ(harness.run(std::string("PIC ") + c.options), 1);
+  EXPECT_TRUE(harness.presenter.transcript.ends_with("Error code: 75 \n")) << harness.presenter.transcript;
+  EXPECT_TRUE(harness.files.contents(c.linked) == before);
+  EXPECT_TRUE(harness.files.contents(c.alias) == before);
+  std::vector<std::string> expected = c.written;
+  for (const char* name : {"PIC.GIF", "cordinat.tsf", c.alias}) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : harness.files.files()) names.push_back(name);
+  EXPECT_EQ(names, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
