@@ -174,8 +174,9 @@ void writePng(const RgbImage& image, FileSystem& files, const std::string& path)
     file.reset();
     // A broken picture is no use to anyone (the file is a regular one,
     // created or emptied by this run).
+    // Only under its own spelling: the lookup's other cases are other files.
     try {
-      files.removeFile(path);
+      if (files.findExisting(path) == withForwardSlashes(path)) files.removeFile(path);
     } catch (const NumberedError&) {
     }
     throw PngWriteError(reasonOf(context, path));
