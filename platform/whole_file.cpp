@@ -179,7 +179,9 @@ bool provedStale(const Owner& owner, const Owner& here) {
   const std::string started = startTimeOf(owner.processId);
   if (started.empty()) {
     // No stat line: gone, unless the process is there and only unreadable.
-    return ::kill(static_cast<pid_t>(std::stol(owner.processId)), 0) != 0 && errno == ESRCH;
+    const long long number = std::stoll(owner.processId);
+    if (number <= 0 || number > 0x7fffffff) return false;  // no process number at all
+    return ::kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH;
   }
   return started != owner.startTime;
 }
@@ -261,8 +263,9 @@ WholeFile::WholeFile(const std::string& path, std::span<const std::uint8_t> byte
 }
 
 WholeFile::~WholeFile() {
+  // The unnamed file goes with its descriptor; a named one not published
+  // goes with its pending record.
   if (fd_ >= 0) ::close(fd_);
-  // A named file not published is removed with its pending record.
 }
 
 void WholeFile::writeNamed() {
