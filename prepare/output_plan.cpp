@@ -166,6 +166,11 @@ std::vector<PlannedPicture> planOutputs(const PrepareOptions& options) {
   return plan;
 }
 
+void checkPlannedPlace(const PlannedPicture& picture, Existing existing) {
+  const bool choosableAgain = !picture.nameGiven && !picture.ownGifThere;
+  checkOutputPlace(picture.input, picture.output, choosableAgain ? Existing::Replace : existing);
+}
+
 PlannedPicture publishPicture(PlannedPicture picture, const std::vector<std::uint8_t>& bytes, Existing existing) {
   const auto confirm = [&picture] {
     if (!picture.nameGiven) confirmDefaultName(picture);

@@ -34,6 +34,12 @@ struct PlannedPicture {
 // runs side by side look at the names one after the other.
 std::vector<PlannedPicture> planOutputs(const PrepareOptions& options);
 
+// Throws PrepareError when the picture's output may not be written (as
+// checkOutputPlace), before any work. A default name that a run side by
+// side has taken since the plan passes: it is chosen again as the file
+// takes its name.
+void checkPlannedPlace(const PlannedPicture& picture, Existing existing);
+
 // Writes `bytes` as the picture's GIF (Existing as replaceFile takes it).
 // The name is checked again at the moment it is taken, under the
 // directory's lock, against the directory as it is then: a run side by side

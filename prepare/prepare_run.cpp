@@ -107,7 +107,7 @@ void preparePicture(const char* programName, const PrepareOptions& options, cons
   }
   const Existing existing = options.force ? Existing::Replace : Existing::Refuse;
   // Before any work: a picture that could not be written is not read.
-  checkOutputPlace(planned.input, planned.output, existing);
+  checkPlannedPlace(planned, existing);
   ImageLibrary library(programName, planned.input);
   RgbaPicture picture;
   IndexedPicture indexed;
