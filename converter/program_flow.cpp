@@ -38,17 +38,12 @@ void closingSequence(ScreenServices& screen) {
 }
 
 // A screenshot is an extra: one that cannot be written is told in one line on
-// standard error, never a reason to lose the user's icons.
-// It never takes the place of a file the run reads.
-void takeScreenshot(const ScreenServices& screen, const std::string& path, FileSystem& files,
-                    const ConverterState& state) {
+// standard error, never a reason to lose the user's icons. It never takes
+// the place of a file the run reads (the file system refuses those).
+void takeScreenshot(const ScreenServices& screen, const std::string& path, FileSystem& files) {
   if (path.empty()) return;
-  std::vector<std::string> inputs;
-  for (const std::string& input : {state.gifInfo.fileName, std::string(kCoordinateFileLookupName)}) {
-    if (std::optional<std::string> found = files.findExisting(input)) inputs.push_back(std::move(*found));
-  }
   try {
-    writeScreenshot(screen, path, inputs);
+    writeScreenshot(screen, files, path);
   } catch (const PngWriteError& error) {
     std::fprintf(stderr, "tesselor: screenshot not written: %s\n", error.what());
   } catch (const std::bad_alloc&) {
@@ -99,7 +94,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // fresh ones (each costs a page fault).
   reader.closePicture();
   decoder.releaseTables();
-  takeScreenshot(screen, screenshotPath, files, state);
+  takeScreenshot(screen, screenshotPath, files);
 
   IconFileWriter iconFiles(files, screen);
   iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap, state.pixelCount,

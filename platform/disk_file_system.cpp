@@ -14,6 +14,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/numbered_error.h"
+#include "platform/output_place.h"
 
 namespace tesselor {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 bool pathExists(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return true;
-  if (errno == ENAMETOOLONG) throw NumberedError(errorcode::BadFileName);
+  if (errno == ENAMETOOLONG) raiseSystemError(errno, path);
   return false;
 }
 
@@ -57,13 +58,13 @@ std::vector<std::string> splitPath(const std::string& path) {
 
 class DiskSource : public ByteSource {
  public:
-  DiskSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  DiskSource(int fd, std::uint64_t size, std::string path) : fd_(fd), size_(size), path_(std::move(path)) {}
   ~DiskSource() override { ::close(fd_); }
   std::size_t read(std::uint8_t* buffer, std::size_t capacity) override {
     while (true) {
       ssize_t got = ::read(fd_, buffer, capacity);
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) raiseSystemError(errno);
+      if (errno != EINTR) raiseSystemError(errno, path_);
     }
   }
   std::uint64_t size() const override { return size_; }
@@ -74,7 +75,7 @@ class DiskSource : public ByteSource {
       if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
       const ssize_t n = ::pread(fd_, into.data() + got, into.size() - got, static_cast<off_t>(at));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) raiseSystemError(errno);
+      if (n < 0) raiseSystemError(errno, path_);
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
@@ -92,100 +93,7 @@ class DiskSource : public ByteSource {
  private:
   int fd_;
   std::uint64_t size_;
-};
-
-class DiskSink : public ByteSink {
- public:
-  explicit DiskSink(int fd) : fd_(fd) {}
-  ~DiskSink() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  void write(const std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      ssize_t done = ::write(fd_, bytes, count);
-      if (done < 0) {
-        if (errno == EINTR) continue;
-        raiseSystemError(errno);
-      }
-      bytes += done;
-      count -= static_cast<std::size_t>(done);
-    }
-  }
-  void close() override {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) raiseSystemError(errno);
-  }
-
- private:
-  int fd_;
-};
-
-// Writes to a temporary file and renames it over the final name on close.
-class ReplacingSink : public ByteSink {
- public:
-  ReplacingSink(int fd, std::string temporary, std::string final)
-      : fd_(fd), temporary_(std::move(temporary)), final_(std::move(final)) {}
-  ~ReplacingSink() override { discard(); }
-  void write(const std::uint8_t* bytes, std::size_t count) override {
-    while (count > 0) {
-      ssize_t done = ::write(fd_, bytes, count);
-      if (done < 0) {
-        if (errno == EINTR) continue;
-        // A file that lost bytes must never take the old one's place, even
-        // when close() is called after this failure.
-        failure_ = errno;
-        discard();
-        raiseSystemError(failure_);
-      }
-      bytes += done;
-      count -= static_cast<std::size_t>(done);
-    }
-  }
-  void close() override {
-    if (fd_ < 0) {
-      if (failure_ != 0) raiseSystemError(failure_);
-      return;
-    }
-    // On the disk before the rename: after a crash the name holds the old
-    // text or the new one, whole.
-    if (::fsync(fd_) != 0) fail(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) fail(errno);
-    if (::rename(temporary_.c_str(), final_.c_str()) != 0) fail(errno);
-    temporary_.clear();
-    syncDirectory();
-  }
-
- private:
-  [[noreturn]] void fail(int error) {
-    failure_ = error;
-    discard();
-    raiseSystemError(error);
-  }
-  void discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    temporary_.clear();
-  }
-  // Makes the rename itself lasting; a directory that cannot be synced
-  // still holds the new file.
-  void syncDirectory() const {
-    const std::size_t slash = final_.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : final_.substr(0, slash + 1);
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    ::fsync(dir);
-    ::close(dir);
-  }
-
-  int fd_;
-  std::string temporary_;
-  std::string final_;
-  int failure_ = 0;
+  std::string path_;
 };
 
 }  // namespace
@@ -223,9 +131,9 @@ std::unique_ptr<ByteSource> DiskFileSystem::openForReading(std::string_view name
     std::string full = withForwardSlashes(name);
     std::size_t slash = full.rfind('/');
     bool directoryThere = slash == std::string::npos || slash == 0 || findExisting(full.substr(0, slash));
-    throw NumberedError(full.empty()     ? errorcode::BadFileName
-                        : directoryThere ? errorcode::FileNotFound
-                                         : errorcode::PathNotFound);
+    if (full.empty()) throw NumberedError(errorcode::BadFileName, "an empty file name");
+    if (!directoryThere) throw NumberedError(errorcode::PathNotFound, full.substr(0, slash) + ": no such directory");
+    throw NumberedError(errorcode::FileNotFound, full + ": no such file");
   }
   // Only a regular file is read; anything else (a directory, a FIFO, a
   // device, a link to one) is no file at all. It is never opened, so nothing
@@ -233,42 +141,44 @@ std::unique_ptr<ByteSource> DiskFileSystem::openForReading(std::string_view name
   // been replaced by a FIFO in between, and what was opened is checked again.
   struct stat info {};
   if (::stat(path->c_str(), &info) != 0) {
-    if (errno != ENOENT) raiseSystemError(errno);
-    throw NumberedError(errorcode::FileNotFound);  // a dangling link
+    if (errno != ENOENT) raiseSystemError(errno, *path);
+    throw NumberedError(errorcode::FileNotFound, *path + ": a symbolic link to nothing");
   }
-  if (!S_ISREG(info.st_mode)) throw NumberedError(errorcode::FileNotFound);
+  if (!S_ISREG(info.st_mode)) throw NumberedError(errorcode::FileNotFound, *path + ": not a regular file");
   int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) raiseSystemError(errno);
+  if (fd < 0) raiseSystemError(errno, *path);
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw NumberedError(errorcode::FileNotFound);
+    throw NumberedError(errorcode::FileNotFound, *path + ": not a regular file");
   }
+  read_.add({static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}, *path);
   // Reads of a regular file never wait; the flag is dropped all the same so
   // that a read means what it says.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<DiskSource>(fd, static_cast<std::uint64_t>(info.st_size));
+  return std::make_unique<DiskSource>(fd, static_cast<std::uint64_t>(info.st_size), *path);
 }
 
 std::unique_ptr<ByteSource> DiskFileSystem::openExactly(std::string_view name) {
   const std::string path = withForwardSlashes(name);
-  if (path.empty()) throw NumberedError(errorcode::BadFileName);
+  if (path.empty()) throw NumberedError(errorcode::BadFileName, "an empty file name");
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) raiseSystemError(errno);
-  if (!S_ISREG(info.st_mode)) throw NumberedError(errorcode::PathFileAccessError);
+  if (::lstat(path.c_str(), &info) != 0) raiseSystemError(errno, path);
+  if (!S_ISREG(info.st_mode)) throw NumberedError(errorcode::PathFileAccessError, path + ": not a regular file");
   // The checks after opening see the file that was opened, should the name
   // have been replaced in between.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ELOOP) throw NumberedError(errorcode::PathFileAccessError);
-    raiseSystemError(errno);
+    if (errno == ELOOP) throw NumberedError(errorcode::PathFileAccessError, path + ": not a regular file");
+    raiseSystemError(errno, path);
   }
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw NumberedError(errorcode::PathFileAccessError);
+    throw NumberedError(errorcode::PathFileAccessError, path + ": not a regular file");
   }
+  read_.add({static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}, path);
   // Reads of a regular file never wait, with O_NONBLOCK or without.
-  return std::make_unique<DiskSource>(fd, static_cast<std::uint64_t>(info.st_size));
+  return std::make_unique<DiskSource>(fd, static_cast<std::uint64_t>(info.st_size), path);
 }
 
 std::optional<std::string> DiskFileSystem::linkTarget(std::string_view name) {
@@ -288,8 +198,9 @@ std::vector<std::string> DiskFileSystem::listDirectory(std::string_view director
   const std::string path = withForwardSlashes(directory);
   DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
   if (dir == nullptr) {
-    if (errno == ENOENT) throw NumberedError(errorcode::PathNotFound);
-    raiseSystemError(errno);
+    if (errno == ENOENT)
+      throw NumberedError(errorcode::PathNotFound, (path.empty() ? "." : path) + ": no such directory");
+    raiseSystemError(errno, path.empty() ? "." : path);
   }
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {
@@ -302,60 +213,22 @@ std::vector<std::string> DiskFileSystem::listDirectory(std::string_view director
 
 std::unique_ptr<ByteSink> DiskFileSystem::createForWriting(std::string_view name) {
   const std::string path = withForwardSlashes(name);
-  if (path.empty()) throw NumberedError(errorcode::BadFileName);
-  // A symbolic link in the output's place is refused (error 75), never
-  // followed: no output lands outside the current directory. Nor is
-  // anything but a regular file written into: a FIFO is not waited on (no
-  // reader: ENXIO, 75) and a device is let go once opened.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) raiseSystemError(errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw NumberedError(errorcode::PathFileAccessError);
-  }
-  return std::make_unique<DiskSink>(fd);
+  // Only a regular file that this run does not read: a symbolic link is
+  // never followed (no output lands outside the current directory), a FIFO
+  // never waited on, a device never written into (error 75).
+  return openOutputInPlace(path, read_);
 }
 
 std::unique_ptr<ByteSink> DiskFileSystem::createReplacing(std::string_view name) {
-  const std::string path = withForwardSlashes(name);
-  if (path.empty()) throw NumberedError(errorcode::BadFileName);
-  // The new file gets the old one's permissions, or those a new file would
-  // get. Anything but a regular file in the place (a FIFO, a directory, a
-  // link) is refused and left as it is.
-  mode_t mode = 0;
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) throw NumberedError(errorcode::PathFileAccessError);
-    mode = info.st_mode & 07777;
-  } else if (errno == ENOENT) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  } else {
-    raiseSystemError(errno);
-  }
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  // A hidden name of its own in the same directory (so the rename cannot
-  // cross file systems), unique by mkostemp.
-  std::string temporary = directory + "." + base + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) raiseSystemError(errno);
-  if (::fchmod(fd, mode) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    raiseSystemError(error);
-  }
-  return std::make_unique<ReplacingSink>(fd, std::move(temporary), path);
+  // The file read keeps its bytes (the new one is another file, renamed over
+  // the name), so a replacement may take the place of a file read.
+  return openOutputReplacing(withForwardSlashes(name), ReadFiles{});
 }
 
 void DiskFileSystem::removeFile(std::string_view name) {
   std::optional<std::string> path = findExisting(name);
-  if (!path) throw NumberedError(errorcode::FileNotFound);
-  if (::unlink(path->c_str()) != 0) raiseSystemError(errno);
+  if (!path) throw NumberedError(errorcode::FileNotFound, withForwardSlashes(name) + ": no such file");
+  if (::unlink(path->c_str()) != 0) raiseSystemError(errno, *path);
 }
 
 }  // namespace tesselor

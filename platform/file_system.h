@@ -3,8 +3,9 @@
 // "\" (as typed on DOS) or "/". A file opened for reading is found whatever
 // the case of its name on disk (the exact name first, else the first in byte
 // order of the names that differ from it only in case, each directory matched
-// the same way). Only regular files are read: anything else is no file. Every failure raises the
-// numbered error of its cause (53 no such file, 61 disk full, ...).
+// the same way). Only regular files are read: anything else is no file. Every
+// failure raises the numbered error of its cause (53 no such file, 61 disk
+// full, ...) with a detail naming the file and what failed.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,14 +64,18 @@ class FileSystem {
   // out, in no particular order. Raises the error of a directory that cannot
   // be listed (76 when there is none).
   virtual std::vector<std::string> listDirectory(std::string_view directory) = 0;
-  // Creates the file under exactly this name, overwriting one that exists.
+  // Creates the file under exactly this name, overwriting a regular file
+  // that exists. Refused with error 75, and left as it is: anything but a
+  // regular file (a symbolic link, a FIFO, a device, a directory) and any
+  // file this file system has opened for reading, under whatever name.
   virtual std::unique_ptr<ByteSink> createForWriting(std::string_view name) = 0;
   // A file that takes the place of `name` whole when it is closed: the bytes
   // go to a temporary file beside it, which close() makes lasting and then
   // renames into place, so a reader sees the old file or the new one, never
   // a part. A failure on the way, or no close at all, removes the temporary
-  // file and leaves the old one as it was. An existing `name` that is not a
-  // regular file raises 75 and is left alone. The default, for file systems
+  // file and leaves the old one as it was. Anything but a regular file in
+  // the place is refused as by createForWriting; a file read may be
+  // replaced, since its bytes stay whole for the reader. The default, for file systems
   // no other program reads, writes in place.
   virtual std::unique_ptr<ByteSink> createReplacing(std::string_view name) { return createForWriting(name); }
   // Deletes the file, found whatever its case; error 53 when there is none.

@@ -1,10 +1,14 @@
 #pragma once
 // FileSystem held in memory, for tests and the fuzz targets: records what was
 // read, created and removed, and can be told to fail a write with a chosen
-// code after a number of bytes.
+// code after a number of bytes. It keeps the disk's rules for outputs: a
+// file it has read is never created over, under any of its names (a hard
+// link is another name of the same bytes), and a FIFO is neither read nor
+// written.
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,11 @@ class MemoryFileSystem : public FileSystem {
 
   void addFile(const std::string& name, Bytes contents);
   void addFile(const std::string& name, std::string_view contents);
+  // `alias` becomes another name of the file `existing` (a hard link): a
+  // write under either name is seen under both.
+  void addHardLink(const std::string& existing, const std::string& alias);
+  // A FIFO named `name`: found, but no regular file to read or write.
+  void addFifo(const std::string& name) { fifos_.insert(name); }
   bool contains(const std::string& exactName) const { return files_.contains(exactName); }
   const Bytes& contents(const std::string& exactName) const { return files_.at(exactName); }
   const std::map<std::string, Bytes>& files() const { return files_; }
@@ -45,10 +54,23 @@ class MemoryFileSystem : public FileSystem {
   // Used by the sinks this file system hands out.
   void append(const std::string& name, const std::uint8_t* bytes, std::size_t count);
   void rename(const std::string& from, const std::string& to);
-  void erase(const std::string& name) { files_.erase(name); }
+  void erase(const std::string& name) {
+    files_.erase(name);
+    identities_.erase(name);
+  }
 
  private:
+  // The file's identity beside its bytes: names sharing one are links.
+  std::uint64_t identityFor(const std::string& name);
+  void copyToLinks(const std::string& name);
+  void checkPlace(const std::string& path);
+
   std::map<std::string, Bytes> files_;
+  std::map<std::string, std::uint64_t> identities_;
+  std::uint64_t nextIdentity_ = 1;
+  bool linked_ = false;  // any hard link made: writes are copied to the other names
+  std::set<std::string> fifos_;
+  std::map<std::uint64_t, std::string> read_;  // identity: the name it was read by
   std::uint64_t written_ = 0;
   std::uint64_t writeLimit_ = UINT64_MAX;
   int writeFailure_ = 0;

@@ -59,12 +59,12 @@ int codeForSystemError(int systemError) {
   }
 }
 
-void raiseSystemError(int systemError) { throw NumberedError(codeForSystemError(systemError)); }
+void raiseSystemError(int systemError) { throw NumberedError(codeForSystemError(systemError), {}, systemError); }
 
 void raiseSystemError(int systemError, std::string_view fileName) {
   std::string reason = std::strerror(systemError);
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  throw NumberedError(codeForSystemError(systemError), std::string(fileName) + ": " + reason);
+  throw NumberedError(codeForSystemError(systemError), std::string(fileName) + ": " + reason, systemError);
 }
 
 }  // namespace tesselor

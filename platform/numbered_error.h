@@ -43,14 +43,19 @@ class NumberedError : public std::exception {
   // `detail` says what failed where the code's message does not, for a line
   // on standard error ("PIC.ico: not a regular file"); the message shown by
   // the handler in force stays the code's.
-  NumberedError(int code, std::string detail) : code_(code), detail_(std::move(detail)) {}
+  NumberedError(int code, std::string detail, int systemError = 0)
+      : code_(code), systemError_(systemError), detail_(std::move(detail)) {}
   int code() const noexcept { return code_; }
+  // The system's error number (errno) the code was mapped from, 0 for none:
+  // for a program that words the reason itself.
+  int systemError() const noexcept { return systemError_; }
   const char* what() const noexcept override { return messageForCode(code_); }
   // Empty when the raiser gave none.
   const std::string& detail() const noexcept { return detail_; }
 
  private:
   int code_;
+  int systemError_ = 0;
   std::string detail_;
 };
 

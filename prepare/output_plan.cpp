@@ -1,13 +1,13 @@
 #include "prepare/output_plan.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <optional>
 #include <set>
 
 #include "platform/ascii_case.h"
+#include "platform/directory_lock.h"
+#include "platform/output_place.h"
 #include "prepare/output_name.h"
+#include "prepare/prepare_error.h"
 
 namespace tesselor::prepare {
 namespace {
@@ -26,13 +26,6 @@ bool endsWith(std::string_view name, std::string_view extension) {
   return name.size() > extension.size() && asciiUpper(name.substr(name.size() - extension.size())) == extension;
 }
 
-// A file's identity: its device and inode.
-std::optional<std::pair<dev_t, ino_t>> identityOf(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return std::pair{status.st_dev, status.st_ino};
-}
-
 std::string joined(const std::string& directory, const std::string& name) {
   return directory.empty() || directory == "." ? name : directory + (directory.back() == '/' ? "" : "/") + name;
 }
@@ -48,16 +41,12 @@ std::string directoryOf(const std::string& path) {
 std::vector<TakenBase> basesIn(const std::string& directory, const std::vector<std::string>& inputs) {
   std::vector<TakenBase> found;
   std::vector<std::string> gifBases;
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return found;
   std::vector<std::pair<std::string, bool>> names;  // name, is a .GIF
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
+  for (const std::string& name : directoryEntries(directory)) {
     if (endsWith(name, ".GIF")) names.emplace_back(name, true);
     if (endsWith(name, ".TIX")) names.emplace_back(name, false);
   }
-  ::closedir(listing);
-  std::set<std::pair<dev_t, ino_t>> inputFiles;
+  std::set<FileIdentity> inputFiles;
   for (const std::string& input : inputs) {
     if (const auto identity = identityOf(input)) inputFiles.insert(*identity);
   }
@@ -91,13 +80,42 @@ std::string baseOfGifName(const std::string& path) {
   return asciiUpper(name.substr(0, name.size() - 4));
 }
 
+// The default name checked again, under the directory's lock, against the
+// directory as it is now: a base taken since the plan (by a run side by
+// side) counts as any other, its .GIF included, and the batch's other
+// pictures keep theirs. A name that meets one is replaced by the first free
+// one, in a note.
+void confirmDefaultName(PlannedPicture& picture) {
+  const std::string directory = directoryOf(picture.output);
+  const std::string base = baseOfGifName(picture.output);
+  std::vector<TakenBase> taken = basesIn(directory, {picture.input});
+  for (TakenBase& other : taken) other.samePictureWhenEqual = other.base == base && picture.ownGifThere;
+  for (const std::string& other : picture.batchBases) taken.push_back({other, other + ".GIF", false});
+  const TakenBase* met = overlapping(base, taken);
+  if (met == nullptr) return;
+  const std::string defaultName = defaultOutputName(picture.input);
+  for (const std::string& candidate : replacementBases(defaultName.substr(0, defaultName.size() - 4))) {
+    if (overlapping(candidate, taken) != nullptr) continue;
+    picture.notes.push_back(picture.input + ": " + base + ".GIF would share icon file names with " + met->label +
+                            ", written since the names were chosen; writing " + candidate + ".GIF instead");
+    picture.output = joined(directory, candidate + ".GIF");
+    return;
+  }
+  throw PrepareError(picture.input + ": no name is free of icon file names already taken (" + base +
+                     ".GIF would share them with " + met->label + "); name the output");
+}
+
 }  // namespace
 
 std::vector<PlannedPicture> planOutputs(const PrepareOptions& options) {
   std::vector<PlannedPicture> plan;
   if (!options.output.empty()) {
-    PlannedPicture picture{options.inputs.front(), options.output, {}, {}};
+    PlannedPicture picture;
+    picture.input = options.inputs.front();
+    picture.output = options.output;
+    picture.nameGiven = true;
     const std::string base = baseOfGifName(options.output);
+    const DirectoryLock lock(directoryOf(options.output));
     std::vector<TakenBase> taken = basesIn(directoryOf(options.output), options.inputs);
     for (TakenBase& other : taken) other.samePictureWhenEqual = other.samePictureWhenEqual || other.base == base;
     if (const TakenBase* other = overlapping(base, taken)) {
@@ -108,9 +126,11 @@ std::vector<PlannedPicture> planOutputs(const PrepareOptions& options) {
     return plan;
   }
   const std::string directory = options.outputDirectory.empty() ? "." : options.outputDirectory;
+  const DirectoryLock lock(directory);
   std::vector<TakenBase> taken = basesIn(directory, options.inputs);
   for (const std::string& input : options.inputs) {
-    PlannedPicture picture{input, {}, {}, {}};
+    PlannedPicture picture;
+    picture.input = input;
     const std::string defaultName = defaultOutputName(input);
     const std::string base = defaultName.substr(0, defaultName.size() - 4);
     std::string chosen = base;
@@ -132,10 +152,32 @@ std::vector<PlannedPicture> planOutputs(const PrepareOptions& options) {
       }
     }
     picture.output = joined(directory, chosen + ".GIF");
+    for (const TakenBase& other : taken) {
+      picture.ownGifThere = picture.ownGifThere || (other.base == chosen && other.samePictureWhenEqual);
+    }
     taken.push_back({chosen, chosen + ".GIF (for " + input + ")", false});
     plan.push_back(picture);
   }
+  for (PlannedPicture& picture : plan) {
+    for (const PlannedPicture& other : plan) {
+      if (&other != &picture) picture.batchBases.push_back(baseOfGifName(other.output));
+    }
+  }
   return plan;
+}
+
+void checkPlannedPlace(const PlannedPicture& picture, Existing existing) {
+  const bool choosableAgain = !picture.nameGiven && !picture.ownGifThere;
+  checkOutputPlace(picture.input, picture.output, choosableAgain ? Existing::Replace : existing);
+}
+
+PlannedPicture publishPicture(PlannedPicture picture, const std::vector<std::uint8_t>& bytes, Existing existing) {
+  const auto confirm = [&picture] {
+    if (!picture.nameGiven) confirmDefaultName(picture);
+    return picture.output;
+  };
+  picture.output = replaceFile(picture.input, picture.output, bytes, existing, Temporary::Unnamed, confirm);
+  return picture;
 }
 
 }  // namespace tesselor::prepare

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/output_place.h"
 #include "prepare/display_targets.h"
 #include "prepare/gif87_encoder.h"
 #include "prepare/output_name.h"
@@ -107,7 +107,7 @@ void preparePicture(const char* programName, const PrepareOptions& options, cons
   }
   const Existing existing = options.force ? Existing::Replace : Existing::Refuse;
   // Before any work: a picture that could not be written is not read.
-  checkOutputPlace(planned.input, planned.output, existing);
+  checkPlannedPlace(planned, existing);
   ImageLibrary library(programName, planned.input);
   RgbaPicture picture;
   IndexedPicture indexed;
@@ -126,8 +126,15 @@ void preparePicture(const char* programName, const PrepareOptions& options, cons
       sayLine(errors, "tessprep: warning: " + planned.input + ": " + warning);
     }
   }
-  replaceFile(planned.input, planned.output, encodeGif87(indexed), existing);
-  if (!options.quiet) printSummary(options, planned, indexed, batch, output);
+  // The name is checked again as the file takes it: a run side by side may
+  // have taken names since.
+  const PlannedPicture written = publishPicture(planned, encodeGif87(indexed), existing);
+  if (!options.quiet) {
+    for (std::size_t i = planned.notes.size(); i < written.notes.size(); ++i) {
+      sayLine(errors, "tessprep: warning: " + written.notes[i]);
+    }
+    printSummary(options, written, indexed, batch, output);
+  }
 }
 
 // Runs one picture, its failure reported on `errors`; 0 or 1.
@@ -285,11 +292,11 @@ int runBatch(const char* programName, const PrepareOptions& options, const std::
 // the command line is taken for a slip, such as an output meant but not
 // ending in .GIF.
 void refuseRepeatedInputs(const std::vector<std::string>& inputs) {
-  std::map<std::pair<dev_t, ino_t>, std::string> seen;
+  std::map<FileIdentity, std::string> seen;
   for (const std::string& input : inputs) {
-    struct stat status {};
-    if (::stat(input.c_str(), &status) != 0) continue;
-    const auto [at, added] = seen.emplace(std::pair{status.st_dev, status.st_ino}, input);
+    const std::optional<FileIdentity> identity = identityOf(input);
+    if (!identity) continue;
+    const auto [at, added] = seen.emplace(*identity, input);
     if (!added) {
       throw UsageError(input + " and " + at->second +
                        " are the same file: one picture is named twice (an output is named with .GIF)");

@@ -6,7 +6,7 @@ namespace tesselor {
 
 // Built without libpng's headers: no PNG can be written, and nothing else
 // of the run depends on one.
-void writePng(const RgbImage&, const std::string& path, const std::vector<std::string>&) {
+void writePng(const RgbImage&, FileSystem&, const std::string& path) {
   throw PngWriteError(path + ": PNG output is not available: built without libpng");
 }
 
@@ -15,17 +15,15 @@ void writePng(const RgbImage&, const std::string& path, const std::vector<std::s
 #else
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <optional>
 
+#include "platform/numbered_error.h"
+#include "platform/output_file.h"
 #include "screen/shared_library.h"
 
 namespace tesselor {
@@ -72,11 +70,27 @@ const PngLibrary* pngLibrary() {
 // destructor.
 struct PngContext {
   const PngLibrary* library;
-  std::FILE* file;
-  int systemError;    // errno of a failed write, else 0
+  OutputFile* file;
+  char failure[600];  // what failed, "PATH: reason", when a write failed
   char message[200];  // libpng's own reason, when it gave one
   std::jmp_buf failed;
 };
+
+// Writes through the output file; a failure is kept in the context (no
+// exception may cross libpng's frames). False when it failed.
+bool writeOut(PngContext& context, png_bytep data, std::size_t length) {
+  try {
+    if (length > 0) context.file->write({data, length});
+    if (length == 0) context.file->flush();
+    return true;
+  } catch (const NumberedError& error) {
+    std::snprintf(context.failure, sizeof context.failure, "%s",
+                  error.detail().empty() ? error.what() : error.detail().c_str());
+  } catch (const std::bad_alloc&) {
+    std::snprintf(context.failure, sizeof context.failure, "out of memory");
+  }
+  return false;
+}
 
 [[noreturn]] void onError(png_structp png, png_const_charp message) {
   PngContext& context = *static_cast<PngContext*>(pngLibrary()->getErrorPtr(png));
@@ -88,18 +102,12 @@ void onWarning(png_structp, png_const_charp) {}  // nothing libpng warns of stop
 
 void onWrite(png_structp png, png_bytep data, std::size_t length) {
   PngContext& context = *static_cast<PngContext*>(pngLibrary()->getIoPtr(png));
-  if (std::fwrite(data, 1, length, context.file) != length) {
-    context.systemError = errno;
-    onError(png, "write failed");
-  }
+  if (!writeOut(context, data, length)) onError(png, "write failed");
 }
 
 void onFlush(png_structp png) {
   PngContext& context = *static_cast<PngContext*>(pngLibrary()->getIoPtr(png));
-  if (std::fflush(context.file) != 0) {
-    context.systemError = errno;
-    onError(png, "write failed");
-  }
+  if (!writeOut(context, nullptr, 0)) onError(png, "write failed");
 }
 
 // The PNG stream of `image` into context.file; false on failure, with the
@@ -129,74 +137,49 @@ void onFlush(png_structp png) {
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::string reasonOf(const PngContext& context) {
-  if (context.systemError != 0) return std::strerror(context.systemError);
-  if (context.message[0] != '\0') return std::string("libpng: ") + context.message;
-  return "libpng cannot start (out of memory)";
+// The reason, after the path, of a picture not written.
+std::string reasonOf(const PngContext& context, const std::string& path) {
+  if (context.failure[0] != '\0') return context.failure;
+  if (context.message[0] != '\0') return path + ": libpng: " + context.message;
+  return path + ": libpng cannot start (out of memory)";
 }
 
-constexpr const char* kNotRegular = "exists and is not a regular file; it is left as it is";
-
-// Refuses a place that holds anything but a regular file, or one of the
-// program's inputs (links followed, compared by device and inode).
-void checkPlace(const std::string& path, const std::vector<std::string>& inputs) {
-  struct stat place {};
-  if (::stat(path.c_str(), &place) != 0) return;
-  if (!S_ISREG(place.st_mode)) throw PngWriteError(path + ": " + kNotRegular);
-  for (const std::string& input : inputs) {
-    struct stat read {};
-    if (::stat(input.c_str(), &read) == 0 && read.st_dev == place.st_dev && read.st_ino == place.st_ino) {
-      throw PngWriteError(path + ": is " + input + ", which this run reads; it is not written over");
-    }
-  }
-}
-
-// Opens `path` for writing, never waiting on a FIFO; the check after opening
-// sees the file that was opened, should the name have been replaced since
-// it was looked at.
-std::FILE* openRegular(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) throw PngWriteError(path + ": " + (errno == ENXIO ? kNotRegular : std::strerror(errno)));
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    ::close(fd);
-    throw PngWriteError(path + ": " + kNotRegular);
-  }
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    throw PngWriteError(path + ": " + std::strerror(error));
-  }
-  return file;
+std::string whatFailed(const NumberedError& error, const std::string& path) {
+  return error.detail().empty() ? path + ": " + error.what() : error.detail();
 }
 
 }  // namespace
 
-void writePng(const RgbImage& image, const std::string& path, const std::vector<std::string>& inputs) {
+void writePng(const RgbImage& image, FileSystem& files, const std::string& path) {
   PngContext context{};
   context.library = pngLibrary();
   if (context.library == nullptr) throw PngWriteError(path + ": " + kLibraryName + " cannot be loaded");
-  checkPlace(path, inputs);
-  std::unique_ptr<std::FILE, FileCloser> file(openRegular(path));
-  context.file = file.get();
-  bool written = writeRows(context, image);
-  if (written && std::fflush(file.get()) != 0) {
-    context.systemError = errno;
-    written = false;
+  std::optional<OutputFile> file;
+  try {
+    file.emplace(files.createForWriting(path));
+  } catch (const NumberedError& error) {
+    throw PngWriteError(whatFailed(error, path));
   }
-  if (std::fclose(file.release()) != 0 && written) {
-    context.systemError = errno;
-    written = false;
+  context.file = &*file;
+  bool written = writeRows(context, image);
+  if (written) {
+    try {
+      file->close();
+    } catch (const NumberedError& error) {
+      std::snprintf(context.failure, sizeof context.failure, "%s", whatFailed(error, path).c_str());
+      written = false;
+    }
   }
   if (!written) {
-    // A broken picture is no use to anyone (the file is a regular one).
-    ::unlink(path.c_str());
-    throw PngWriteError(path + ": " + reasonOf(context));
+    file.reset();
+    // A broken picture is no use to anyone (the file is a regular one,
+    // created or emptied by this run).
+    // Only under its own spelling: the lookup's other cases are other files.
+    try {
+      if (files.findExisting(path) == withForwardSlashes(path)) files.removeFile(path);
+    } catch (const NumberedError&) {
+    }
+    throw PngWriteError(reasonOf(context, path));
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "platform/file_system.h"
 #include "screen/rgb_image.h"
 
 namespace tesselor {
@@ -17,13 +17,14 @@ class PngWriteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Writes `image` (at least one pixel wide and high) to `path`, creating or
-// overwriting it, as 8-bit RGB. Only a regular file is written over, and
-// none of `inputs` (the files the program reads, the same file however it
-// is named): anything else at `path` (a FIFO, a device, a directory) is
-// left as it is, and opening never waits. A refusal or a failure (the file
-// cannot be created, a write or the close fails, libpng cannot be loaded)
-// raises PngWriteError; a file left half-written is removed.
-void writePng(const RgbImage& image, const std::string& path, const std::vector<std::string>& inputs = {});
+// Writes `image` (at least one pixel wide and high) to `path` through
+// `files`, as 8-bit RGB, creating or overwriting it in place. The place is
+// the file system's to refuse: anything but a regular file (a symbolic
+// link, a FIFO, a device, a directory) and any file the run has read
+// through `files`, however it is named, is left as it is, and opening never
+// waits. A refusal or a failure (the file cannot be created, a write or the
+// close fails, libpng cannot be loaded) raises PngWriteError; a file left
+// half-written is removed.
+void writePng(const RgbImage& image, FileSystem& files, const std::string& path);
 
 }  // namespace tesselor

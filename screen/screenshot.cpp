@@ -19,9 +19,9 @@ RgbImage screenPicture(const ScreenServices& screen) {
   return picture;
 }
 
-void writeScreenshot(const ScreenServices& screen, const std::string& path, const std::vector<std::string>& inputs) {
+void writeScreenshot(const ScreenServices& screen, FileSystem& files, const std::string& path) {
   if (!screen.mode().graphics) return;
-  writePng(screenPicture(screen), path, inputs);
+  writePng(screenPicture(screen), files, path);
 }
 
 }  // namespace tesselor

@@ -2,8 +2,8 @@
 // The screen as a PNG picture, in its palette's colours.
 
 #include <string>
-#include <vector>
 
+#include "platform/file_system.h"
 #include "screen/rgb_image.h"
 
 namespace tesselor {
@@ -14,10 +14,9 @@ class ScreenServices;
 // component widened to 8 bits as the VGA shows it.
 RgbImage screenPicture(const ScreenServices& screen);
 
-// Writes the graphics screen (or, in text mode, nothing) to `path`, which
-// must be none of `inputs` (the files the run reads). A file that cannot be
-// written raises PngWriteError (screen/png_writer.h).
-void writeScreenshot(const ScreenServices& screen, const std::string& path,
-                     const std::vector<std::string>& inputs = {});
+// Writes the graphics screen (or, in text mode, nothing) to `path` through
+// `files`, which refuses any file the run read through it. A file that
+// cannot be written raises PngWriteError (screen/png_writer.h).
+void writeScreenshot(const ScreenServices& screen, FileSystem& files, const std::string& path);
 
 }  // namespace tesselor

@@ -76,7 +76,6 @@ class SheetReader {
     if (added) {
       // Named as on disk, as `ls` shows it.
       sheet_.files.push_back(shownIndexName(*onDisk));
-      sheet_.readPaths.push_back(directory_.pathOf(*onDisk));
       files_.push_back(SheetFile{*onDisk, std::move(shown), FileState::Unread, std::nullopt, false});
     }
     which = found->second;

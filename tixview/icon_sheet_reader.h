@@ -22,7 +22,6 @@ struct IconSheet {
   long outOfRangeBytes = 0;             // pixel bytes outside 0 to 15
   long blankIcons = 0;                  // icons whose file is missing or too short, drawn in colour 0
   std::vector<std::string> blankFiles;  // each such file once, and why
-  std::vector<std::string> readPaths;   // the icon image files found, as paths (none may become the PNG)
 };
 
 // Raises ViewError for a name that is not plain, a file that cannot be read

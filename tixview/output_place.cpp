@@ -6,11 +6,8 @@
 
 namespace tesselor::tixview {
 
-void checkOutputPlace(FileSystem& files, const std::string& output, const LoadedIndex& index) {
+void checkOutputPlace(const std::string& output, const LoadedIndex& index) {
   const std::string shown = shownTypedName(output);
-  if (files.linkTarget(output)) {
-    throw ViewError("tixview: " + shown + ": exists and is not a regular file; it is left as it is");
-  }
   // "\" separates directories as "/" does.
   const std::string path = withForwardSlashes(output);
   const std::size_t slash = path.rfind('/');

@@ -3,10 +3,9 @@
 // same file by the lookup rule every program uses, so a PNG named, case
 // aside, like the index or one of the icon image files it lists, in the
 // index's own directory, would be read in their place by later runs: it is
-// refused, whatever is on disk now. So is a symbolic link in the output's
-// place, left as it is, as every program leaves one. (The PNG writer itself
-// refuses the files the run reads, however they are named, and anything that
-// is not a regular file.)
+// refused, whatever is on disk now. (The PNG writer itself refuses the
+// files the run reads, however they are named, and anything that is not a
+// regular file, a symbolic link included, which it leaves as it is.)
 
 #include <string>
 
@@ -17,6 +16,6 @@ namespace tesselor::tixview {
 
 // Raises ViewError, naming the output as typed, when `output` may not be
 // written.
-void checkOutputPlace(FileSystem& files, const std::string& output, const LoadedIndex& index);
+void checkOutputPlace(const std::string& output, const LoadedIndex& index);
 
 }  // namespace tesselor::tixview

@@ -16,12 +16,11 @@ namespace tesselor::tixview {
 namespace {
 
 // Writes the sheet to the PNG file `name`: never over the index or an icon
-// image file (the PNG would take the place of what it shows).
-void writeSheet(const IconSheet& sheet, const std::string& name, const LoadedIndex& index) {
+// image file (the file system refuses every file the run has read, however
+// named), since the PNG would take the place of what it shows.
+void writeSheet(const IconSheet& sheet, const std::string& name, FileSystem& files) {
   try {
-    std::vector<std::string> inputs = sheet.readPaths;
-    inputs.push_back(index.path);
-    writePng(sheet.image, name, inputs);
+    writePng(sheet.image, files, name);
   } catch (const PngWriteError& error) {
     throw ViewError("tixview: " + shownTypedName(error.what()));
   }
@@ -32,7 +31,7 @@ void writeSheet(const IconSheet& sheet, const std::string& name, const LoadedInd
 // for every failure, before anything is written when the output may not be.
 std::string showIndex(const ViewCommand& command, FileSystem& files, const ViewOutput& output) {
   const LoadedIndex index = loadIndex(files, command.index);
-  if (command.output) checkOutputPlace(files, *command.output, index);
+  if (command.output) checkOutputPlace(*command.output, index);
   IconDirectory directory(files, index.directory);
   const IconSheet sheet = readIconSheet(index.index, directory, index.shownName);
   std::vector<std::string> lines{
@@ -44,7 +43,7 @@ std::string showIndex(const ViewCommand& command, FileSystem& files, const ViewO
   const std::string warning = sheet.blankIcons > 0 ? blankIconsWarning(sheet, index.index.records.size()) : "";
   for (const std::string& line : lines) std::fprintf(output.out, "%s\n", line.c_str());
   if (command.output) {
-    writeSheet(sheet, *command.output, index);
+    writeSheet(sheet, *command.output, files);
     std::fprintf(output.out, "tixview: wrote %s\n", shownTypedName(*command.output).c_str());
   } else {
     std::fflush(output.out);

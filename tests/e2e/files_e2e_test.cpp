@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/converter_harness.h"
 #include "support/gif_fixtures.h"
 #include "support/process_runner.h"
 
@@ -240,6 +241,74 @@ TEST_P(SpecialFile, AsTheCoordinateUtilitysFileIsLeftAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFile, ::testing::ValuesIn(specialFiles()),
                          [](const ::testing::TestParamInfo<SpecialFileCase>& caseInfo) { return caseInfo.param.name; });
+
+struct ReadFileAsOutputCase {
+  const char* name;
+  const char* linked;  // the file the run reads
+  const char* alias;   // its second name, one the run writes
+  const char* options;
+  std::vector<std::string> written;  // the outputs made before the refusal
+};
+
+void PrintTo(const ReadFileAsOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadFileAsOutput : public ::testing::TestWithParam<ReadFileAsOutputCase> {};
+
+// An icon image file or the index that is another name of the picture or of
+// the co-ordinate file (a hard link) is refused as a FIFO is: error 75,
+// status 1, and the file read is kept whole. The outputs before it stay.
+TEST_P(ReadFileAsOutput, IsRefusedAndKept) {
+  const ReadFileAsOutputCase& c = GetParam();
+  ScratchDirectory scratch;
+  const Bytes gif = encodeWithGiflib(flatPicture(640, 480, 4, 3));
+  scratch.write("PIC.GIF", std::vector<unsigned char>(gif.begin(), gif.end()));
+  // 21 x 11 icons: four icon image files.
+  scratch.write("cordinat.tsf", "0\r\n0\r\n630\r\n330\r\n");
+  const std::vector<unsigned char> before = scratch.read(c.linked);
+  fs::create_hard_link(scratch.path() / c.linked, scratch.path() / c.alias);
+  const ProcessResult run = runProgram(TESSELOR_BINARY, {"PIC", c.options}, scratch.path());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(run.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 75 \n"))
+      << run.output;
+  EXPECT_EQ(scratch.read(c.linked), before);
+  std::vector<std::string> expected = c.written;
+  for (const char* name : {"PIC.GIF", "cordinat.tsf", c.alias}) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(scratch.list(), expected);
+}
+
+// The same through the in-memory file system, whose hard links are other
+// names of one file: the run that the fuzz targets and in-process tests
+// make keeps the rule too.
+TEST_P(ReadFileAsOutput, IsRefusedAndKeptInMemory) {
+  const ReadFileAsOutputCase& c = GetParam();
+  ConverterHarness harness;
+  const Bytes gif = encodeWithGiflib(flatPicture(640, 480, 4, 3));
+  harness.files.addFile("PIC.GIF", gif);
+  harness.files.addFile("cordinat.tsf", std::string_view("0\r\n0\r\n630\r\n330\r\n"));
+  const MemoryFileSystem::Bytes before = harness.files.contents(c.linked);
+  harness.files.addHardLink(c.linked, c.alias);
+  EXPECT_EQ(harness.run(std::string("PIC ") + c.options), 1);
+  EXPECT_TRUE(harness.presenter.transcript.ends_with("Error code: 75 \n")) << harness.presenter.transcript;
+  EXPECT_TRUE(harness.files.contents(c.linked) == before);
+  EXPECT_TRUE(harness.files.contents(c.alias) == before);
+  std::vector<std::string> expected = c.written;
+  for (const char* name : {"PIC.GIF", "cordinat.tsf", c.alias}) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : harness.files.files()) names.push_back(name);
+  EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ReadFileAsOutput,
+    ::testing::Values(
+        ReadFileAsOutputCase{"PictureAsFirstIconFile", "PIC.GIF", "PIC.ico", "1G", {}},
+        ReadFileAsOutputCase{
+            "PictureAsIndex", "PIC.GIF", "PIC.TIX", "1G", {"PI1.ico", "PI2.ico", "PI3.ico", "PIC.ico"}},
+        ReadFileAsOutputCase{
+            "CoordinateFileAsNumberedIconFile", "cordinat.tsf", "PI2.ico", "1G-", {"PI1.ico", "PIC.ico"}}),
+    [](const ::testing::TestParamInfo<ReadFileAsOutputCase>& caseInfo) { return caseInfo.param.name; });
 
 struct LongNameCase {
   const char* name;

@@ -74,13 +74,13 @@ TEST_P(UnwritableScreenshot, IsToldInOneLineAndEveryIconIsWritten) {
   for (const std::string& name : plain.list()) EXPECT_EQ(scratch.read(name), plain.read(name)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, UnwritableScreenshot,
-    ::testing::Values(UnwritableCase{"ADevice", "/dev/full", "exists and is not a regular file; it is left as it is"},
-                      UnwritableCase{"ThePicture", "SCRATCH/PIC.GIF",
-                                     "is PIC.GIF, which this run reads; it is not written over"},
-                      UnwritableCase{"MissingDirectory", "SCRATCH/missing/x.png", "No such file or directory"}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, UnwritableScreenshot,
+                         ::testing::Values(UnwritableCase{"ADevice", "/dev/full", "not a regular file"},
+                                           UnwritableCase{"ThePicture", "SCRATCH/PIC.GIF",
+                                                          "is PIC.GIF, which this run reads; it is not written over"},
+                                           UnwritableCase{"MissingDirectory", "SCRATCH/missing/x.png",
+                                                          "no such file or directory"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace tesselor

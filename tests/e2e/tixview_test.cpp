@@ -133,7 +133,7 @@ struct RefusedOutput {
 void PrintTo(const RefusedOutput& value, std::ostream* out) { *out << value.name; }
 
 const std::string kNotWritten = " (case aside); it is not written\n";
-const std::string kLeftAsItIs = ": exists and is not a regular file; it is left as it is\n";
+const std::string kLeftAsItIs = ": not a regular file\n";
 
 // The index PIC.TIX names PIC.ico and PI1.ICO; on disk are pic.ico and
 // PI1.ico. Names differing only in case find one file, so each of these

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -282,6 +283,9 @@ class FilesUnderTest {
   virtual void put(const std::string& name, const std::string& text) = 0;
   // Every file's name, sorted.
   virtual std::vector<std::string> names() = 0;
+  // `alias` made another name of the file `existing` (a hard link).
+  virtual void putHardLink(const std::string& existing, const std::string& alias) = 0;
+  virtual void putFifo(const std::string& name) = 0;
 
   std::string readAll(std::string_view name) {
     InputFile file(files().openForReading(name));
@@ -303,6 +307,10 @@ class DiskUnderTest : public FilesUnderTest {
   FileSystem& files() override { return files_; }
   void put(const std::string& name, const std::string& text) override { scratch_.write(name, text); }
   std::vector<std::string> names() override { return scratch_.list(); }
+  void putHardLink(const std::string& existing, const std::string& alias) override {
+    std::filesystem::create_hard_link(existing, alias);
+  }
+  void putFifo(const std::string& name) override { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); }
 
  private:
   ScratchDirectory scratch_;
@@ -317,11 +325,21 @@ class MemoryUnderTest : public FilesUnderTest {
   std::vector<std::string> names() override {
     std::vector<std::string> result;
     for (const auto& [name, bytes] : files_.files()) result.push_back(name);
+    for (const std::string& fifo : fifos_) result.push_back(fifo);
+    std::sort(result.begin(), result.end());
     return result;
+  }
+  void putHardLink(const std::string& existing, const std::string& alias) override {
+    files_.addHardLink(existing, alias);
+  }
+  void putFifo(const std::string& name) override {
+    files_.addFifo(name);
+    fifos_.push_back(name);
   }
 
  private:
   MemoryFileSystem files_;
+  std::vector<std::string> fifos_;
 };
 
 struct FileSystemKind {
@@ -365,6 +383,7 @@ TEST_P(FileSystemContract, AReadFileTellsItsSizeAndEndsWithNothing) {
   under->put("pic.gif", "GIF87a");
   const std::unique_ptr<ByteSource> source = under->files().openForReading("PIC.GIF");
   EXPECT_EQ(source->size(), 6u);
+  EXPECT_EQ(source->skipHole(), 0u) << "a file written whole has no hole to pass over";
   std::uint8_t buffer[16];
   std::size_t total = 0;
   for (std::size_t got; (got = source->read(buffer, sizeof buffer)) > 0;) total += got;
@@ -399,6 +418,124 @@ TEST_P(FileSystemContract, AReplacementIsTheNewFileOnlyOnceClosed) {
   under->write("cordinat.tsf", "new text", true);
   EXPECT_EQ(under->readAll("cordinat.tsf"), "new text");
   EXPECT_EQ(under->names(), std::vector<std::string>{"cordinat.tsf"});
+}
+
+struct RefusedPlaceCase {
+  const char* behaviour;
+  std::function<void(FilesUnderTest&)> setUp;  // makes the files, reads what the run reads
+  std::string written;                         // the name given to createForWriting
+  std::string detail;                          // the error's detail
+};
+
+// An output never takes the place of a file the run reads (the same file
+// under another name or case, or a hard link of it), nor of anything but a
+// regular file; the place is left exactly as it was. A file beside them is
+// written as usual.
+TEST_P(FileSystemContract, AnOutputIsRefusedWhereTheRunReadsOrNoRegularFileIs) {
+  const auto readAll = [](FilesUnderTest& u, const char* name) { (void)u.readAll(name); };
+  const std::vector<RefusedPlaceCase> cases = {
+      {"the picture being read",
+       [&](FilesUnderTest& u) {
+         u.put("PIC.GIF", "GIF87a");
+         readAll(u, "PIC.GIF");
+       },
+       "PIC.GIF", "PIC.GIF: is PIC.GIF, which this run reads; it is not written over"},
+      {"a hard link of the picture",
+       [&](FilesUnderTest& u) {
+         u.put("PIC.GIF", "GIF87a");
+         u.putHardLink("PIC.GIF", "PIC.ico");
+         readAll(u, "PIC.GIF");
+       },
+       "PIC.ico", "PIC.ico: is PIC.GIF, which this run reads; it is not written over"},
+      {"a hard link of a file read with an exact open",
+       [&](FilesUnderTest& u) {
+         u.put("PIC.GIF", "GIF87a");
+         u.put("cordinat.tsf", "0\r\n");
+         u.putHardLink("cordinat.tsf", "PIC.TIX");
+         (void)u.files().openExactly("cordinat.tsf");
+       },
+       "PIC.TIX", "PIC.TIX: is cordinat.tsf, which this run reads; it is not written over"},
+      {"the file read, found by another case",
+       [&](FilesUnderTest& u) {
+         u.put("pic.gif", "GIF87a");
+         readAll(u, "PIC.GIF");
+       },
+       "pic.gif", "pic.gif: is pic.gif, which this run reads; it is not written over"},
+      {"a FIFO",
+       [](FilesUnderTest& u) {
+         u.put("PIC.GIF", "GIF87a");
+         u.putFifo("PIC.ico");
+       },
+       "PIC.ico", "PIC.ico: not a regular file"},
+  };
+  for (const RefusedPlaceCase& c : cases) {
+    under.reset();
+    under = GetParam().make();
+    c.setUp(*under);
+    const std::vector<std::string> before = under->names();
+    std::string detail;
+    int code = 0;
+    try {
+      under->files().createForWriting(c.written);
+    } catch (const NumberedError& error) {
+      code = error.code();
+      detail = error.detail();
+    }
+    EXPECT_EQ(code, errorcode::PathFileAccessError) << c.behaviour;
+    EXPECT_EQ(detail, c.detail) << c.behaviour;
+    EXPECT_EQ(under->names(), before) << c.behaviour;
+    EXPECT_EQ(under->readAll("PIC.GIF"), "GIF87a") << c.behaviour << ": the file read is whole";
+    under->write("PIC.TXT", "beside");
+    EXPECT_EQ(under->readAll("PIC.TXT"), "beside") << c.behaviour;
+  }
+}
+
+// A FIFO is found but read as no file at all, and never waited on.
+TEST_P(FileSystemContract, AFifoIsNoFileToRead) {
+  under->putFifo("PIC.GIF");
+  EXPECT_EQ(under->files().findExisting("pic.gif"), "PIC.GIF");
+  EXPECT_EQ(testing::errorCodeOf([&] { under->files().openForReading("PIC.GIF"); }), errorcode::FileNotFound);
+  EXPECT_EQ(testing::errorCodeOf([&] { under->files().openExactly("PIC.GIF"); }), errorcode::PathFileAccessError);
+  EXPECT_EQ(testing::errorCodeOf([&] { under->files().createReplacing("PIC.GIF"); }), errorcode::PathFileAccessError);
+  EXPECT_EQ(under->names(), std::vector<std::string>{"PIC.GIF"});
+}
+
+// A file written through one of its names is the file under the others: a
+// hard link shares its bytes.
+TEST_P(FileSystemContract, AWriteThroughAHardLinkIsSeenUnderEveryName) {
+  under->put("A.ico", "old");
+  under->putHardLink("A.ico", "B.ico");
+  under->write("B.ico", "new bytes");
+  EXPECT_EQ(under->readAll("A.ico"), "new bytes");
+}
+
+// A replacement is another file renamed over the name: a reader of the old
+// file keeps its bytes, so a file read may be replaced.
+TEST_P(FileSystemContract, AReplacementLeavesTheReaderTheOldBytes) {
+  under->put("cordinat.tsf", "old");
+  const std::unique_ptr<ByteSource> reading = under->files().openForReading("cordinat.tsf");
+  under->write("cordinat.tsf", "new", true);
+  std::uint8_t buffer[8];
+  ASSERT_EQ(reading->read(buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, buffer + 3), "old");
+  EXPECT_EQ(under->readAll("cordinat.tsf"), "new");
+}
+
+// Every failure tells what failed: the name, and why.
+TEST_P(FileSystemContract, AFailureNamesTheFile) {
+  under->put("other.gif", "x");
+  const auto detailOf = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const NumberedError& error) {
+      return error.detail();
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(detailOf([&] { under->files().openForReading("NONE.GIF"); }), "NONE.GIF: no such file");
+  EXPECT_EQ(detailOf([&] { under->files().openExactly("NONE.ico"); }).substr(0, 10), "NONE.ico: ");
+  EXPECT_EQ(detailOf([&] { under->files().removeFile("NONE.TSF"); }), "NONE.TSF: no such file");
+  EXPECT_EQ(detailOf([&] { under->files().listDirectory("none"); }), "none: no such directory");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "picture_files.h"
@@ -130,6 +131,23 @@ const PlaceCase kRefusedPlaces[] = {
      },
      {"photo.png", "--output-dir", "out"},
      "out/PHOTO.GIF: exists; give --force to replace it"},
+    {"ExistingOtherCaseWithoutForce",
+     [](const auto& d) { d.write("photo.gif", std::string("an older picture")); },
+     {"photo.png", "PHOTO.GIF"},
+     "PHOTO.GIF (photo.gif, the same name but for case): exists; give --force to replace it"},
+    {"ExistingOtherCaseOfTheDefaultName",
+     [](const auto& d) { d.write("Photo.gif", std::string("an older picture")); },
+     {"photo.png"},
+     "PHOTO.GIF (Photo.gif, the same name but for case): exists; give --force to replace it"},
+    {"InputAsOtherCaseWithForce",
+     [](const auto& d) { fs::copy_file(d.path() / "photo.png", d.path() / "pic.gif"); },
+     {"pic.gif", "PIC.GIF", "--force"},
+     "PIC.GIF (pic.gif, the same name but for case): is the picture being read (pic.gif); a picture is never "
+     "written over itself"},
+    {"FifoAsOtherCaseWithForce",
+     [](const auto& d) { ASSERT_EQ(::mkfifo((d.path() / "pic.gif").c_str(), 0644), 0); },
+     {"photo.png", "PIC.GIF", "--force"},
+     "PIC.GIF (pic.gif, the same name but for case): exists and is not a regular file; it is left as it is"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Places, RefusedOutputPlace, ::testing::ValuesIn(kRefusedPlaces),
@@ -146,6 +164,21 @@ TEST(OutputPlace, SecondRunOverOnePictureNeedsForce) {
   EXPECT_EQ(forced.status, 0) << forced.errors;
   EXPECT_EQ(directory.read("PHOTO.GIF"), first);
   EXPECT_EQ(directory.list(), (std::vector<std::string>{"PHOTO.GIF", "photo.png"}));
+}
+
+// With --force a file whose name differs only in case is replaced: one
+// file of the name remains (the converter's lookup would take either), and
+// the next step names the file written.
+TEST(OutputPlace, ForceReplacesAFileOfTheNameInAnotherCase) {
+  ScratchDirectory directory;
+  writeGoodPng(directory, "photo.png");
+  directory.write("photo.gif", std::string("an older picture"));
+  directory.write("Photo.Gif", std::string("another older picture"));
+  const ProcessResult result = runProgram(TESSPREP_BINARY, {"photo.png", "PHOTO.GIF", "--force"}, directory.path());
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(directory.list(), (std::vector<std::string>{"PHOTO.GIF", "photo.png"}));
+  EXPECT_EQ(decodeWithGiflib(directory.read("PHOTO.GIF")).size(), 64u * 48u);
+  EXPECT_NE(result.output.find("tesselor PHOTO "), std::string::npos) << result.output;
 }
 
 // The default name of a GIF is the GIF itself (on a disk that ignores case,
@@ -222,19 +255,94 @@ TEST(ExitStatus, SignalEndsTheRunWith128PlusItsNumber) {
   EXPECT_EQ(directory.list(), std::vector<std::string>{"large.png"});
 }
 
-// Temporary files of a process that no longer runs (a run killed while it
-// held a named one) are removed by the next run in that directory; those of
-// a running process are its own.
-TEST(OutputPlace, StaleTemporaryFilesAreRemoved) {
+std::string firstLine(const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  std::getline(file, line);
+  return line;
+}
+
+// What a temporary file's name says of its owner, as /proc tells it here.
+struct OwnerParts {
+  std::string boot;       // the boot id without its dashes
+  std::string space;      // the process-number namespace's inode
+  std::string startTime;  // this process's start time, field 22 of its stat line
+};
+
+OwnerParts thisProcess() {
+  OwnerParts parts;
+  for (const char c : firstLine("/proc/sys/kernel/random/boot_id")) {
+    if (c != '-') parts.boot.push_back(c);
+  }
+  const std::string link = fs::read_symlink("/proc/self/ns/pid").string();  // pid:[4026531836]
+  parts.space = link.substr(link.find('[') + 1, link.find(']') - link.find('[') - 1);
+  std::istringstream fields(firstLine("/proc/self/stat").substr(firstLine("/proc/self/stat").rfind(')') + 2));
+  std::string field;
+  for (int number = 3; number <= 22 && fields >> field; ++number) parts.startTime = field;
+  return parts;
+}
+
+std::string temporaryName(const std::string& boot, const std::string& space, const std::string& processId,
+                          const std::string& startTime) {
+  return ".tessprep-" + boot + "-" + space + "-" + processId + "-" + startTime + "-0123456789abcdef.tmp";
+}
+
+// A run removes only the temporary files whose names prove them stale: of
+// this boot and process-number namespace, and of a process number that no
+// process of that start time holds (a run killed while it held one). A
+// user's file of a like name, a file of a live process, of another
+// namespace (whose numbers mean other processes) or of another boot (which
+// may be another machine sharing the directory) is left alone.
+TEST(OutputPlace, OnlyTemporaryFilesProvedStaleAreRemoved) {
+  const OwnerParts here = thisProcess();
+  ASSERT_EQ(here.boot.size(), 32u);
+  const std::string self = std::to_string(::getpid());
+  // Above the largest process number Linux hands out (2^22).
+  const std::string gone = "4194305";
+  const std::string otherBoot(32, 'f');
+  struct Case {
+    const char* behaviour;
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"a user's file like the names of old", ".tessprep-999999-7.tmp", false},
+      {"a file of another pattern", ".tessprep-notes.tmp", false},
+      {"a process that is gone", temporaryName(here.boot, here.space, gone, "12345"), true},
+      {"a process number now held by another process", temporaryName(here.boot, here.space, self, "1"), true},
+      {"a live process", temporaryName(here.boot, here.space, self, here.startTime), false},
+      {"another namespace", temporaryName(here.boot, here.space + "1", gone, "12345"), false},
+      {"another boot", temporaryName(otherBoot, here.space, gone, "12345"), false},
+  };
   ScratchDirectory directory;
   writeGoodPng(directory, "photo.png");
-  // Above the largest process number Linux hands out (2^22).
-  directory.write(".tessprep-4194305-0.tmp", std::string("left by a killed run"));
-  const std::string running = ".tessprep-" + std::to_string(::getpid()) + "-0.tmp";
-  directory.write(running, std::string("a running process's"));
-  directory.write(".tessprep-notes.tmp", std::string("not of this pattern"));
+  std::vector<std::string> kept{"PIC.GIF", "photo.png"};
+  for (const Case& c : cases) {
+    directory.write(c.name, std::string(c.behaviour));
+    if (!c.removed) kept.push_back(c.name);
+  }
+  // Not a regular file: never removed, whatever its name.
+  const std::string directoryName = temporaryName(here.boot, here.space, gone, "999");
+  fs::create_directory(directory.path() / directoryName);
+  kept.push_back(directoryName);
+  std::sort(kept.begin(), kept.end());
   ASSERT_EQ(runProgram(TESSPREP_BINARY, {"photo.png", "PIC.GIF"}, directory.path()).status, 0);
-  EXPECT_EQ(directory.list(), (std::vector<std::string>{running, ".tessprep-notes.tmp", "PIC.GIF", "photo.png"}));
+  EXPECT_EQ(directory.list(), kept);
+}
+
+// A killed run's own temporary file is proved stale by the next run: the
+// name it gives its file says who it was.
+TEST(OutputPlace, AKilledRunsTemporaryNameProvesItsOwner) {
+  const OwnerParts here = thisProcess();
+  const std::string name = ownTemporaryName(prepare::kTemporaryOwner);
+  EXPECT_TRUE(isTemporaryName(name, prepare::kTemporaryOwner)) << name;
+  EXPECT_TRUE(name.starts_with(
+      temporaryName(here.boot, here.space, std::to_string(::getpid()), here.startTime).substr(0, name.size() - 21)))
+      << name;
+  ScratchDirectory directory;
+  directory.write(name, std::string("this process's own"));
+  EXPECT_EQ(removeStaleTemporaries(directory.path().string(), prepare::kTemporaryOwner), 0);
+  EXPECT_EQ(directory.list(), std::vector<std::string>{name});
 }
 
 // The named temporary file, for file systems without unnamed ones, keeps

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk_file_system.h"
+#include "platform/input_file.h"
 #include "screen/png_writer.h"
 #include "screen/screen_services.h"
 #include "screen/typed_ahead_keys.h"
@@ -34,6 +36,7 @@ class ScreenshotOfMode : public ::testing::TestWithParam<ModeCase> {
   TypedAheadKeys keys = TypedAheadKeys::fromText("");
   ScreenServices screen{presenter, keys};
   testing::ScratchDirectory scratch;
+  DiskFileSystem files;
 };
 
 // A palette entry for each colour whose three components all differ and run
@@ -53,7 +56,7 @@ TEST_P(ScreenshotOfMode, EveryPixelHasItsPaletteEntrysColour) {
     for (int x = 0; x < width; ++x) screen.setPixel(x, y, (x * 5 + y * 3) % 256);
   }
   const std::string path = (scratch.path() / "shot.png").string();
-  writeScreenshot(screen, path);
+  writeScreenshot(screen, files, path);
 
   const testing::PngPicture png = testing::readPng(path);
   ASSERT_EQ(png.width, width);
@@ -81,7 +84,8 @@ TEST(Screenshot, TextModeWritesNoFile) {
   TypedAheadKeys keys = TypedAheadKeys::fromText("");
   ScreenServices screen{presenter, keys};
   testing::ScratchDirectory scratch;
-  writeScreenshot(screen, (scratch.path() / "shot.png").string());
+  DiskFileSystem files;
+  writeScreenshot(screen, files, (scratch.path() / "shot.png").string());
   EXPECT_TRUE(scratch.list().empty());
 }
 
@@ -93,7 +97,7 @@ RgbImage noise() {
   return image;
 }
 
-const std::string kNotRegular = "exists and is not a regular file; it is left as it is";
+const std::string kNotRegular = "not a regular file";
 
 struct FailureCase {
   const char* name;
@@ -108,8 +112,9 @@ TEST_P(PngWriterFailure, NamesTheFileAndWhy) {
   const std::string path =
       GetParam().path.front() == '/' ? GetParam().path : (scratch.path() / GetParam().path).string();
   const RgbImage image = noise();
+  DiskFileSystem files;
   try {
-    writePng(image, path);
+    writePng(image, files, path);
     ADD_FAILURE() << "no error";
   } catch (const PngWriteError& error) {
     EXPECT_EQ(std::string(error.what()), path + ": " + GetParam().reason);
@@ -119,35 +124,42 @@ TEST_P(PngWriterFailure, NamesTheFileAndWhy) {
 INSTANTIATE_TEST_SUITE_P(Files, PngWriterFailure,
                          ::testing::Values(FailureCase{"ADevice", "/dev/full", kNotRegular},
                                            FailureCase{"MissingDirectory", "missing/x.png",
-                                                       "No such file or directory"},
+                                                       "no such file or directory"},
                                            FailureCase{"ADirectory", ".", kNotRegular}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// Neither a FIFO (opening it would wait for a reader) nor a file the program
-// reads, under whatever name, is written over.
-TEST(PngWriter, AFifoAndTheProgramsOwnInputsAreLeftAsTheyAre) {
+// Neither a FIFO (opening it would wait for a reader), nor a symbolic link
+// (never followed), nor a file the program has read, under whatever name, is
+// written over; each is left as it is.
+TEST(PngWriter, AFifoALinkAndTheProgramsOwnInputsAreLeftAsTheyAre) {
   testing::ScratchDirectory scratch;
-  const std::string fifo = (scratch.path() / "pipe.png").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  try {
-    writePng(noise(), fifo);
-    ADD_FAILURE() << "no error";
-  } catch (const PngWriteError& error) {
-    EXPECT_EQ(std::string(error.what()), fifo + ": " + kNotRegular);
-  }
   scratch.write("PIC.GIF", std::string("GIF87a"));
+  scratch.write("elsewhere.png", std::string("kept"));
+  ASSERT_EQ(::mkfifo((scratch.path() / "pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_symlink("elsewhere.png", scratch.path() / "link.png");
   std::filesystem::create_hard_link(scratch.path() / "PIC.GIF", scratch.path() / "other.png");
   const std::string input = (scratch.path() / "PIC.GIF").string();
-  for (const std::string name : {"PIC.GIF", "other.png"}) {
+  DiskFileSystem files;
+  InputFile reading(files.openForReading(input));
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"pipe.png", "not a regular file"},
+      {"link.png", "not a regular file"},
+      {"PIC.GIF", "is " + input + ", which this run reads; it is not written over"},
+      {"other.png", "is " + input + ", which this run reads; it is not written over"},
+  };
+  const std::vector<std::string> before = scratch.list();
+  for (const auto& [name, reason] : cases) {
     const std::string path = (scratch.path() / name).string();
     try {
-      writePng(noise(), path, {input});
+      writePng(noise(), files, path);
       ADD_FAILURE() << name << ": no error";
     } catch (const PngWriteError& error) {
-      EXPECT_EQ(std::string(error.what()), path + ": is " + input + ", which this run reads; it is not written over");
+      EXPECT_EQ(std::string(error.what()), path + ": " + reason);
     }
   }
+  EXPECT_EQ(scratch.list(), before);
   EXPECT_EQ(scratch.read("PIC.GIF"), (std::vector<unsigned char>{'G', 'I', 'F', '8', '7', 'a'}));
+  EXPECT_EQ(scratch.read("elsewhere.png"), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
 }
 
 // A write that fails half-way (the process may not write files over 1000
@@ -162,14 +174,15 @@ TEST(PngWriter, AFileThatFailsHalfWayIsRemoved) {
   small.rlim_cur = 1000;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
+  DiskFileSystem files;
   try {
-    writePng(noise(), path);
+    writePng(noise(), files, path);
   } catch (const PngWriteError& error) {
     message = error.what();
   }
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(message, path + ": File too large");
+  EXPECT_EQ(message, path + ": file too large");
   EXPECT_TRUE(scratch.list().empty());
 }
 
