@@ -65,6 +65,8 @@ png("rgba16bit10000.png", 10000, 10000, 16, 6)
 png("rgb10001x10000.png", 10001, 10000, 8, 2)
 png("rgb8164.png", 8164, 8164, 8, 2)
 png("rgba16bit3535.png", 3535, 3535, 16, 6)
+png("rgba100000x500.png", 100000, 500, 8, 6)
+png("rgba65535x762.png", 65535, 762, 8, 6)
 with open("bomb.gif", "wb") as file:
     file.write(b"GIF89a" + struct.pack("<HH", 65535, 65535) + bytes([0x80, 0, 0]) + bytes([0, 0, 0, 255, 255, 255])
                + b"," + struct.pack("<HHHH", 0, 0, 65535, 65535) + bytes([0, 2, 2, 0x44, 0x01, 0]) + b";")
@@ -177,6 +179,8 @@ row "PNG 10000 x 10000, 16-bit RGBA (over the PNG limit)" rgba16bit10000.png
 row "PNG 10000 x 10000, 1 bit" onebit10000.png
 row "PNG 8164 x 8164, 8-bit RGB (the PNG limit)" rgb8164.png
 row "PNG 3535 x 3535, 16-bit RGBA (the PNG limit)" rgba16bit3535.png
+row "PNG 100000 x 500, 8-bit RGBA (wider than the limit)" rgba100000x500.png
+row "PNG 65535 x 762, 8-bit RGBA (the widest)" rgba65535x762.png
 row "TIFF 10000 x 10000, 8-bit RGB, deflate (over the TIFF limit)" rgb10000.tif
 row "WebP 10000 x 10000, lossless" rgb10000.webp
 row "JPEG 8000 x 8000, quality 20" rgb8000.jpg

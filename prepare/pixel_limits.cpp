@@ -61,6 +61,11 @@ PixelLimit pixelLimitFor(const vips::VImage& header, const char* loader, long lo
 
 void checkPixelLimit(const vips::VImage& header, const char* loader, long long requested, const std::string& path) {
   const PixelLimit limit = pixelLimitFor(header, loader, requested);
+  if (requested == 0 && header.width() > kDefaultWidestPicture) {
+    throw PrepareError(path + ": declares " + std::to_string(header.width()) + " x " + std::to_string(header.height()) +
+                       " pixels, wider than the limit of " + std::to_string(kDefaultWidestPicture) +
+                       " (--max-pixels raises it)");
+  }
   const long long pixels = static_cast<long long>(header.width()) * header.height();
   if (pixels <= limit.pixels) return;
   throw PrepareError(path + ": declares " + std::to_string(header.width()) + " x " + std::to_string(header.height()) +

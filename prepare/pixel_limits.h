@@ -27,6 +27,11 @@ inline constexpr long long kDefaultHeifPixelLimit = 24'000'000;
 // bytes of decoded samples (a 100000 x 1000 RGBA one held 270 MB).
 inline constexpr long long kDefaultTiffSampleBytes = 250'000'000;
 
+// Shrinking holds rows in proportion to the width: a 100000 x 500 RGBA PNG
+// of 190 KB took 270 MB, 65535 wide 212 MB. At most this wide (the widest
+// JPEG is 65500).
+inline constexpr int kDefaultWidestPicture = 65535;
+
 struct PixelLimit {
   long long pixels = 0;
   std::string kind;  // "" for the general limit, else "a progressive JPEG" and the like
@@ -38,7 +43,8 @@ struct PixelLimit {
 PixelLimit pixelLimitFor(const vips::VImage& header, const char* loader, long long requested);
 
 // Throws PrepareError naming `path` when the header declares more pixels
-// than its limit; the message names the limit and --max-pixels.
+// than its limit, or (without --max-pixels) a picture wider than
+// kDefaultWidestPicture; the message names the limit and --max-pixels.
 void checkPixelLimit(const vips::VImage& header, const char* loader, long long requested, const std::string& path);
 
 }  // namespace tesselor::prepare

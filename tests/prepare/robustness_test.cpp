@@ -198,7 +198,8 @@ TEST_P(PictureHeldWhole, IsRefusedNamingItsLimitUnlessLetIn) {
 
 // The limits by hand: coefficients of 2 bytes a sample, 150 MB of them
 // (4:2:0 counts 1.5 samples a pixel, 4:4:4 three, CMYK four); decoded
-// samples of an Adam7 PNG, 100 MB of them (RGBA: four bytes a pixel).
+// samples of an Adam7 PNG, 100 MB of them (RGBA: four bytes a pixel); at
+// most 65535 pixels wide.
 const HeldWhole kHeldWhole[] = {
     {"ProgressiveCmykJpeg", "cmyk.jpg", 4331, 4330, 4, VIPS_INTERPRETATION_CMYK,
      "declares 4331 x 4330 pixels, more than the limit of 18750000 for a progressive JPEG"},
@@ -206,6 +207,9 @@ const HeldWhole kHeldWhole[] = {
      "declares 7072 x 7071 pixels, more than the limit of 50000000 for a progressive JPEG"},
     {"Adam7RgbaPng", "rgba.png", 5001, 5000, 4, VIPS_INTERPRETATION_sRGB,
      "declares 5001 x 5000 pixels, more than the limit of 25000000 for an interlaced PNG"},
+    // Shrinking holds rows in proportion to the width, whatever the format.
+    {"WiderThanAnyJpeg", "wide.png", 65536, 2, 4, VIPS_INTERPRETATION_sRGB,
+     "declares 65536 x 2 pixels, wider than the limit of 65535"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PictureHeldWhole, ::testing::ValuesIn(kHeldWhole),
