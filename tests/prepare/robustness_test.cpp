@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ namespace tesselor::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSPREP_TEST_UNDER_ASAN
+#endif
+#endif
 
 const std::string kTessprep = std::string("T=") + TESSPREP_BINARY;
 
@@ -118,6 +125,34 @@ TEST(Signals, WorkersDieWithTheirBatch) {
   EXPECT_EQ(status, 137) << result.output << result.errors;
   EXPECT_LT(atDeath, 40) << "the batch ended before it was killed";
   EXPECT_EQ(later, atDeath);
+}
+
+// Address space from ample to scarce: a thread the system will not start, a
+// failed allocation, a library that crashes for want of memory each end the
+// run with status 1 and a line naming the picture, never by a signal of its
+// own (before, std::system_error from a thread ended it by SIGABRT).
+TEST(Resources, ExhaustedMemoryIsThePicturesFailure) {
+#if defined(__SANITIZE_ADDRESS__) || defined(TESSPREP_TEST_UNDER_ASAN)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#endif
+  ScratchDirectory directory;
+  writePng(directory.path() / "mid.png", makeGrid(2400, 1800, [](int x, int y) { return (x / 3 + y / 5) % 16; }),
+           PngKind::Rgb8);
+  int failures = 0;
+  for (const int kilobytes : {700000, 400000, 250000, 170000}) {
+    const std::string limit = std::to_string(kilobytes);
+    const ProcessResult result =
+        runProgram("/bin/sh", {"-c", "ulimit -c 0; ulimit -v " + limit + "; \"$T\" -f mid.png PIC.GIF 2>&1 >/dev/null"},
+                   directory.path(), "", {kTessprep}, 60);
+    if (result.status == 127) continue;  // the dynamic loader could not map tessprep's libraries
+    EXPECT_TRUE(result.status == 0 || result.status == 1) << limit << " KB: " << result.status << result.output;
+    if (result.status == 1) {
+      ++failures;
+      EXPECT_EQ(result.output.rfind("tessprep: mid.png: ", 0), 0U) << limit << " KB: " << result.output;
+      EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    }
+  }
+  EXPECT_GT(failures, 0) << "no limit was low enough to fail";
 }
 
 struct ReportPlace {
