@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "prepare/display_targets.h"
+#include "prepare/own_space_fitting.h"
+#include "prepare/pixel_limits.h"
 #include "prepare/prepare_error.h"
 
 namespace tesselor::prepare {
@@ -30,25 +32,6 @@ bool isLoader(const char* loader, const char* className) {
   return loader != nullptr && std::strcmp(loader, className) == 0;
 }
 
-void checkPixelLimit(const vips::VImage& header, const FitRequest& request, const std::string& path,
-                     const char* loader) {
-  long long limit = request.pixelLimit;
-  if (limit == 0) {
-    limit = kDefaultPixelLimit;
-    if (isLoader(loader, "VipsForeignLoadNsgifSource")) limit = kDefaultGifPixelLimit;
-    if (isLoader(loader, "VipsForeignLoadPngSource")) {
-      const long long bytesPerPixel =
-          static_cast<long long>(header.bands()) * (header.format() == VIPS_FORMAT_USHORT ? 4 : 1);
-      limit = std::min(limit, kDefaultPngSampleBytes / std::max(1LL, bytesPerPixel));
-    }
-  }
-  const long long pixels = static_cast<long long>(header.width()) * header.height();
-  if (pixels > limit) {
-    throw PrepareError(path + ": declares " + std::to_string(header.width()) + " x " + std::to_string(header.height()) +
-                       " pixels, more than the limit of " + std::to_string(limit) + " (--max-pixels raises it)");
-  }
-}
-
 // The scale from the picture's upright size to the fitted one.
 double scaleFor(int width, int height, const FitRequest& request) {
   const double across = double(request.boxWidth) / width;
@@ -63,7 +46,7 @@ double scaleFor(int width, int height, const FitRequest& request) {
 // decoding at a quarter instead of a half: a third of a whole run saved.
 vips::VImage fitJpeg(vips::VSource source, const FitRequest& request, const std::string& path) {
   const vips::VImage header = vips::VImage::jpegload_source(source);
-  checkPixelLimit(header, request, path, nullptr);
+  checkPixelLimit(header, "VipsForeignLoadJpegSource", request.pixelLimit, path);
   int width = header.width();
   int height = header.height();
   // Orientations 5 to 8 turn the picture by a quarter.
@@ -92,7 +75,11 @@ vips::VImage fitPicture(vips::VSource source, const FitRequest& request, const s
   if (loader == nullptr) vips_error_clear();  // thumbnail_source says it again
   if (isLoader(loader, "VipsForeignLoadJpegSource")) return fitJpeg(source, request, path);
   // The header alone (its pixels are not decoded) says the size.
-  if (loader != nullptr) checkPixelLimit(vips::VImage::new_from_source(source, ""), request, path, loader);
+  if (loader != nullptr) {
+    const vips::VImage header = vips::VImage::new_from_source(source, "");
+    checkPixelLimit(header, loader, request.pixelLimit, path);
+    if (fitsBetterInItsOwnSpace(header)) return fitInItsOwnSpace(source, request);
+  }
   // The thumbnail path: shrink-on-load, then lanczos3 for the rest of the
   // way; alpha is premultiplied while resampling, so transparent pixels
   // leave no fringe.

@@ -1,15 +1,15 @@
 #include "prepare/picture_loader.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 
+#include "platform/input_kind.h"
 #include "prepare/prepare_error.h"
 
 namespace tesselor::prepare {
@@ -60,15 +60,38 @@ std::string libraryMessage(const vips::VError& error) {
   return line.empty() ? std::string("the image library gave no reason") : line;
 }
 
+// Refused from what the name is, before anything opens it: a FIFO would
+// block the open until something writes into it, a device may never end.
 void checkIsPictureFile(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) {
-    throw PrepareError(path + ": cannot read: " + std::strerror(errno));
+  const InputStatus status = inputStatus(path);
+  switch (status.kind) {
+    case InputKind::Missing: throw PrepareError(path + ": cannot read: " + std::strerror(status.error));
+    case InputKind::Directory: throw PrepareError(path + ": is a directory, not a picture");
+    case InputKind::Other: throw PrepareError(path + ": is not a regular file");
+    case InputKind::RegularFile: break;
   }
-  if (S_ISDIR(status.st_mode)) throw PrepareError(path + ": is a directory, not a picture");
-  if (!S_ISREG(status.st_mode)) throw PrepareError(path + ": is not a regular file");
-  if (status.st_size == 0) throw PrepareError(path + ": is empty");
+  if (status.size == 0) throw PrepareError(path + ": is empty");
 }
+
+// The picture's descriptor, open while it loads.
+class OpenPicture {
+ public:
+  explicit OpenPicture(const std::string& path) : descriptor_(openRegularFileForReading(path)) {
+    if (descriptor_ < 0) {
+      const int error = errno;
+      throw PrepareError(path + ": " +
+                         (error == ENODEV ? std::string("is not a regular file")
+                                          : "cannot read: " + std::string(std::strerror(error))));
+    }
+  }
+  ~OpenPicture() { ::close(descriptor_); }
+  OpenPicture(const OpenPicture&) = delete;
+  OpenPicture& operator=(const OpenPicture&) = delete;
+  int descriptor() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
 
 // The fitted picture as 8-bit sRGB with an opaque alpha band.
 vips::VImage toOpaqueRgba(vips::VImage image, const std::array<std::uint8_t, 3>& background) {
@@ -92,12 +115,8 @@ vips::VImage toOpaqueRgba(vips::VImage image, const std::array<std::uint8_t, 3>&
 // third of a whole run. Only a HEIF or AVIF file, an ISO media file with
 // "ftyp" at offset 4, gets them.
 bool mayNeedModules(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char start[8] = {};
-  const std::size_t count = std::fread(start, 1, sizeof start, file);
-  std::fclose(file);
-  return count == sizeof start && std::memcmp(start + 4, "ftyp", 4) == 0;
+  const std::string start = regularFileStart(path, 8);
+  return start.size() == 8 && start.compare(4, 4, "ftyp") == 0;
 }
 
 // The rows libvips hands over, gathered into `picture`; every band whose
@@ -172,11 +191,12 @@ int bandCountFor(int height) { return std::clamp(height / kShortestBand, 1, kMos
 void loadPicture(const std::string& path, const FitRequest& request, const std::array<std::uint8_t, 3>& background,
                  RgbaPicture& picture, const BandReady& bandReady) {
   checkIsPictureFile(path);
+  const OpenPicture file(path);
   libraryWarnings.clear();
   try {
     {
       const vips::VImage image =
-          toOpaqueRgba(fitPicture(vips::VSource::new_from_file(path.c_str()), request, path), background);
+          toOpaqueRgba(fitPicture(vips::VSource::new_from_descriptor(file.descriptor()), request, path), background);
       const long long pixelCount = static_cast<long long>(image.width()) * image.height();
       if (pixelCount > kLargestPicture) {
         throw PrepareError(path + ": fitted to " + std::to_string(image.width()) + " x " +

@@ -157,6 +157,14 @@ void writeTiff(const std::filesystem::path& path, const ColourGrid& grid) {
   vipsImage(grid, bytes).tiffsave(path.c_str());
 }
 
+void writeLabTiff(const std::filesystem::path& path, const ColourGrid& grid) {
+  std::vector<std::uint8_t> bytes;
+  vipsImage(grid, bytes)
+      .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+      .colourspace(VIPS_INTERPRETATION_LAB)
+      .tiffsave(path.c_str());
+}
+
 void writeGifAnimation(const std::filesystem::path& path, const ColourGrid& first, const ColourGrid& second) {
   int error = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);

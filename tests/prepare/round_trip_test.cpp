@@ -307,6 +307,46 @@ const RoundTripCase kRoundTrips[] = {
      240,
      180,
      true},
+    // Lab (like CMYK) is fitted in its own colour space, then converted.
+    {"LabTiff",
+     "lab.tif",
+     1,
+     {},
+     [](const auto& path) {
+       ColourGrid grid = everyColour(240, 180);
+       writeLabTiff(path, grid);
+       return grid;
+     },
+     240,
+     180,
+     true},
+    {"LargerLabTiffShrunkToTheScreen",
+     "large.tif",
+     1,
+     {},
+     [](const auto& path) {
+       writeLabTiff(path, kLarge);
+       return kLarge;
+     },
+     640,
+     480,
+     false,
+     0,
+     blockCentres(kLarge, 160, 2)},
+    {"LabTiffCroppedToFillTheScreen",
+     "wide.tif",
+     1,
+     {"--crop"},
+     [](const auto& path) {
+       ColourGrid grid = makeGrid(1920, 960, [](int x, int) { return x < 640 ? 10 : (x < 1280 ? 6 : 11); });
+       writeLabTiff(path, grid);
+       return grid;
+     },
+     640,
+     480,
+     false,
+     0,
+     {{80, 240, 10}, {320, 240, 6}, {560, 240, 11}}},
     {"BlackAndWhiteInModeTwo",
      "ink.png",
      2,
