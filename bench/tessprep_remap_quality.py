@@ -19,7 +19,10 @@ both results are judged on two figures:
          (a seam between separately dithered bands shows here)
 Goals: tessprep's error at most Pillow's on both pictures, rows within 4.
 Usage: bench/tessprep_remap_quality.py TESSPREP [KEEP_DIRECTORY]
-Exit status 1 when a goal is missed."""
+Exit status 1 when a goal is missed.
+       bench/tessprep_remap_quality.py --variants REMAP_VARIANTS [KEEP_DIRECTORY]
+scores instead every way of remapping that bench/remap_variants.cpp tries
+(libimagequant's settings and the project's own), with their times."""
 import math
 import random
 import subprocess
@@ -102,9 +105,32 @@ def worst_strip(picture, result):
     return worst, row
 
 
+def score_variants(remap_variants, directory):
+    for name, make in (("photo", photo), ("gradient", gradient)):
+        picture = make()
+        source = directory / f"{name}.ppm"
+        picture.save(source)
+        out = directory / name
+        out.mkdir(exist_ok=True)
+        timing = subprocess.run([remap_variants, str(source), str(out)], check=True, capture_output=True, text=True)
+        times = {line.split()[0]: line.split()[1:] for line in timing.stdout.splitlines()[1:]}
+        print(f"{name}: {'way':32} {'min ms':>7} {'median':>7} {'error':>6} {'rows':>6}")
+        results = [(way, Image.open(out / f"{way}.ppm").convert("RGB")) for way in times]
+        results.append(("Pillow", pillow_remap(picture)))
+        for way, result in results:
+            low, middle = times.get(way, ("-", "-"))
+            print(f"{name}: {way:32} {low:>7} {middle:>7} {blurred_error(picture, result):6.2f} "
+                  f"{worst_strip(picture, result)[0]:6.2f}")
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
+    if sys.argv[1] == "--variants":
+        directory = Path(sys.argv[3]) if len(sys.argv) > 3 else Path(tempfile.mkdtemp())
+        directory.mkdir(parents=True, exist_ok=True)
+        score_variants(sys.argv[2], directory)
+        return
     tessprep = sys.argv[1]
     directory = Path(sys.argv[2]) if len(sys.argv) > 2 else Path(tempfile.mkdtemp())
     directory.mkdir(parents=True, exist_ok=True)

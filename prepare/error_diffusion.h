@@ -24,7 +24,7 @@ enum class Dithering { ErrorDiffusion, NearestColour };
 
 class ErrorDiffusion {
  public:
-  // `palette`: 1 to 127 colours; index i of the result is palette[i].
+  // `palette`: 1 to 254 colours; index i of the result is palette[i].
   ErrorDiffusion(std::vector<Rgb> palette, int width, Dithering dithering);
 
   // Maps `rows` rows of `width` RGBA pixels (alpha is not looked at) into
@@ -33,17 +33,21 @@ class ErrorDiffusion {
 
  private:
   static constexpr std::uint8_t kUnknown = 255;
-  static constexpr std::uint8_t kPaletteCell = 128;  // set on the index of a palette colour's own cell
   std::uint8_t nearest(int red, int green, int blue);
+  std::uint8_t searchCell(std::size_t cell);
+  std::uint8_t paletteColourRead(const std::uint8_t* pixel) const;
   std::uint8_t nearestSearched(int red2, int green2, int blue2) const;
   void mapRow(const std::uint8_t* rgba, std::uint8_t* indices);
 
   std::vector<Rgb> palette_;
   int width_;
   Dithering dithering_;
-  // The nearest colour of each cell of 4 x 4 x 4 levels, found when first
-  // needed: a photograph meets a few thousand of the 262 144 cells.
+  // The nearest colour of each cell of 8 x 8 x 8 levels, found when first
+  // needed (a photograph meets a few thousand of the 32 768).
   std::vector<std::uint8_t> nearestOfCell_;
+  // A bit for each of the 2^18 colours the converter reads (components
+  // divided by 4): set for those of the palette's colours.
+  std::vector<std::uint64_t> paletteCells_;
   // The error passed down to the next row, in sixteenths of a level, three
   // components a pixel, with a pixel to spare at either end.
   std::vector<int> below_;

@@ -55,16 +55,16 @@ TEST(ErrorDiffusion, FloydSteinbergWorkedByHand) {
 }
 
 // Each component carries its own error. Palette: black, red, green, blue;
-// a colour is judged from the middle of its cell of 4 x 4 x 4 levels
-// (4c + 1.5), squared distances:
-//   (130, 60, 0) -> red (19 534 against black's 20 554), error (-125, 60, 0):
+// a colour is judged from the middle of its cell of 8 x 8 x 8 levels
+// (8c + 3.5), squared distances:
+//   (130, 60, 0) -> red (18 804 against black's 20 844), error (-125, 60, 0):
 //       right (-875, 420, 0), below (-625, 300, 0), below right (-125, 60, 0).
-//   (0, 70, 0) + (-55, 26, 0) = (0, 96, 0), cut at 0 -> black (9 511 against green's
-//       24 811), error (0, 96, 0): below left (-625, 588, 0), below (-125, 540, 0).
-//   row 1: (60, 60, 60) + (-39, 37, 0) = (21, 97, 60) -> black (13 750 against
-//       green's 29 050), error (21, 97, 60): right (147, 679, 420).
+//   (0, 70, 0) + (-55, 26, 0) = (0, 96, 0), cut at 0 -> black (9 924 against green's
+//       24 204), error (0, 96, 0): below left (-625, 588, 0), below (-125, 540, 0).
+//   row 1: (60, 60, 60) + (-39, 37, 0) = (21, 97, 60) -> black (13 820 against
+//       green's 28 100), error (21, 97, 60): right (147, 679, 420).
 //   (0, 60, 0) + ((-125 + 147 + 8) >> 4, (540 + 679 + 8) >> 4, (420 + 8) >> 4)
-//       = (1, 136, 26) -> green (14 459 against black's 19 559).
+//       = (1, 136, 26) -> green (14 108 against black's 20 228).
 // The nearest colour alone: red, black, black, black.
 TEST(ErrorDiffusion, EachComponentCarriesItsOwnError) {
   const std::vector<Rgb> palette{{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
@@ -94,17 +94,18 @@ TEST(ErrorDiffusion, APictureInThePaletteColoursComesOutAsDrawn) {
   }
 }
 
-// A pixel in a palette colour's cell takes no error and passes none on.
-// Palette black, 202, white (judged from the cell's middle, 4c + 1.5):
-//   212 -> 202, error 10: 70 to the right.
-//   203 is in 202's cell (200 to 203): 202, the 70 dropped; 99 then -> black.
+// A pixel the converter reads as a palette colour (200 to 203 are read as
+// 202) takes no error and passes none on. Palette black, 202, white
+// (judged from the middle of the cell, 8c + 3.5):
+//   212 -> 202 (211.5 is 9.5 from it), error 10: 70 to the right.
+//   203 is read as 202: 202, the 70 dropped; 101 then -> black (99.5).
 //   206 is not: 206 + (70 + 8) >> 4 = 210 -> 202, error 8: 56 to the right;
-//   99 + (56 + 8) >> 4 = 103 -> 202 (101.5 from black, 100.5 from 202).
+//   101 + (56 + 8) >> 4 = 105 -> 202 (107.5 is 94.5 from it, 107.5 from black).
 TEST(ErrorDiffusion, APaletteColourTakesAndPassesNoError) {
   const std::vector<Rgb> palette{{0, 0, 0}, {202, 202, 202}, {255, 255, 255}};
-  EXPECT_EQ(mapInBands(palette, Dithering::ErrorDiffusion, greys({212, 203, 99}), 3, 1),
+  EXPECT_EQ(mapInBands(palette, Dithering::ErrorDiffusion, greys({212, 203, 101}), 3, 1),
             (std::vector<std::uint8_t>{1, 1, 0}));
-  EXPECT_EQ(mapInBands(palette, Dithering::ErrorDiffusion, greys({212, 206, 99}), 3, 1),
+  EXPECT_EQ(mapInBands(palette, Dithering::ErrorDiffusion, greys({212, 206, 101}), 3, 1),
             (std::vector<std::uint8_t>{1, 1, 1}));
 }
 
