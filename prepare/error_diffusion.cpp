@@ -99,9 +99,11 @@ void ErrorDiffusion::mapRows(const std::uint8_t* rgba, int rows, std::uint8_t* i
 // cut to 0 to 255, so it stays within a level's range.
 void ErrorDiffusion::mapRow(const std::uint8_t* rgba, std::uint8_t* indices) {
   if (dithering_ == Dithering::NearestColour) {
+    // The nearest itself, not that of the cell's middle: no error makes up
+    // for a choice a few levels off here.
     for (int x = 0; x < width_; ++x, rgba += 4) {
       const std::uint8_t read = paletteColourRead(rgba);
-      indices[x] = read != kUnknown ? read : nearest(rgba[0], rgba[1], rgba[2]);
+      indices[x] = read != kUnknown ? read : nearestSearched(2 * rgba[0], 2 * rgba[1], 2 * rgba[2]);
     }
     return;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // ErrorDiffusion: a fixed palette's indices for a picture's pixels, by
-// Floyd–Steinberg error diffusion in 8-bit sRGB or by the nearest colour.
+// Floyd–Steinberg error diffusion in 8-bit sRGB or by the nearest colour
+// (plain sRGB distance, the first of equals).
 // Rows come top down, in bands of any height; the error carries on from
 // one band to the next, so the result does not depend on where the bands
 // are cut. A pixel whose components divided by 4 are those of a palette

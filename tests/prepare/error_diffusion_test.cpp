@@ -109,6 +109,15 @@ TEST(ErrorDiffusion, APaletteColourTakesAndPassesNoError) {
             (std::vector<std::uint8_t>{1, 1, 1}));
 }
 
+// The nearest colour is the nearest of the pixel itself: 102 is 100 from
+// 202 and 102 from black (the middle of its cell of 8 levels, 99.5, is
+// nearer black); 101 is as far from both, and the first is taken.
+TEST(ErrorDiffusion, TheNearestColourOfThePixelItself) {
+  const std::vector<Rgb> palette{{0, 0, 0}, {202, 202, 202}};
+  EXPECT_EQ(mapInBands(palette, Dithering::NearestColour, greys({102, 101, 100}), 3, 1),
+            (std::vector<std::uint8_t>{1, 0, 0}));
+}
+
 // However the rows are cut into bands, the result is that of one pass.
 TEST(ErrorDiffusion, BandsLeaveNoTrace) {
   const std::vector<Rgb> palette{{0, 0, 0}, {21, 73, 21}, {21, 21, 219}, {203, 162, 32}, {247, 247, 247}};
