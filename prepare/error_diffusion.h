@@ -11,6 +11,7 @@
 // levels of each component it used.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
