@@ -11,8 +11,11 @@
 # The photographs are 4000 x 3000 JPEGs (quality 90) of smooth libvips perlin
 # noise as colours, each its own. bench/run_timer.c runs each pair of
 # commands PAIRS times, taking turns, each run alone with no shell around it,
-# and prints the medians. Goals: the batch in at most 0.67 of the Pillow
-# loop's time, the one picture within 1.2 times vipsthumbnail's.
+# and prints the medians. Every pair is held to the same cores with taskset:
+# the first core the script may use, then the first two (as a machine of one
+# or two cores would run it). Goals: the batch in at most the Pillow loop's
+# time on one core and 0.67 of it on two; one picture in at most the Pillow
+# loop's time for it on one core, and within 1.2 times vipsthumbnail's on two.
 # Usage: bench/tessprep_batch.sh [PAIRS]
 # Environment: BUILD=directory   the build to time (default build/, built first)
 #              PYTHON=program    the Python with Pillow (default Debian's, /usr/bin/python3)
@@ -72,20 +75,31 @@ for photo in 1 2 3 4 5 6 7 8; do
 done
 ls "$work"/PHOTO*.GIF | wc -l | grep -qx 8 || { echo "tessprep did not write 8 GIFs" >&2; exit 1; }
 
+read -r one_core two_cores < <("$python" -c 'import os; c = sorted(os.sched_getaffinity(0)); print(c[0], ",".join(map(str, c[:2])))')
 echo "8 JPEGs of 4000 x 3000 to 640 x 480 GIFs in the reference colours; $pairs pairs, $(nproc) cores," \
   "load $(cut -d' ' -f1 /proc/loadavg)"
-read -r batch_ratio batch_q1 batch_q3 batch_ms pillow_ms batch_kb pillow_kb _ < <(
-  "$work/run_timer" "$pairs" "$work" "$tessprep" --force --quiet "${photos[@]}" -- \
-    "$python" pillow_loop.py "${photos[@]}")
-read -r one_ratio one_q1 one_q3 one_ms thumb_ms one_kb thumb_kb _ < <(
-  "$work/run_timer" "$pairs" "$work" "$tessprep" --force --quiet photo1.jpg PIC.GIF -- \
-    "$(command -v vipsthumbnail)" photo1.jpg -s 640x480 -o thumb.v)
-printf '%-40s %8s %10s\n' run ms 'peak KB'
-printf '%-40s %8s %10s\n' "tessprep, the 8 photos in one run" "$batch_ms" "$batch_kb" \
-  "Pillow loop, the 8 photos" "$pillow_ms" "$pillow_kb" \
-  "tessprep, one photo" "$one_ms" "$one_kb" \
-  "vipsthumbnail, one photo" "$thumb_ms" "$thumb_kb"
-echo "batch: $batch_ratio of the Pillow loop's time (quartiles $batch_q1 to $batch_q3; goal: at most 0.67)"
-echo "one photo: $one_ratio of vipsthumbnail's time (quartiles $one_q1 to $one_q3; goal: at most 1.2)"
-awk -v b="$batch_ratio" -v o="$one_ratio" 'BEGIN { exit !(b <= 0.67 && o <= 1.2) }' && echo "goals met" ||
-  { echo "goals NOT met"; exit 1; }
+printf '%-44s %8s %8s %7s %16s %6s\n' pair 'A ms' 'B ms' ratio quartiles goal
+met=true
+# pair LABEL CORES GOAL COMMAND_A... -- COMMAND_B...
+pair() {
+  local label=$1 cores=$2 goal=$3
+  shift 3
+  local ratio q1 q3 a_ms b_ms rest
+  read -r ratio q1 q3 a_ms b_ms rest < <(taskset -c "$cores" "$work/run_timer" "$pairs" "$work" "$@")
+  printf '%-44s %8s %8s %7s %16s %6s\n' "$label" "$a_ms" "$b_ms" "$ratio" "$q1 to $q3" "$goal"
+  awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' || met=false
+}
+pair "batch / Pillow loop, one core ($one_core)" "$one_core" 1.0 \
+  "$tessprep" --force --quiet "${photos[@]}" -- "$python" pillow_loop.py "${photos[@]}"
+if [ "$two_cores" != "$one_core" ]; then
+  pair "batch / Pillow loop, two cores ($two_cores)" "$two_cores" 0.67 \
+    "$tessprep" --force --quiet "${photos[@]}" -- "$python" pillow_loop.py "${photos[@]}"
+fi
+pair "one photo / Pillow, one core ($one_core)" "$one_core" 1.0 \
+  "$tessprep" --force --quiet photo1.jpg PIC.GIF -- "$python" pillow_loop.py photo1.jpg
+pair "one photo / vipsthumbnail, cores $two_cores" "$two_cores" 1.2 \
+  "$tessprep" --force --quiet photo1.jpg PIC.GIF -- "$(command -v vipsthumbnail)" photo1.jpg -s 640x480 -o thumb.v
+if $met; then echo "goals met"; else
+  echo "goals NOT met"
+  exit 1
+fi

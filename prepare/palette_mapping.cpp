@@ -3,11 +3,9 @@
 #include <libimagequant.h>
 #include <omp.h>
 
-#include <algorithm>
 #include <cmath>
-#include <exception>
 #include <memory>
-#include <thread>
+#include <stdexcept>
 
 #include "converter/reference_palette.h"
 #include "prepare/prepare_error.h"
@@ -49,25 +47,14 @@ struct Remapped {
   std::vector<std::uint8_t> indices;  // into `palette`
 };
 
-// libimagequant does the work: with fixed colours filling the whole palette
-// it only remaps; with none it also chooses the colours.
-Remapped remap(const std::uint8_t* pixels, int width, int height, const std::vector<Rgb>& fixedColours, int maxColours,
-               bool dither) {
+// libimagequant chooses the colours and remaps onto them.
+Remapped quantise(const std::uint8_t* pixels, int width, int height, int maxColours, bool dither) {
   std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
   if (!attr || liq_set_max_colors(attr.get(), maxColours) != LIQ_OK) {
     throw PrepareError("the colour library (libimagequant) cannot be set up");
   }
-  // The speed stays libimagequant's default: from 6 on (with one thread a
-  // band) it leaves out the map that keeps flat areas undithered, and a
-  // picture made of reference colours would then come out with some pixels
-  // of a neighbouring colour.
   std::unique_ptr<liq_image, ImageDeleter> image(liq_image_create_rgba(attr.get(), pixels, width, height, 0));
   if (!image) throw PrepareError("the colour library (libimagequant) refused the picture");
-  for (const Rgb& colour : fixedColours) {
-    if (liq_image_add_fixed_color(image.get(), liq_color{colour.red, colour.green, colour.blue, 255}) != LIQ_OK) {
-      throw PrepareError("the colour library (libimagequant) refused a reference colour");
-    }
-  }
   liq_result* rawResult = nullptr;
   if (liq_image_quantize(image.get(), attr.get(), &rawResult) != LIQ_OK) {
     throw PrepareError("the colour library (libimagequant) could not map the picture's colours");
@@ -117,62 +104,35 @@ std::vector<Rgb> referenceColourTable(int mode) {
 }
 
 ReferenceMapper::ReferenceMapper(int mode, bool dither) : mode_(mode), dither_(dither), values_(colourValuesOf(mode)) {
-  for (const int value : values_) colours_.push_back(storedReferenceColour(value));
-}
-
-ReferenceMapper::~ReferenceMapper() { joinAll(); }
-
-void ReferenceMapper::joinAll() {
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
+  for (const int value : values_) indexOf_.push_back(static_cast<std::uint8_t>(referenceIndexOf(mode, value)));
 }
 
 void ReferenceMapper::startBand(const RgbaPicture& picture, int top, int bottom) {
-  if (indexed_.indices.empty()) {
+  if (!diffusion_) {
     indexed_.width = picture.width;
     indexed_.height = picture.height;
     indexed_.colourTable = referenceColourTable(mode_);
     indexed_.bitsPerPixel = bitsFor(indexed_.colourTable.size());
     indexed_.indices.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    std::vector<Rgb> colours;
+    for (const int value : values_) colours.push_back(storedReferenceColour(value));
+    diffusion_.emplace(std::move(colours), picture.width,
+                       dither_ ? Dithering::ErrorDiffusion : Dithering::NearestColour);
   }
-  failures_.emplace_back();
-  std::exception_ptr& failure = failures_.back();
-  threads_.emplace_back([this, &picture, top, bottom, &failure] {
-    // One thread a band: libimagequant's own threads (OpenMP) on top of
-    // them would only make each band wait for the others.
-    omp_set_num_threads(1);
-    try {
-      remapBand(picture, top, bottom);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-}
-
-void ReferenceMapper::remapBand(const RgbaPicture& picture, int top, int bottom) {
+  if (top != nextRow_ || bottom < top || bottom > picture.height) {
+    throw std::logic_error("ReferenceMapper: bands out of order");
+  }
   const std::size_t first = static_cast<std::size_t>(top) * static_cast<std::size_t>(picture.width);
-  const Remapped remapped = remap(picture.pixels.data() + 4 * first, picture.width, bottom - top, colours_,
-                                  static_cast<int>(colours_.size()), dither_);
-  // libimagequant orders its palette as it likes: find each of its entries
-  // among the reference colours.
-  std::vector<std::uint8_t> indexOf(remapped.palette.size(), 0);
-  for (std::size_t entry = 0; entry < remapped.palette.size(); ++entry) {
-    const auto found = std::find(colours_.begin(), colours_.end(), remapped.palette[entry]);
-    if (found == colours_.end()) throw PrepareError("the colour library (libimagequant) changed a reference colour");
-    const std::size_t k = static_cast<std::size_t>(found - colours_.begin());
-    indexOf[entry] = static_cast<std::uint8_t>(referenceIndexOf(mode_, values_[k]));
-  }
-  for (std::size_t i = 0; i < remapped.indices.size(); ++i) {
-    indexed_.indices[first + i] = indexOf[remapped.indices[i]];
-  }
+  const std::size_t count = static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(picture.width);
+  std::uint8_t* indices = indexed_.indices.data() + first;
+  diffusion_->mapRows(picture.pixels.data() + 4 * first, bottom - top, indices);
+  // The diffusion's index k is the mode's k-th colour value.
+  for (std::size_t i = 0; i < count; ++i) indices[i] = indexOf_[indices[i]];
+  nextRow_ = bottom;
 }
 
 IndexedPicture ReferenceMapper::finish() {
-  joinAll();
-  for (const std::exception_ptr& failure : failures_) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  if (diffusion_ && nextRow_ != indexed_.height) throw std::logic_error("ReferenceMapper: bands missing");
   return std::move(indexed_);
 }
 
@@ -181,7 +141,7 @@ IndexedPicture quantisePicture(const RgbaPicture& picture, int maxColours, bool 
   // 0.35 s with one, 0.33 s with four), and with one to each core the
   // OpenMP threads spent many times the run's time spinning while waiting.
   omp_set_num_threads(1);
-  Remapped remapped = remap(picture.pixels.data(), picture.width, picture.height, {}, maxColours, dither);
+  Remapped remapped = quantise(picture.pixels.data(), picture.width, picture.height, maxColours, dither);
   IndexedPicture indexed;
   indexed.width = picture.width;
   indexed.height = picture.height;

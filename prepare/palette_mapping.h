@@ -1,23 +1,17 @@
 #pragma once
-// PaletteMapping: the picture's pixels as colour indices, through
-// libimagequant, either remapped onto the reference colours at the places
-// that make tesselor's option N write their colour values, or quantised to
-// the picture's own few colours.
+// PaletteMapping: the picture's pixels as colour indices, either remapped
+// onto the reference colours (ErrorDiffusion) at the places that make
+// tesselor's option N write their colour values, or quantised by
+// libimagequant to the picture's own few colours.
 
 #include <cstdint>
-#include <exception>
-#include <list>
-#include <thread>
+#include <optional>
 #include <vector>
 
+#include "prepare/error_diffusion.h"
 #include "prepare/picture_loader.h"
 
 namespace tesselor::prepare {
-
-struct Rgb {
-  std::uint8_t red, green, blue;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
 
 struct IndexedPicture {
   int width = 0;
@@ -42,36 +36,29 @@ Rgb storedReferenceColour(int colourValue);
 std::vector<Rgb> referenceColourTable(int mode);
 int referenceIndexOf(int mode, int colourValue);
 
-// Remaps onto the reference colours of the mode, dithering by error
-// diffusion or, without `dither`, taking the nearest colour; both judged
-// in libimagequant's perceptual colour space. The palette being fixed,
-// bands of rows are remapped each on a thread of its own, as soon as they
-// are decoded. The error diffusion starts afresh at the top of each band,
-// which shows no seam at these band heights (24 rows and more).
+// Remaps onto the reference colours of the mode, by Floyd–Steinberg error
+// diffusion or, without `dither`, to the nearest colour, both in plain
+// sRGB distance (ErrorDiffusion). Each band is remapped as it comes, on
+// the caller's thread, carrying the error on from the band above: a
+// picture comes out the same however it is cut into bands.
 class ReferenceMapper {
  public:
   ReferenceMapper(int mode, bool dither);
-  ~ReferenceMapper();  // waits for the bands still at work
-  ReferenceMapper(const ReferenceMapper&) = delete;
-  ReferenceMapper& operator=(const ReferenceMapper&) = delete;
 
-  // Starts on rows [top, bottom) of `picture`, which must stay as it is
-  // there, and alive, until finish() or the end of the mapper.
+  // Remaps rows [top, bottom) of `picture`; the bands must come in order
+  // from the top, each starting where the one before ended.
   void startBand(const RgbaPicture& picture, int top, int bottom);
-  // Waits for every band; rethrows the first band's failure.
+  // The remapped picture, once every band has come.
   IndexedPicture finish();
 
  private:
-  void remapBand(const RgbaPicture& picture, int top, int bottom);
-  void joinAll();
-
   int mode_;
   bool dither_;
-  std::vector<int> values_;   // the colour values the mode's picture may use
-  std::vector<Rgb> colours_;  // their reference colours, in that order
+  std::vector<int> values_;            // the colour values the mode's picture may use
+  std::vector<std::uint8_t> indexOf_;  // the colour table index of each of them
   IndexedPicture indexed_;
-  std::list<std::exception_ptr> failures_;  // a list: each thread keeps its own
-  std::vector<std::thread> threads_;
+  std::optional<ErrorDiffusion> diffusion_;
+  int nextRow_ = 0;
 };
 
 // Quantises to at most `maxColours` (2 to 256) colours of the picture's own.

@@ -139,7 +139,7 @@ TEST(Resources, ExhaustedMemoryIsThePicturesFailure) {
   writePng(directory.path() / "mid.png", makeGrid(2400, 1800, [](int x, int y) { return (x / 3 + y / 5) % 16; }),
            PngKind::Rgb8);
   int failures = 0;
-  for (const int kilobytes : {700000, 400000, 250000, 170000}) {
+  for (const int kilobytes : {700000, 400000, 250000, 170000, 140000, 120000}) {
     const std::string limit = std::to_string(kilobytes);
     const ProcessResult result =
         runProgram("/bin/sh", {"-c", "ulimit -c 0; ulimit -v " + limit + "; \"$T\" -f mid.png PIC.GIF 2>&1 >/dev/null"},
