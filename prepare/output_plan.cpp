@@ -7,7 +7,9 @@
 #include <set>
 
 #include "platform/ascii_case.h"
+#include "platform/folder_publisher.h"
 #include "prepare/output_name.h"
+#include "prepare/prepare_error.h"
 
 namespace tesselor::prepare {
 namespace {
@@ -136,6 +138,14 @@ std::vector<PlannedPicture> planOutputs(const PrepareOptions& options) {
     plan.push_back(picture);
   }
   return plan;
+}
+
+void makeOutputDirectory(const std::string& path) {
+  try {
+    makeDirectories(path);
+  } catch (const FolderError& error) {
+    throw PrepareError(error.what());
+  }
 }
 
 }  // namespace tesselor::prepare

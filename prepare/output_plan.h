@@ -25,4 +25,8 @@ struct PlannedPicture {
 
 std::vector<PlannedPicture> planOutputs(const PrepareOptions& options);
 
+// Makes the --output-dir directory and its missing parents; raises
+// PrepareError when it cannot be made.
+void makeOutputDirectory(const std::string& path);
+
 }  // namespace tesselor::prepare

@@ -35,11 +35,14 @@ const NameCase kNames[] = {
     {"DirectoryDropped", "pictures/cat.png", "CAT.GIF"},
     {"EightCharactersAtMost", "landscape.webp", "LANDSCAP.GIF"},
     {"OnlyLettersAndDigits", "my cat-photo.png", "MYCATPHO.GIF"},
-    {"DigitsAtTheEndDropped", "IMG_0042.JPG", "IMG.GIF"},
+    {"DigitsAtTheEndKeptBeforeAnUnderscore", "IMG_0042.JPG", "IMG0042_.GIF"},
+    {"TheLastSevenDigitsKept", "photo-20240101-123456.jpg", "0123456_.GIF"},
+    {"TheStartFillsWhatTheDigitsLeave", "DSC01234.JPG", "DS01234_.GIF"},
+    {"OneDigitAfterALongName", "holiday7.png", "HOLIDA7_.GIF"},
     {"DigitLeftLastByTheCutDropped", "holiday2024beach.png", "HOLIDAY.GIF"},
     {"DigitsInsideKeptAfterTheCut", "b52bomber.png", "B52BOMBE.GIF"},
     {"OnlyTheLastExtensionGoes", "scan.2.tif", "SCAN.GIF"},
-    {"NothingLeftGivesPicture", "2024.png", "PICTURE.GIF"},
+    {"DigitsOnlyKeepTheirDigits", "2024.png", "2024_.GIF"},
     {"NoLettersAtAll", "___.png", "PICTURE.GIF"},
 };
 
