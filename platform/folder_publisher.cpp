@@ -17,7 +17,6 @@ namespace tesselor {
 namespace {
 
 constexpr const char* kOwnerRecord = ".tessprep-owner";
-constexpr const char* kOwnerRecordPart = ".tessprep-owner.part";
 constexpr std::size_t kTokenDigits = 16;
 
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
@@ -50,7 +49,7 @@ std::optional<std::string> readSmallFile(int directory, const char* name) {
 }
 
 // The process's start time in clock ticks since boot (field 22 of
-// /proc/PID/stat); nothing when there is no such process.
+// /proc/PID/stat); nothing when no such process runs.
 std::optional<std::string> startTimeOf(long processId) {
   const std::string path = "/proc/" + std::to_string(processId) + "/stat";
   const std::optional<std::string> stat = readSmallFile(AT_FDCWD, path.c_str());
@@ -58,7 +57,10 @@ std::optional<std::string> startTimeOf(long processId) {
   // The command name (field 2) may hold blanks and brackets: count from
   // the last ')'.
   std::size_t at = stat->rfind(')');
-  if (at == std::string::npos) return std::nullopt;
+  if (at == std::string::npos || at + 2 >= stat->size()) return std::nullopt;
+  // A process that has ended but is not yet reaped (its parent gone, and
+  // the one that took it over not reaping) runs no more.
+  if (const char state = (*stat)[at + 2]; state == 'Z' || state == 'X') return std::nullopt;
   for (int field = 2; field < 22; ++field) {
     at = stat->find(' ', at + 1);
     if (at == std::string::npos) return std::nullopt;
@@ -91,9 +93,10 @@ std::string freshToken() {
   return token;
 }
 
-// Removes `name` in `parent` with everything in it; never follows a link
-// out of the tree. Errors leave what cannot be removed.
-void removeTree(int parent, const char* name) {
+// Removes `name` in `parent` with everything in it, the entry `last` (if
+// any) after all the others; never follows a link out of the tree. Errors
+// leave what cannot be removed.
+void removeTree(int parent, const char* name, const char* last = nullptr) {
   const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     ::unlinkat(parent, name, 0);
@@ -110,10 +113,12 @@ void removeTree(int parent, const char* name) {
     if (entryName != "." && entryName != "..") names.push_back(entryName);
   }
   for (const std::string& entryName : names) {
+    if (last != nullptr && entryName == last) continue;
     if (::unlinkat(fd, entryName.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM)) {
       removeTree(fd, entryName.c_str());
     }
   }
+  if (last != nullptr) ::unlinkat(fd, last, 0);
   ::closedir(listing);
   ::unlinkat(parent, name, AT_REMOVEDIR);
 }
@@ -145,6 +150,24 @@ bool ownerIsGone(int folder, const std::string& token) {
   return !now || *now != start;
 }
 
+// A folder that is empty, or holds only an empty record, loses nothing
+// when it goes: a killed process left it between its first steps or its
+// last (a live one that loses it makes another).
+bool holdsNothing(int folder) {
+  DIR* listing = ::fdopendir(::dup(folder));
+  if (listing == nullptr) return false;
+  bool nothing = true;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat status {};
+    nothing = nothing && name == kOwnerRecord && ::fstatat(folder, kOwnerRecord, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+              S_ISREG(status.st_mode) && status.st_size == 0;
+  }
+  ::closedir(listing);
+  return nothing;
+}
+
 }  // namespace
 
 void makeDirectories(const std::string& path) {
@@ -171,36 +194,38 @@ FolderUnderConstruction::FolderUnderConstruction(const std::string& directory, c
     : directoryPath_(directory), name_(name) {
   directory_ = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory_ < 0) fail(directory, "cannot open the directory");
-  const std::string token = freshToken();
-  temporaryName_ = kTemporaryFolderPrefix + token;
-  if (::mkdirat(directory_, temporaryName_.c_str(), 0700) != 0) {
-    ::close(directory_);
-    fail(joined(directory, temporaryName_), "cannot make the folder");
-  }
-  present_ = true;
-  // The record is written under another name and renamed, so that it is
-  // whole or absent.
-  const std::string record = "token " + token + "\npid " + std::to_string(::getpid()) + "\nstart " +
-                             startTimeOf(::getpid()).value_or("") + "\nboot " + bootId() + "\n";
-  const int folder = ::openat(directory_, temporaryName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  bool written = false;
-  if (folder >= 0) {
-    const int fd = ::openat(folder, kOwnerRecordPart, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
-      written = ::close(fd) == 0 && written;
-      written = written && ::renameat(folder, kOwnerRecordPart, folder, kOwnerRecord) == 0;
+  // A folder still empty, or holding an empty record, may be taken by
+  // another run for one a killed process left: then it is made afresh.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::string token = freshToken();
+    temporaryName_ = kTemporaryFolderPrefix + token;
+    if (::mkdirat(directory_, temporaryName_.c_str(), 0700) != 0) break;
+    present_ = true;
+    // One write of a few bytes: the record is whole or empty.
+    const std::string record = "token " + token + "\npid " + std::to_string(::getpid()) + "\nstart " +
+                               startTimeOf(::getpid()).value_or("") + "\nboot " + bootId() + "\n";
+    const int folder = ::openat(directory_, temporaryName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool made = false;
+    if (folder >= 0) {
+      const int fd = ::openat(folder, kOwnerRecord, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        made = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+        made = ::close(fd) == 0 && made;
+      }
+      made = made && ::mkdirat(folder, name.c_str(), 0777) == 0;
+      ::close(folder);
     }
-    written = written && ::mkdirat(folder, name.c_str(), 0777) == 0;
-    ::close(folder);
-  }
-  if (!written) {
+    if (made) return;
     const int saved = errno;
     discard();
-    ::close(directory_);
     errno = saved;
-    fail(joined(directory, temporaryName_), "cannot make the folder");
+    if (saved != ENOENT) break;
   }
+  const int saved = errno;
+  ::close(directory_);
+  directory_ = -1;
+  errno = saved;
+  fail(joined(directory, temporaryName_), "cannot make the folder");
 }
 
 FolderUnderConstruction::~FolderUnderConstruction() {
@@ -240,7 +265,8 @@ bool FolderUnderConstruction::publish(ExistingFolder existing) {
 
 void FolderUnderConstruction::discard() {
   if (!present_) return;
-  removeTree(directory_, temporaryName_.c_str());
+  // The record last, so that what is left is proved abandoned to the end.
+  removeTree(directory_, temporaryName_.c_str(), kOwnerRecord);
   present_ = false;
 }
 
@@ -263,10 +289,10 @@ int removeAbandonedFolders(const std::string& directory) {
   for (const std::string& name : candidates) {
     const int folder = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) continue;
-    const bool gone = ownerIsGone(folder, name.substr(prefix.size()));
+    const bool gone = ownerIsGone(folder, name.substr(prefix.size())) || holdsNothing(folder);
     ::close(folder);
     if (!gone) continue;
-    removeTree(fd, name.c_str());
+    removeTree(fd, name.c_str(), kOwnerRecord);
     ++removed;
   }
   ::close(fd);

@@ -330,7 +330,7 @@ const BatchCase kBatches[] = {
     {"LongDigitRunsKeepTheirEnd",
      {},
      {"DSC01234.png", "DSC01235.png", "20240101123456.png"},
-     {"DS01234_.GIF", "DS01235_.GIF", "0123456_.GIF"},
+     {"DS01234_.GIF", "DS01235_.GIF", "1123456_.GIF"},
      ""},
     {"OneBaseInTwoFormats", {}, {"image.png", "image.gif.png"}, {"IMAGE.GIF", "IMAGEGIF.GIF"}, ""},
     {"OneLetterBasesNumberAlike",
