@@ -412,6 +412,34 @@ TEST(Batch, SecondRunIsRefusedUntilForce) {
   EXPECT_EQ(runProgram(TESSPREP_BINARY, {"photo.png", "beach.png", "--force"}, directory.path()).status, 0);
 }
 
+// A missing --output-dir is made with its parents, and the command printed
+// for each GIF changes into it first: run as printed, it makes the icons
+// there.
+TEST(Batch, AMissingOutputDirectoryIsMadeAndTheNextStepGoesThere) {
+  ScratchDirectory directory;
+  writeGoodPng(directory, "photo.png");
+  writeGoodPng(directory, "beach.png");
+  const ProcessResult result =
+      runProgram(TESSPREP_BINARY, {"--output-dir", "out/gifs", "photo.png", "beach.png"}, directory.path());
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::string photo = "cd out/gifs && printf '0\\n0\\n60\\n30\\n' | tscor && tesselor PHOTO 1N-";
+  EXPECT_EQ(result.output, "out/gifs/PHOTO.GIF: 64 x 48 (photo.png); next: " + photo +
+                               "\nout/gifs/BEACH.GIF: 64 x 48 (beach.png); next: cd out/gifs && printf "
+                               "'0\\n0\\n60\\n30\\n' | tscor && tesselor BEACH 1N-\n");
+  const std::string binaries = fs::path(TESSELOR_BINARY).parent_path().string();
+  const ProcessResult converted =
+      runProgram("/bin/sh", {"-c", photo}, directory.path(), "", {"PATH=" + binaries + ":/usr/bin:/bin"});
+  ASSERT_EQ(converted.status, 0) << converted.errors;
+  EXPECT_EQ(directory.read("out/gifs/PHOTO.ico").size(), 900u + 2u * 900u);
+  EXPECT_EQ(directory.read("out/gifs/PHOTO.TIX").size(), 2u * 36u);
+  // A file in the way is said once, and nothing is written.
+  directory.write("file", std::string("a file"));
+  const ProcessResult blocked =
+      runProgram(TESSPREP_BINARY, {"--output-dir", "file/gifs", "photo.png", "beach.png"}, directory.path());
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.errors, "tessprep: file: exists and is not a directory\n");
+}
+
 // Two names of which the second ends in .GIF, in any case, are a picture
 // and its output.
 TEST(Batch, SecondNameEndingInGifIsTheOutput) {

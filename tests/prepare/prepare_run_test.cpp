@@ -49,6 +49,31 @@ const NameCase kNames[] = {
 INSTANTIATE_TEST_SUITE_P(Inputs, DefaultOutputName, ::testing::ValuesIn(kNames),
                          [](const auto& testCase) { return testCase.param.name; });
 
+// A batch of camera photographs: every one its own base, none of whose
+// numbered icon files (the base without its last character, then the
+// counter 1, 2, ...) takes the first file's name or another base's.
+TEST(DefaultBaseName, CameraPhotosGetOneEachThatTheirIconFilesKeep) {
+  std::set<std::string> bases;
+  for (int number = 1; number <= 200; ++number) {
+    std::string digits = std::to_string(number);
+    digits.insert(0, 4 - digits.size(), '0');
+    const std::string base = prepare::defaultBaseName("photos/IMG_" + digits + ".JPG");
+    EXPECT_EQ(base, "IMG" + digits + "_");
+    for (int counter = 1; counter <= 9; ++counter) {
+      EXPECT_NE(base.substr(0, base.size() - 1) + std::to_string(counter), base);
+    }
+    bases.insert(base);
+  }
+  EXPECT_EQ(bases.size(), 200u);
+  for (const std::string& base : bases) {
+    for (const std::string& other : bases) {
+      if (base != other) {
+        EXPECT_FALSE(prepare::iconFamiliesOverlap(base, other)) << base << " " << other;
+      }
+    }
+  }
+}
+
 struct WarningCase {
   std::string name;
   std::string output;
