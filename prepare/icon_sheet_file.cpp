@@ -55,7 +55,7 @@ int writeIconSheet(FileSystem& files, const std::string& indexName, const std::s
       }
       tixview::drawIcon(sheet, layout, record, icon);
     }
-    writePng(sheet, pngName, {indexName});
+    writePng(sheet, pngName, {indexName}, PngEffort::Fastest);
     return static_cast<int>(index.records.size());
   } catch (const tixview::ViewError& error) {
     throw PrepareError(error.what());

@@ -24,6 +24,12 @@ class PngWriteError : public std::runtime_error {
 // left as it is, and opening never waits. A refusal or a failure (the file
 // cannot be created, a write or the close fails, libpng cannot be loaded)
 // raises PngWriteError; a file left half-written is removed.
-void writePng(const RgbImage& image, const std::string& path, const std::vector<std::string>& inputs = {});
+// Smallest: zlib's default level and libpng's choice of row filters;
+// Fastest: level 1 and no filter, a small part of the time for a larger
+// file (the icon sheets tessprep writes by the hundred).
+enum class PngEffort { Smallest, Fastest };
+
+void writePng(const RgbImage& image, const std::string& path, const std::vector<std::string>& inputs = {},
+              PngEffort effort = PngEffort::Smallest);
 
 }  // namespace tesselor

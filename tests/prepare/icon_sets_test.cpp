@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "picture_files.h"
+#include "support/png_file.h"
 #include "support/process_runner.h"
 
 namespace tesselor::testing {
@@ -51,7 +52,7 @@ std::vector<std::string> temporaryFolders(const fs::path& directory) {
 }
 
 // tixview on the folder's index: every icon there, no warning, and the
-// same PNG as the folder's sheet.
+// same picture as the folder's sheet.
 void expectWholeFolder(const fs::path& folder, const std::string& base) {
   SCOPED_TRACE(folder.string());
   for (const std::string& name :
@@ -62,7 +63,13 @@ void expectWholeFolder(const fs::path& folder, const std::string& base) {
   const ProcessResult drawn = runProgram(TIXVIEW_BINARY, {base + ".TIX", sheet.string()}, folder);
   EXPECT_EQ(drawn.status, 0) << drawn.errors;
   EXPECT_EQ(drawn.errors, "");
-  EXPECT_EQ(fileText(sheet), fileText(folder / (base + "-icons.png")));
+  // The same pixels; the folder's sheet is compressed for speed.
+  const PngPicture drawnSheet = readPng(sheet);
+  const PngPicture folderSheet = readPng(folder / (base + "-icons.png"));
+  EXPECT_GT(drawnSheet.width, 0);
+  EXPECT_EQ(folderSheet.width, drawnSheet.width);
+  EXPECT_EQ(folderSheet.height, drawnSheet.height);
+  EXPECT_TRUE(folderSheet.rgb == drawnSheet.rgb);
   fs::remove(sheet);
 }
 
