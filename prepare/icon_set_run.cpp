@@ -101,6 +101,72 @@ struct Worker {
   std::string bytes;
 };
 
+// Forks the worker of plans[picture], with the signals held back from
+// the fork on, and notes it for the signal handler.
+Worker startWorker(const char* programName, const PrepareOptions& options, const std::vector<IconSetPlan>& plans,
+                   std::size_t picture, const std::string& directory) {
+  int ends[2];
+  if (::pipe(ends) != 0) throw PrepareError(std::string("cannot start a worker: ") + std::strerror(errno));
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (const int signalNumber : kHeldSignals) sigaddset(&held, signalNumber);
+  ::sigprocmask(SIG_BLOCK, &held, &before);
+  const pid_t processId = ::fork();
+  if (processId == 0) {
+    ::close(ends[0]);
+    runWorker(programName, options, plans[picture], directory, ends[1]);
+  }
+  ::close(ends[1]);
+  if (processId > 0) {
+    for (std::size_t i = 0; i < kMostWorkers; ++i) {
+      if (workerIds[i] == 0) {
+        workerIds[i] = processId;
+        break;
+      }
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (processId < 0) throw PrepareError(std::string("cannot start a worker: ") + std::strerror(errno));
+  return {picture, processId, ends[0], {}};
+}
+
+struct FinishedWorker {
+  Worker worker;
+  int waitStatus;
+};
+
+// Waits until some worker has written more or ended; returns those that
+// ended (reaped), taking them out of `running`.
+std::vector<FinishedWorker> awaitWorkers(std::vector<Worker>& running) {
+  std::vector<FinishedWorker> finished;
+  std::vector<pollfd> waiting;
+  for (const Worker& worker : running) waiting.push_back({worker.reading, POLLIN, 0});
+  if (::poll(waiting.data(), waiting.size(), -1) < 0 && errno != EINTR) {
+    throw PrepareError(std::string("cannot wait for the workers: ") + std::strerror(errno));
+  }
+  for (std::size_t i = running.size(); i-- > 0;) {
+    if (waiting[i].revents == 0) continue;
+    Worker& worker = running[i];
+    char buffer[4096];
+    const ssize_t count = ::read(worker.reading, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count > 0) {
+      worker.bytes.append(buffer, static_cast<std::size_t>(count));
+      continue;
+    }
+    ::close(worker.reading);
+    int waitStatus = 0;
+    while (::waitpid(worker.processId, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    for (std::size_t slot = 0; slot < kMostWorkers; ++slot) {
+      if (workerIds[slot] == worker.processId) workerIds[slot] = 0;
+    }
+    finished.push_back({std::move(worker), waitStatus});
+    running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return finished;
+}
+
 struct Outcome {
   bool made = false;
   int icons = 0;
@@ -262,55 +328,12 @@ int runIconSets(const char* programName, const PrepareOptions& options, std::ost
   while (next < toMake.size() || !running.empty()) {
     while (running.size() < workers && next < toMake.size()) {
       const std::size_t picture = toMake[next++];
-      int ends[2];
-      if (::pipe(ends) != 0) throw PrepareError(std::string("cannot start a worker: ") + std::strerror(errno));
-      sigset_t held, before;
-      sigemptyset(&held);
-      for (const int signalNumber : kHeldSignals) sigaddset(&held, signalNumber);
-      ::sigprocmask(SIG_BLOCK, &held, &before);
-      const pid_t processId = ::fork();
-      if (processId == 0) {
-        ::close(ends[0]);
-        runWorker(programName, options, plans[picture], directory, ends[1]);
-      }
-      ::close(ends[1]);
-      if (processId > 0) {
-        for (std::size_t i = 0; i < kMostWorkers; ++i) {
-          if (workerIds[i] == 0) {
-            workerIds[i] = processId;
-            break;
-          }
-        }
-      }
-      ::sigprocmask(SIG_SETMASK, &before, nullptr);
-      if (processId < 0) throw PrepareError(std::string("cannot start a worker: ") + std::strerror(errno));
-      running.push_back({picture, processId, ends[0], {}});
+      running.push_back(startWorker(programName, options, plans, picture, directory));
     }
-    std::vector<pollfd> waiting;
-    for (const Worker& worker : running) waiting.push_back({worker.reading, POLLIN, 0});
-    if (::poll(waiting.data(), waiting.size(), -1) < 0 && errno != EINTR) {
-      throw PrepareError(std::string("cannot wait for the workers: ") + std::strerror(errno));
-    }
-    for (std::size_t i = running.size(); i-- > 0;) {
-      if (waiting[i].revents == 0) continue;
-      Worker& worker = running[i];
-      char buffer[4096];
-      const ssize_t count = ::read(worker.reading, buffer, sizeof buffer);
-      if (count < 0 && errno == EINTR) continue;
-      if (count > 0) {
-        worker.bytes.append(buffer, static_cast<std::size_t>(count));
-        continue;
-      }
-      ::close(worker.reading);
-      int waitStatus = 0;
-      while (::waitpid(worker.processId, &waitStatus, 0) < 0 && errno == EINTR) {
-      }
-      for (std::size_t slot = 0; slot < kMostWorkers; ++slot) {
-        if (workerIds[slot] == worker.processId) workerIds[slot] = 0;
-      }
-      outcomes[worker.picture] = takeReport(worker, waitStatus, plans[worker.picture], options, progress);
-      progress.pictureDone(++done, plans[worker.picture].folder + "/");
-      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+    for (const FinishedWorker& finished : awaitWorkers(running)) {
+      outcomes[finished.worker.picture] =
+          takeReport(finished.worker, finished.waitStatus, plans[finished.worker.picture], options, progress);
+      progress.pictureDone(++done, plans[finished.worker.picture].folder + "/");
     }
   }
   for (const int signalNumber : kHeldSignals) ::signal(signalNumber, SIG_DFL);

@@ -1,6 +1,8 @@
 #include "prepare/prepare_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -161,8 +163,40 @@ void checkIconOptions(const PrepareOptions& options) {
   }
 }
 
+// The options that take no value, each setting its field.
+struct FlagOption {
+  const char* name;
+  bool PrepareOptions::*field;
+};
+
+constexpr FlagOption kFlags[] = {
+    {"--crop", &PrepareOptions::crop},
+    {"--enlarge", &PrepareOptions::enlarge},
+    {"--quiet", &PrepareOptions::quiet},
+    {"--icons", &PrepareOptions::icons},
+    {"--grey", &PrepareOptions::grey},
+    {"--scale", &PrepareOptions::scale},
+    {"--backwards", &PrepareOptions::backwards},
+    {"--force", &PrepareOptions::force},
+    {"-f", &PrepareOptions::force},
+};
+
 bool endsWithGif(const std::string& name) {
   return name.size() >= 4 && asciiUpper(std::string_view(name).substr(name.size() - 4)) == ".GIF";
+}
+
+// The names: INPUT and OUTPUT, or the inputs of a batch.
+void takeNames(PrepareOptions& options, const std::vector<std::string>& names) {
+  if (names.empty()) throw UsageError("no picture named");
+  for (const std::string& name : names) {
+    if (name.empty()) throw UsageError("an empty name");
+  }
+  if (names.size() == 2 && endsWithGif(names[1]) && options.outputDirectory.empty() && !options.icons) {
+    options.inputs = {names[0]};
+    options.output = names[1];
+  } else {
+    options.inputs = names;
+  }
 }
 
 }  // namespace
@@ -192,11 +226,12 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " wants a value");
       return arguments[++i];
     };
-    const auto flag = [&](bool& field) {
+    const FlagOption* flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                          [&](const FlagOption& option) { return name == option.name; });
+    if (flag != std::end(kFlags)) {
       if (attached) throw UsageError(name + " takes no value");
-      field = true;
-    };
-    if (name == "--mode") {
+      options.*(flag->field) = true;
+    } else if (name == "--mode") {
       const std::string text = value();
       if (text != "0" && text != "1" && text != "2") throw UsageError("--mode is 0, 1 or 2, not '" + text + "'");
       options.mode = text[0] - '0';
@@ -214,23 +249,9 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
       }
     } else if (name == "--background") {
       options.background = parseColour(value());
-    } else if (name == "--icons") {
-      flag(options.icons);
     } else if (name == "--area") {
       options.area = parseArea(value());
       options.areaGiven = true;
-    } else if (name == "--grey") {
-      flag(options.grey);
-    } else if (name == "--scale") {
-      flag(options.scale);
-    } else if (name == "--backwards") {
-      flag(options.backwards);
-    } else if (name == "--crop") {
-      flag(options.crop);
-    } else if (name == "--enlarge") {
-      flag(options.enlarge);
-    } else if (name == "--quiet") {
-      flag(options.quiet);
     } else if (name == "--no-dither") {
       if (attached) throw UsageError(name + " takes no value");
       options.dither = false;
@@ -239,8 +260,6 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
       if (options.outputDirectory.empty()) throw UsageError("--output-dir wants a directory, not ''");
     } else if (name == "--max-pixels") {
       options.pixelLimit = parsePixelLimit(value());
-    } else if (name == "--force" || name == "-f") {
-      flag(options.force);
     } else if ((name == "--help" || name == "-h") && !attached) {
       options.request = Request::Help;
       return options;
@@ -251,17 +270,8 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
       throw UsageError("unknown option '" + argument + "'");
     }
   }
-  if (names.empty()) throw UsageError("no picture named");
-  for (const std::string& name : names) {
-    if (name.empty()) throw UsageError("an empty name");
-  }
   checkIconOptions(options);
-  if (names.size() == 2 && endsWithGif(names[1]) && options.outputDirectory.empty() && !options.icons) {
-    options.inputs = {names[0]};
-    options.output = names[1];
-  } else {
-    options.inputs = names;
-  }
+  takeNames(options, names);
   return options;
 }
 
