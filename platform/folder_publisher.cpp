@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -188,6 +189,16 @@ FolderPresence folderPresence(const std::string& directory, const std::string& n
   struct stat status {};
   if (::lstat(joined(directory, name).c_str(), &status) != 0) return FolderPresence::Missing;
   return S_ISDIR(status.st_mode) ? FolderPresence::Folder : FolderPresence::NotAFolder;
+}
+
+bool folderHolds(const std::string& directory, const std::string& name, const std::string& path) {
+  char* folder = ::realpath(joined(directory, name).c_str(), nullptr);
+  char* file = ::realpath(path.c_str(), nullptr);
+  const bool holds = folder != nullptr && file != nullptr &&
+                     std::string(file).starts_with(std::string(folder) + (std::string(folder) == "/" ? "" : "/"));
+  std::free(folder);
+  std::free(file);
+  return holds;
 }
 
 FolderUnderConstruction::FolderUnderConstruction(const std::string& directory, const std::string& name)

@@ -32,6 +32,10 @@ enum class FolderPresence { Missing, Folder, NotAFolder };
 // NotAFolder).
 FolderPresence folderPresence(const std::string& directory, const std::string& name);
 
+// Whether `path` (a file, links followed) lies inside the folder
+// `directory`/`name`, at any depth.
+bool folderHolds(const std::string& directory, const std::string& name, const std::string& path);
+
 enum class ExistingFolder { Refuse, Replace };
 
 class FolderUnderConstruction {

@@ -315,6 +315,8 @@ int runIconSets(const char* programName, const PrepareOptions& options, std::ost
       progress.say("tessprep: " + shown + ": exists and is not a folder; it is left as it is");
     } else if (presence == FolderPresence::Folder && !options.force) {
       progress.say("tessprep: " + shown + ": exists; give --force to replace it");
+    } else if (presence == FolderPresence::Folder && folderHolds(directory, plans[i].folder, plans[i].input)) {
+      progress.say("tessprep: " + shown + ": holds the picture " + plans[i].input + "; it is not replaced");
     } else {
       toMake.push_back(i);
     }

@@ -297,6 +297,15 @@ TEST(IconFolders, AnExistingOneIsRefusedThenReplacedWhole) {
   EXPECT_FALSE(fs::exists(directory.path() / "pic" / "notes.txt"));
   expectWholeFolder(directory.path() / "pic", "PIC");
   EXPECT_EQ(namesIn(directory.path()), (std::vector<std::string>{"pic", "pic.png"}));
+  // Nor is a folder that holds the picture itself, even with --force.
+  writePicture(directory.path() / "inside" / "inside.png", 64, 48);
+  const ProcessResult holding =
+      runProgram(TESSPREP_BINARY, {"--icons", "inside/inside.png", "--force", "--quiet"}, directory.path());
+  EXPECT_EQ(holding.status, 1);
+  EXPECT_EQ(holding.errors,
+            "tessprep: inside/: holds the picture inside/inside.png; it is not replaced\n"
+            "tessprep: 1 of 1 pictures not made into icons: inside/inside.png\n");
+  EXPECT_EQ(namesIn(directory.path() / "inside"), std::vector<std::string>{"inside.png"});
   // A file where the folder would go is left as it is.
   directory.write("other", std::string("a file"));
   writePicture(directory.path() / "other.png", 64, 48);
