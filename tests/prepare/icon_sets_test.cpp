@@ -19,6 +19,7 @@
 #include "picture_files.h"
 #include "support/png_file.h"
 #include "support/process_runner.h"
+#include "support/terminal_runner.h"
 
 namespace tesselor::testing {
 namespace {
@@ -277,6 +278,23 @@ TEST(IconFolders, AreNamedAfterTheStemsAndTheEndSaysWhatWasMade) {
       runProgram(TESSPREP_BINARY, {"--icons", "--quiet", "Holiday.png", "--output-dir", "quiet"}, directory.path());
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.output + quiet.errors, "");
+}
+
+// On a terminal the progress is one line, rewritten in place, and cleared
+// before the end line.
+TEST(IconFolders, ProgressOnATerminalIsOneLineUpdatedInPlace) {
+  ScratchDirectory directory;
+  writePicture(directory.path() / "one.png", 64, 48);
+  writePicture(directory.path() / "two.png", 64, 48);
+  const ProcessResult result = runOnTerminal(TESSPREP_BINARY, {"--icons", "one.png", "two.png"}, directory.path());
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string clear = "\r\x1b[K";
+  const std::string end = clear + "tessprep: 2 pictures, 4 icons, 10 files in 2 folders in the current directory\r\n";
+  ASSERT_TRUE(result.output.ends_with(end)) << result.output;
+  const std::string progress = result.output.substr(0, result.output.size() - end.size());
+  EXPECT_TRUE(progress == clear + "tessprep: 1 of 2: one/" + clear + "tessprep: 2 of 2: two/" ||
+              progress == clear + "tessprep: 1 of 2: two/" + clear + "tessprep: 2 of 2: one/")
+      << progress;
 }
 
 TEST(IconFolders, AnExistingOneIsRefusedThenReplacedWhole) {
