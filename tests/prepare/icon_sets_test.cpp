@@ -122,6 +122,13 @@ const ConverterCase kConverterCases[] = {
     // Icons of 60 pixels: 6 a row, 5 rows; scanned from the bottom right.
     {"ScaleAndBackwards", 400, 300, {"--scale", "--backwards"}, "1NSB-", "0\r\n0\r\n360\r\n300\r\n"},
     {"AnAreaOfWholeIcons", 400, 300, {"--area", "30,60,210,150"}, "1N-", "30\r\n60\r\n210\r\n150\r\n"},
+    // Off the grid, in 60-pixel steps, from its bottom right corner.
+    {"AnAreaScaledBackwardsInMode0",
+     400,
+     300,
+     {"--mode", "0", "--area", "10,10,250,190", "--scale", "--backwards"},
+     "0NSB-",
+     "10\r\n10\r\n250\r\n190\r\n"},
     {"ThePicturesOwnColoursInGreys", 400, 300, {"--palette", "picture", "--grey"}, "1G-", "0\r\n0\r\n390\r\n300\r\n"},
 };
 
