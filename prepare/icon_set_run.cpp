@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,6 +176,21 @@ struct Outcome {
 
 // --- Progress and the end ------------------------------------------------------
 
+// A line cut to the terminal's width less one column, so that it never
+// wraps and the next one can take its place; counted in characters of
+// UTF-8.
+std::string fittedToWidth(const std::string& line) {
+  winsize window{};
+  const std::size_t columns =
+      ::ioctl(STDERR_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 1 ? window.ws_col - 1u : 79u;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if ((byte & 0xC0) != 0x80 && ++characters > columns) return line.substr(0, i);
+  }
+  return line;
+}
+
 class Progress {
  public:
   Progress(std::ostream& errors, std::size_t total, bool quiet)
@@ -189,7 +205,7 @@ class Progress {
     if (quiet_) return;
     const std::string line = "tessprep: " + std::to_string(done) + " of " + std::to_string(total_) + ": " + name;
     if (terminal_) {
-      errors_ << "\r\x1b[K" << withControlGlyphs(line) << std::flush;
+      errors_ << "\r\x1b[K" << fittedToWidth(withControlGlyphs(line)) << std::flush;
       shown_ = true;
     } else {
       sayLine(errors_, line);

@@ -302,6 +302,14 @@ TEST(IconFolders, ProgressOnATerminalIsOneLineUpdatedInPlace) {
   EXPECT_TRUE(progress == clear + "tessprep: 1 of 2: one/" + clear + "tessprep: 2 of 2: two/" ||
               progress == clear + "tessprep: 1 of 2: two/" + clear + "tessprep: 2 of 2: one/")
       << progress;
+  // A name too long for the 80 columns is cut at 79, so the line never
+  // wraps.
+  const std::string longName(100, 'x');
+  writePicture(directory.path() / (longName + ".png"), 64, 48);
+  const ProcessResult cut = runOnTerminal(TESSPREP_BINARY, {"--icons", longName + ".png"}, directory.path());
+  EXPECT_EQ(cut.status, 0) << cut.output;
+  const std::string shown = "tessprep: 1 of 1: " + longName;
+  EXPECT_EQ(cut.output.find(clear + shown.substr(0, 79) + clear), 0u) << cut.output;
 }
 
 TEST(IconFolders, AnExistingOneIsRefusedThenReplacedWhole) {
