@@ -70,7 +70,7 @@ PYTHON
 # Each once, to check that they do the job and to warm the caches.
 (cd "$work" && "$tessprep" --force --quiet "${photos[@]}" && "$python" pillow_loop.py "${photos[@]}")
 for photo in 1 2 3 4 5 6 7 8; do
-  [ "$(head -c 6 "$work/PHOTO.GIF")" = GIF87a ] || { echo "PHOTO.GIF is not GIF87a" >&2; exit 1; }
+  [ "$(head -c 6 "$work/PHOTO${photo}_.GIF")" = GIF87a ] || { echo "PHOTO${photo}_.GIF is not GIF87a" >&2; exit 1; }
   [ -s "$work/photo${photo}_pillow.gif" ] || { echo "Pillow wrote no photo${photo}_pillow.gif" >&2; exit 1; }
 done
 ls "$work"/PHOTO*.GIF | wc -l | grep -qx 8 || { echo "tessprep did not write 8 GIFs" >&2; exit 1; }

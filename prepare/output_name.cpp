@@ -30,16 +30,31 @@ bool endsWithGif(std::string_view name) {
 
 }  // namespace
 
-std::string defaultOutputName(std::string_view inputPath) {
-  std::string base;
+std::string defaultBaseName(std::string_view inputPath) {
+  std::string letters;
   for (const char c : stemOf(fileNameOf(inputPath))) {
-    if (base.size() == kLongestBaseName) break;
-    if (isLetter(c) || isDigit(c)) base.push_back(asciiUpper(c));
+    if (isLetter(c) || isDigit(c)) letters.push_back(asciiUpper(c));
   }
+  if (letters.empty()) return "PICTURE";
+  if (isDigit(letters.back())) {
+    // The final digits whole (the last 7 of them at most), the start as far
+    // as room is left, and "_" in the place the counter takes.
+    std::size_t digitsStart = letters.size();
+    while (digitsStart > 0 && isDigit(letters[digitsStart - 1])) --digitsStart;
+    std::size_t digits = letters.size() - digitsStart;
+    if (digits > kLongestBaseName - 1) {
+      digitsStart = letters.size() - (kLongestBaseName - 1);
+      digits = kLongestBaseName - 1;
+    }
+    const std::size_t head = std::min(digitsStart, kLongestBaseName - 1 - digits);
+    return letters.substr(0, head) + letters.substr(digitsStart) + "_";
+  }
+  std::string base = letters.substr(0, kLongestBaseName);
   while (!base.empty() && isDigit(base.back())) base.pop_back();
-  if (base.empty()) base = "PICTURE";
-  return base + ".GIF";
+  return base;
 }
+
+std::string defaultOutputName(std::string_view inputPath) { return defaultBaseName(inputPath) + ".GIF"; }
 
 std::optional<std::string> outputNameWarning(std::string_view outputPath) {
   const std::string name(fileNameOf(outputPath));

@@ -10,11 +10,22 @@
 
 namespace tesselor::prepare {
 
-// At most 8 letters and digits of the input's file name (without directory
-// and extension), in capitals, digits at the end dropped, then ".GIF";
-// "PICTURE.GIF" when nothing is left. The converter names its numbered
-// icon files by putting a counter in place of the last character, so a
-// base name ending in a digit would give names that collide.
+// The base name of the converter's files for a picture: the letters and
+// digits of the input's file name (without directory and extension), in
+// capitals, every other character left out. A name ending in a letter
+// keeps its first 8 characters, digits the cut leaves at the end dropped
+// (holiday2024beach.png gives HOLIDAY). A name ending in digits keeps
+// them, the last 7 at most, after as much of its start as fits in 7, and
+// then "_" (IMG_0042.JPG gives IMG0042_, DSC01234.JPG DS01234_). The
+// converter names its numbered icon files by putting a counter in place of
+// the last character: a last digit d would make the d-th numbered file
+// take the first one's name, while the "_" is the place of the counter
+// (IMG0042_.ico, IMG00421.ico, ...), so photographs whose names differ
+// only in their digits get bases whose icon files never meet. "PICTURE"
+// when there is no letter or digit.
+std::string defaultBaseName(std::string_view inputPath);
+
+// defaultBaseName with ".GIF".
 std::string defaultOutputName(std::string_view inputPath);
 
 // A one-line warning for an output whose base name is longer than 8

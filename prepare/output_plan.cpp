@@ -5,6 +5,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/directory_lock.h"
+#include "platform/folder_publisher.h"
 #include "platform/output_place.h"
 #include "prepare/output_name.h"
 #include "prepare/prepare_error.h"
@@ -178,6 +179,14 @@ PlannedPicture publishPicture(PlannedPicture picture, const std::vector<std::uin
   };
   picture.output = replaceFile(picture.input, picture.output, bytes, existing, Temporary::Unnamed, confirm);
   return picture;
+}
+
+void makeOutputDirectory(const std::string& path) {
+  try {
+    makeDirectories(path);
+  } catch (const FolderError& error) {
+    throw PrepareError(error.what());
+  }
 }
 
 }  // namespace tesselor::prepare

@@ -48,4 +48,8 @@ void checkPlannedPlace(const PlannedPicture& picture, Existing existing);
 // says so. Returns the picture as written. Throws PrepareError.
 PlannedPicture publishPicture(PlannedPicture picture, const std::vector<std::uint8_t>& bytes, Existing existing);
 
+// Makes the --output-dir directory and its missing parents; raises
+// PrepareError when it cannot be made.
+void makeOutputDirectory(const std::string& path);
+
 }  // namespace tesselor::prepare

@@ -1,47 +1,58 @@
 #include "prepare/prepare_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
 #include "platform/ascii_case.h"
+#include "prepare/display_targets.h"
 #include "prepare/prepare_error.h"
 
 namespace tesselor::prepare {
 
 const char* const kUsageText =
-    "Usage: tessprep INPUT [OUTPUT.GIF] [options]\n"
-    "       tessprep INPUT... [--output-dir DIR] [options]\n"
-    "Turns a picture (PNG, JPEG, WebP, TIFF, GIF, ...) into a GIF87a in the\n"
-    "reference palette that tesselor reads, and prints the command to run next.\n"
-    "OUTPUT defaults to up to 8 letters and digits of INPUT's name, in capitals,\n"
-    "not ending in a digit, with .GIF, in the current directory; a default name\n"
-    "whose icon files would collide with another picture's is replaced, and said.\n"
-    "Several inputs (or one with --output-dir) each get their default name.\n"
+    "Usage: tessprep --icons PICTURE... [--output-dir DIR] [options]\n"
+    "       tessprep PICTURE [OUTPUT.GIF] [options]\n"
+    "       tessprep PICTURE... [--output-dir DIR] [options]\n"
+    "With --icons, makes icons of each picture (PNG, JPEG, WebP, TIFF, GIF, ...)\n"
+    "in a folder named after it: the GIF87a, the co-ordinate file, the icon image\n"
+    "files and index that tesselor writes, and a PNG sheet of the icons.\n"
+    "Without it, writes a GIF87a in the reference palette that tesselor reads and\n"
+    "prints the command to run next. A GIF's default name is up to 8 letters and\n"
+    "digits of PICTURE's name in capitals; final digits are kept and followed by\n"
+    "_ (IMG_0042.JPG gives IMG0042_.GIF); one whose icon files would meet another\n"
+    "picture's is replaced, and said.\n"
     "\n"
-    "  -f, --force           replace an existing output (never the input itself,\n"
-    "                        nor anything but a regular file)\n"
-    "  --output-dir DIR      write the default names into DIR\n"
-    "  --max-pixels N        refuse a picture declaring more than N pixels, before\n"
-    "                        decoding it (default 100000000; GIF 16000000, PNG\n"
-    "                        200000000 samples, a 16-bit one counting as four)\n"
-    "  --mode 0|1|2          the display mode tesselor will use: 0 is 320 x 200,\n"
-    "                        1 (the default) and 2 are 640 x 480\n"
-    "  --size WxH            fit into W x H pixels (each 1 to 65535) instead of the screen\n"
-    "  --crop                fill the screen (or --size) and cut off what is left over\n"
-    "  --enlarge             enlarge a picture smaller than the screen\n"
-    "  --palette reference   remap onto the reference colours (the default):\n"
-    "                        tesselor PIC 1N then needs no colour matching\n"
-    "  --palette picture     keep the picture's own colours, at most 256, 16 or 2\n"
-    "                        for mode 0, 1 or 2, for matching in tesselor\n"
-    "  --no-dither           map every pixel to the nearest colour (pixel art)\n"
-    "  --background R,G,B    colour under transparent parts (default 0,0,0)\n"
-    "  --quiet               print nothing but errors\n"
-    "  -h, --help            print this text\n"
-    "  --version             print the version\n"
+    "  --icons              a folder of icons for each picture\n"
+    "  --area L,T,R,B       with --icons: the area made into icons, in the picture's\n"
+    "                       pixels (default: all of its whole icons)\n"
+    "  --grey               with --icons: four greys (tesselor's G)\n"
+    "  --scale              with --icons: every second pixel (S; icons of 60)\n"
+    "  --backwards          with --icons: scanned upside down (B)\n"
+    "  -f, --force          replace an existing GIF or folder (never the input)\n"
+    "  --output-dir DIR     write into DIR, made when missing\n"
+    "  --max-pixels N       refuse a picture declaring more than N pixels, before\n"
+    "                       decoding it (default 100000000; GIF 16000000, PNG\n"
+    "                       200000000 samples, a 16-bit one counting as four)\n"
+    "  --mode 0|1|2         tesselor's display mode: 0 is 320 x 200, 1 (the\n"
+    "                       default) and 2 are 640 x 480\n"
+    "  --size WxH           fit into W x H pixels (each 1 to 65535), not the screen\n"
+    "  --crop               fill the screen (or --size), cutting off the rest\n"
+    "  --enlarge            enlarge a picture smaller than the screen\n"
+    "  --palette reference  remap onto the reference colours (the default)\n"
+    "  --palette picture    keep the picture's own colours, at most 256, 16 or 2\n"
+    "                       for mode 0, 1 or 2, for tesselor's colour matching\n"
+    "                       (with --icons only with --grey or mode 2)\n"
+    "  --no-dither          map every pixel to the nearest colour (pixel art)\n"
+    "  --background R,G,B   colour under transparent parts (default 0,0,0)\n"
+    "  --quiet              print nothing but errors\n"
+    "  -h, --help           print this text\n"
+    "  --version            print the version\n"
     "\n"
-    "Exit status: 0 when every GIF is written, 1 when a picture cannot be read or\n"
-    "its GIF cannot be written, 2 for a wrong command line, 128 + N after signal N.\n";
+    "Exit status: 0 when every GIF or folder is written, 1 when any picture\n"
+    "failed, 2 for a wrong command line, 128 + N after signal N.\n";
 
 namespace {
 
@@ -100,8 +111,92 @@ long long parsePixelLimit(std::string_view text) {
   return value;
 }
 
+// "L,T,R,B": four whole numbers of at least 0, the right and bottom edges
+// past the left and top ones, inside the mode's screen.
+IconArea parseArea(std::string_view text) {
+  IconArea area;
+  int* edges[] = {&area.left, &area.top, &area.right, &area.bottom};
+  std::string_view rest = text;
+  for (std::size_t edge = 0; edge < 4; ++edge) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view part = edge < 3 ? rest.substr(0, comma) : rest;
+    const std::optional<int> value = part.size() <= 6 && part.find_first_not_of("0123456789") == std::string_view::npos
+                                         ? wholeNumber(part)
+                                         : std::nullopt;
+    if ((edge < 3 && comma == std::string_view::npos) || !value) {
+      throw UsageError("--area wants LEFT,TOP,RIGHT,BOTTOM in pixels, such as 0,0,300,180, not '" + std::string(text) +
+                       "'");
+    }
+    *edges[edge] = *value;
+    if (edge < 3) rest = rest.substr(comma + 1);
+  }
+  return area;
+}
+
+// The checks that need every option: the area against the mode's screen,
+// and what --icons alone takes.
+void checkIconOptions(const PrepareOptions& options) {
+  if (!options.icons) {
+    if (options.areaGiven || options.grey || options.scale || options.backwards) {
+      throw UsageError("--area, --grey, --scale and --backwards go with --icons");
+    }
+    return;
+  }
+  if (options.palette == PaletteChoice::Picture && !options.grey && options.mode != 2) {
+    throw UsageError(
+        "--palette picture wants tesselor's colour matching, which --icons does not run: give --grey, "
+        "or leave the palette to the reference colours");
+  }
+  if (!options.areaGiven) return;
+  const IconArea& area = options.area;
+  const DisplayTarget& target = displayTarget(options.mode);
+  const std::string shown = std::to_string(area.left) + "," + std::to_string(area.top) + "," +
+                            std::to_string(area.right) + "," + std::to_string(area.bottom);
+  if (area.right > target.screenWidth || area.bottom > target.screenHeight) {
+    throw UsageError("the area " + shown + " lies outside the " + std::to_string(target.screenWidth) + " x " +
+                     std::to_string(target.screenHeight) + " screen of mode " + std::to_string(options.mode));
+  }
+  const int step = iconStep(options);
+  if (area.right - area.left < step || area.bottom - area.top < step) {
+    throw UsageError("the area " + shown + " holds no whole icon of " + std::to_string(step) + " x " +
+                     std::to_string(step) + " pixels");
+  }
+}
+
+// The options that take no value, each setting its field.
+struct FlagOption {
+  const char* name;
+  bool PrepareOptions::*field;
+};
+
+constexpr FlagOption kFlags[] = {
+    {"--crop", &PrepareOptions::crop},
+    {"--enlarge", &PrepareOptions::enlarge},
+    {"--quiet", &PrepareOptions::quiet},
+    {"--icons", &PrepareOptions::icons},
+    {"--grey", &PrepareOptions::grey},
+    {"--scale", &PrepareOptions::scale},
+    {"--backwards", &PrepareOptions::backwards},
+    {"--force", &PrepareOptions::force},
+    {"-f", &PrepareOptions::force},
+};
+
 bool endsWithGif(const std::string& name) {
   return name.size() >= 4 && asciiUpper(std::string_view(name).substr(name.size() - 4)) == ".GIF";
+}
+
+// The names: INPUT and OUTPUT, or the inputs of a batch.
+void takeNames(PrepareOptions& options, const std::vector<std::string>& names) {
+  if (names.empty()) throw UsageError("no picture named");
+  for (const std::string& name : names) {
+    if (name.empty()) throw UsageError("an empty name");
+  }
+  if (names.size() == 2 && endsWithGif(names[1]) && options.outputDirectory.empty() && !options.icons) {
+    options.inputs = {names[0]};
+    options.output = names[1];
+  } else {
+    options.inputs = names;
+  }
 }
 
 }  // namespace
@@ -131,11 +226,12 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
       if (i + 1 >= arguments.size()) throw UsageError(name + " wants a value");
       return arguments[++i];
     };
-    const auto flag = [&](bool& field) {
+    const FlagOption* flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                          [&](const FlagOption& option) { return name == option.name; });
+    if (flag != std::end(kFlags)) {
       if (attached) throw UsageError(name + " takes no value");
-      field = true;
-    };
-    if (name == "--mode") {
+      options.*(flag->field) = true;
+    } else if (name == "--mode") {
       const std::string text = value();
       if (text != "0" && text != "1" && text != "2") throw UsageError("--mode is 0, 1 or 2, not '" + text + "'");
       options.mode = text[0] - '0';
@@ -153,12 +249,9 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
       }
     } else if (name == "--background") {
       options.background = parseColour(value());
-    } else if (name == "--crop") {
-      flag(options.crop);
-    } else if (name == "--enlarge") {
-      flag(options.enlarge);
-    } else if (name == "--quiet") {
-      flag(options.quiet);
+    } else if (name == "--area") {
+      options.area = parseArea(value());
+      options.areaGiven = true;
     } else if (name == "--no-dither") {
       if (attached) throw UsageError(name + " takes no value");
       options.dither = false;
@@ -167,8 +260,6 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
       if (options.outputDirectory.empty()) throw UsageError("--output-dir wants a directory, not ''");
     } else if (name == "--max-pixels") {
       options.pixelLimit = parsePixelLimit(value());
-    } else if (name == "--force" || name == "-f") {
-      flag(options.force);
     } else if ((name == "--help" || name == "-h") && !attached) {
       options.request = Request::Help;
       return options;
@@ -179,16 +270,8 @@ PrepareOptions parseCommandLine(const std::vector<std::string>& arguments) {
       throw UsageError("unknown option '" + argument + "'");
     }
   }
-  if (names.empty()) throw UsageError("no picture named");
-  for (const std::string& name : names) {
-    if (name.empty()) throw UsageError("an empty name");
-  }
-  if (names.size() == 2 && endsWithGif(names[1]) && options.outputDirectory.empty()) {
-    options.inputs = {names[0]};
-    options.output = names[1];
-  } else {
-    options.inputs = names;
-  }
+  checkIconOptions(options);
+  takeNames(options, names);
   return options;
 }
 

@@ -33,6 +33,15 @@ struct PictureSize {
   int height = 0;
 };
 
+// The area of the picture made into icons, in its pixels: LEFT,TOP to
+// RIGHT,BOTTOM.
+struct IconArea {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
 struct PrepareOptions {
   Request request = Request::Run;
   std::vector<std::string> inputs;  // one or more
@@ -49,7 +58,18 @@ struct PrepareOptions {
   bool quiet = false;
   PaletteChoice palette = PaletteChoice::Reference;
   std::array<std::uint8_t, 3> background{0, 0, 0};
+  // --icons: a folder of icons for each picture, the converter run in the
+  // process; the options below only with it.
+  bool icons = false;
+  bool areaGiven = false;
+  IconArea area;           // with areaGiven, inside the mode's screen
+  bool grey = false;       // the converter's G (mode 2 always takes it)
+  bool scale = false;      // S
+  bool backwards = false;  // B
 };
+
+// The side of an icon on the screen: 30 pixels, 60 with --scale.
+inline int iconStep(const PrepareOptions& options) { return options.scale ? 60 : 30; }
 
 // The largest width or height a GIF can hold.
 inline constexpr int kLargestSide = 65535;

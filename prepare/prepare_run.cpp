@@ -20,6 +20,8 @@
 #include "platform/output_place.h"
 #include "prepare/display_targets.h"
 #include "prepare/gif87_encoder.h"
+#include "prepare/icon_set_run.h"
+#include "prepare/next_step.h"
 #include "prepare/output_name.h"
 #include "prepare/output_plan.h"
 #include "prepare/palette_mapping.h"
@@ -32,55 +34,8 @@
 namespace tesselor::prepare {
 namespace {
 
-constexpr int kIconSide = 30;
-
 // Every line reaches the terminal with its control bytes shown as glyphs.
 void sayLine(std::ostream& stream, const std::string& line) { stream << withControlGlyphs(line) << '\n'; }
-
-// The option letters tesselor wants for the written picture: N where the
-// pixel values are the colour values, G for the two-colour picture (whose
-// grey match gives 0 and 15), none where the user matches the colours.
-std::string converterOptions(const PrepareOptions& options) {
-  std::string letters = std::to_string(options.mode);
-  if (options.palette == PaletteChoice::Reference) letters += options.mode == 2 ? "G" : "N";
-  return letters;
-}
-
-// The shell's quoting, where a name needs it.
-std::string shellWord(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/-+,") ==
-                           std::string::npos) {
-    return word;
-  }
-  std::string quoted = "'";
-  for (const char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  return quoted + "'";
-}
-
-// The command to run next. The converter's default area is kept where it
-// takes in every whole icon of the picture; otherwise tscor is given the
-// area of all the whole icons the picture holds on the screen, from 0, 0
-// (edges on the 30-pixel grid, which the converter leaves where they are).
-// So a 640 x 480 picture in mode 1 is scanned to 630, 480, not the
-// default's 630, 330.
-std::string nextCommand(const PrepareOptions& options, const std::string& outputPath, const IndexedPicture& picture) {
-  const DisplayTarget& target = displayTarget(options.mode);
-  const std::string command =
-      "tesselor " + shellWord(converterPictureName(outputPath)) + " " + converterOptions(options);
-  const int right = std::min(picture.width, target.screenWidth) / kIconSide * kIconSide;
-  const int bottom = std::min(picture.height, target.screenHeight) / kIconSide * kIconSide;
-  const bool defaultTakesAll = picture.width >= target.scanRight && picture.height >= target.scanBottom &&
-                               right <= target.scanRight && bottom <= target.scanBottom;
-  if (right < kIconSide || bottom < kIconSide || defaultTakesAll) return command;
-  return "printf '0\\n0\\n" + std::to_string(right) + "\\n" + std::to_string(bottom) + "\\n' | tscor && " + command +
-         "-";
-}
 
 void printSummary(const PrepareOptions& options, const PlannedPicture& planned, const IndexedPicture& picture,
                   bool batch, std::ostream& output) {
@@ -396,6 +351,8 @@ int runPrepare(const char* programName, const std::vector<std::string>& argument
       return 0;
     }
     refuseRepeatedInputs(options.inputs);
+    if (options.icons) return runIconSets(programName, options, output, errors);
+    if (!options.outputDirectory.empty()) makeOutputDirectory(options.outputDirectory);
     const std::vector<PlannedPicture> plan = planOutputs(options);
     return runBatch(programName, options, plan, output, errors);
   } catch (const UsageError& error) {

@@ -6,7 +6,7 @@ namespace tesselor {
 
 // Built without libpng's headers: no PNG can be written, and nothing else
 // of the run depends on one.
-void writePng(const RgbImage&, FileSystem&, const std::string& path) {
+void writePng(const RgbImage&, FileSystem&, const std::string& path, PngEffort) {
   throw PngWriteError(path + ": PNG output is not available: built without libpng");
 }
 
@@ -42,6 +42,8 @@ struct PngLibrary {
   decltype(&png_write_info) writeInfo;
   decltype(&png_write_row) writeRow;
   decltype(&png_write_end) writeEnd;
+  decltype(&png_set_compression_level) setCompressionLevel;
+  decltype(&png_set_filter) setFilter;
 };
 
 bool load(PngLibrary& library) {
@@ -56,7 +58,9 @@ bool load(PngLibrary& library) {
          resolveSymbol(handle, "png_set_IHDR", library.setIhdr) &&
          resolveSymbol(handle, "png_write_info", library.writeInfo) &&
          resolveSymbol(handle, "png_write_row", library.writeRow) &&
-         resolveSymbol(handle, "png_write_end", library.writeEnd);
+         resolveSymbol(handle, "png_write_end", library.writeEnd) &&
+         resolveSymbol(handle, "png_set_compression_level", library.setCompressionLevel) &&
+         resolveSymbol(handle, "png_set_filter", library.setFilter);
 }
 
 const PngLibrary* pngLibrary() {
@@ -114,7 +118,7 @@ void onFlush(png_structp png) {
 // reason in the context. Nothing here has a destructor, so a longjmp from
 // libpng back to the setjmp skips none; png and info are set before the
 // setjmp and never changed after it, so they hold their values there.
-[[gnu::noinline]] bool writeRows(PngContext& context, const RgbImage& image) {
+[[gnu::noinline]] bool writeRows(PngContext& context, const RgbImage& image, PngEffort effort) {
   const PngLibrary& lib = *context.library;
   png_structp png = lib.createWriteStruct(PNG_LIBPNG_VER_STRING, &context, onError, onWarning);
   if (png == nullptr) return false;
@@ -130,6 +134,11 @@ void onFlush(png_structp png) {
   lib.setWriteFn(png, &context, onWrite, onFlush);
   lib.setIhdr(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (effort == PngEffort::Fastest) {
+    lib.setCompressionLevel(png, 1);
+    // Rows of a few flat colours: the filters would gain little.
+    lib.setFilter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  }
   lib.writeInfo(png, info);
   for (int y = 0; y < image.height; ++y) lib.writeRow(png, image.at(0, y));
   lib.writeEnd(png, nullptr);
@@ -150,7 +159,7 @@ std::string whatFailed(const NumberedError& error, const std::string& path) {
 
 }  // namespace
 
-void writePng(const RgbImage& image, FileSystem& files, const std::string& path) {
+void writePng(const RgbImage& image, FileSystem& files, const std::string& path, PngEffort effort) {
   PngContext context{};
   context.library = pngLibrary();
   if (context.library == nullptr) throw PngWriteError(path + ": " + kLibraryName + " cannot be loaded");
@@ -161,7 +170,7 @@ void writePng(const RgbImage& image, FileSystem& files, const std::string& path)
     throw PngWriteError(whatFailed(error, path));
   }
   context.file = &*file;
-  bool written = writeRows(context, image);
+  bool written = writeRows(context, image, effort);
   if (written) {
     try {
       file->close();

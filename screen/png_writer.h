@@ -17,6 +17,11 @@ class PngWriteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Smallest: zlib's default level and libpng's choice of row filters;
+// Fastest: level 1 and no filter, a small part of the time for a larger
+// file (the icon sheets tessprep writes by the hundred).
+enum class PngEffort { Smallest, Fastest };
+
 // Writes `image` (at least one pixel wide and high) to `path` through
 // `files`, as 8-bit RGB, creating or overwriting it in place. The place is
 // the file system's to refuse: anything but a regular file (a symbolic
@@ -25,6 +30,8 @@ class PngWriteError : public std::runtime_error {
 // waits. A refusal or a failure (the file cannot be created, a write or the
 // close fails, libpng cannot be loaded) raises PngWriteError; a file left
 // half-written is removed.
-void writePng(const RgbImage& image, FileSystem& files, const std::string& path);
+// `effort` chooses between a small file and a fast one.
+void writePng(const RgbImage& image, FileSystem& files, const std::string& path,
+              PngEffort effort = PngEffort::Smallest);
 
 }  // namespace tesselor

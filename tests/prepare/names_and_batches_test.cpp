@@ -322,23 +322,28 @@ TEST_P(NamesInABatch, NeverShareAnIconFileName) {
 
 const BatchCase kBatches[] = {
     {"EachItsDefaultName", {}, {"photo.png", "beach.png", "garden.png"}, {"PHOTO.GIF", "BEACH.GIF", "GARDEN.GIF"}, ""},
-    {"TwoPngsAreTwoPictures",
+    {"NamesDifferingInTheirDigitsKeepThem",
      {},
-     {"image1.png", "image2.png"},
-     {"IMAGE.GIF", "IMAGEA.GIF"},
-     "tessprep: warning: image2.png: IMAGE.GIF would share icon file names with IMAGE.GIF (for image1.png); "
-     "writing IMAGEA.GIF instead\n"},
+     {"image1.png", "image2.png", "IMG_0001.png", "IMG_0010.png", "IMG_0100.png"},
+     {"IMAGE1_.GIF", "IMAGE2_.GIF", "IMG0001_.GIF", "IMG0010_.GIF", "IMG0100_.GIF"},
+     ""},
+    {"LongDigitRunsKeepTheirEnd",
+     {},
+     {"DSC01234.png", "DSC01235.png", "20240101123456.png"},
+     {"DS01234_.GIF", "DS01235_.GIF", "1123456_.GIF"},
+     ""},
+    {"OneBaseInTwoFormats", {}, {"image.png", "image.gif.png"}, {"IMAGE.GIF", "IMAGEGIF.GIF"}, ""},
     {"OneLetterBasesNumberAlike",
      {},
-     {"f3.png", "v2.png"},
+     {"f.png", "v.png"},
      {"F.GIF", "VA.GIF"},
-     "tessprep: warning: v2.png: V.GIF would share icon file names with F.GIF (for f3.png); writing VA.GIF "
+     "tessprep: warning: v.png: V.GIF would share icon file names with F.GIF (for f.png); writing VA.GIF "
      "instead\n"},
     {"ABaseAlreadyInTheDirectory",
      {"F.GIF"},
-     {"v2.png"},
+     {"v.png"},
      {"VA.GIF"},
-     "tessprep: warning: v2.png: V.GIF would share icon file names with F.GIF; writing VA.GIF instead\n"},
+     "tessprep: warning: v.png: V.GIF would share icon file names with F.GIF; writing VA.GIF instead\n"},
     {"AnIndexAlreadyInTheDirectory",
      {"PICA.TIX"},
      {"picb.png"},
@@ -405,6 +410,34 @@ TEST(Batch, SecondRunIsRefusedUntilForce) {
             "tessprep: BEACH.GIF: exists; give --force to replace it\n"
             "tessprep: 2 of 2 pictures not prepared: photo.png, beach.png\n");
   EXPECT_EQ(runProgram(TESSPREP_BINARY, {"photo.png", "beach.png", "--force"}, directory.path()).status, 0);
+}
+
+// A missing --output-dir is made with its parents, and the command printed
+// for each GIF changes into it first: run as printed, it makes the icons
+// there.
+TEST(Batch, AMissingOutputDirectoryIsMadeAndTheNextStepGoesThere) {
+  ScratchDirectory directory;
+  writeGoodPng(directory, "photo.png");
+  writeGoodPng(directory, "beach.png");
+  const ProcessResult result =
+      runProgram(TESSPREP_BINARY, {"--output-dir", "out/gifs", "photo.png", "beach.png"}, directory.path());
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::string photo = "cd out/gifs && printf '0\\n0\\n60\\n30\\n' | tscor && tesselor PHOTO 1N-";
+  EXPECT_EQ(result.output, "out/gifs/PHOTO.GIF: 64 x 48 (photo.png); next: " + photo +
+                               "\nout/gifs/BEACH.GIF: 64 x 48 (beach.png); next: cd out/gifs && printf "
+                               "'0\\n0\\n60\\n30\\n' | tscor && tesselor BEACH 1N-\n");
+  const std::string binaries = fs::path(TESSELOR_BINARY).parent_path().string();
+  const ProcessResult converted =
+      runProgram("/bin/sh", {"-c", photo}, directory.path(), "", {"PATH=" + binaries + ":/usr/bin:/bin"});
+  ASSERT_EQ(converted.status, 0) << converted.errors;
+  EXPECT_EQ(directory.read("out/gifs/PHOTO.ico").size(), 900u + 2u * 900u);
+  EXPECT_EQ(directory.read("out/gifs/PHOTO.TIX").size(), 2u * 36u);
+  // A file in the way is said once, and nothing is written.
+  directory.write("file", std::string("a file"));
+  const ProcessResult blocked =
+      runProgram(TESSPREP_BINARY, {"--output-dir", "file/gifs", "photo.png", "beach.png"}, directory.path());
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.errors, "tessprep: file: exists and is not a directory\n");
 }
 
 // Two names of which the second ends in .GIF, in any case, are a picture

@@ -35,16 +35,44 @@ const NameCase kNames[] = {
     {"DirectoryDropped", "pictures/cat.png", "CAT.GIF"},
     {"EightCharactersAtMost", "landscape.webp", "LANDSCAP.GIF"},
     {"OnlyLettersAndDigits", "my cat-photo.png", "MYCATPHO.GIF"},
-    {"DigitsAtTheEndDropped", "IMG_0042.JPG", "IMG.GIF"},
+    {"DigitsAtTheEndKeptBeforeAnUnderscore", "IMG_0042.JPG", "IMG0042_.GIF"},
+    {"TheLastSevenDigitsKept", "photo-20240101-123456.jpg", "1123456_.GIF"},
+    {"TheStartFillsWhatTheDigitsLeave", "DSC01234.JPG", "DS01234_.GIF"},
+    {"OneDigitAfterALongName", "holiday7.png", "HOLIDA7_.GIF"},
     {"DigitLeftLastByTheCutDropped", "holiday2024beach.png", "HOLIDAY.GIF"},
     {"DigitsInsideKeptAfterTheCut", "b52bomber.png", "B52BOMBE.GIF"},
-    {"OnlyTheLastExtensionGoes", "scan.2.tif", "SCAN.GIF"},
-    {"NothingLeftGivesPicture", "2024.png", "PICTURE.GIF"},
+    {"OnlyTheLastExtensionGoes", "scan.2.tif", "SCAN2_.GIF"},
+    {"DigitsOnlyKeepTheirDigits", "2024.png", "2024_.GIF"},
     {"NoLettersAtAll", "___.png", "PICTURE.GIF"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DefaultOutputName, ::testing::ValuesIn(kNames),
                          [](const auto& testCase) { return testCase.param.name; });
+
+// A batch of camera photographs: every one its own base, none of whose
+// numbered icon files (the base without its last character, then the
+// counter 1, 2, ...) takes the first file's name or another base's.
+TEST(DefaultBaseName, CameraPhotosGetOneEachThatTheirIconFilesKeep) {
+  std::set<std::string> bases;
+  for (int number = 1; number <= 200; ++number) {
+    std::string digits = std::to_string(number);
+    digits.insert(0, 4 - digits.size(), '0');
+    const std::string base = prepare::defaultBaseName("photos/IMG_" + digits + ".JPG");
+    EXPECT_EQ(base, "IMG" + digits + "_");
+    for (int counter = 1; counter <= 9; ++counter) {
+      EXPECT_NE(base.substr(0, base.size() - 1) + std::to_string(counter), base);
+    }
+    bases.insert(base);
+  }
+  EXPECT_EQ(bases.size(), 200u);
+  for (const std::string& base : bases) {
+    for (const std::string& other : bases) {
+      if (base != other) {
+        EXPECT_FALSE(prepare::iconFamiliesOverlap(base, other)) << base << " " << other;
+      }
+    }
+  }
+}
 
 struct WarningCase {
   std::string name;
@@ -89,9 +117,9 @@ TEST(PrepareRun, DefaultOutputGoesToTheCurrentDirectory) {
   const ProcessResult result = runProgram(TESSPREP_BINARY, {"pictures/Holiday-2024.png"}, directory.path());
   ASSERT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(result.output,
-            "HOLIDAY.GIF: 640 x 480, reference colours, for mode 1 (640 x 480); tesselor scans 0,0 to 630,330 by "
-            "default\nprintf '0\\n0\\n630\\n480\\n' | tscor && tesselor HOLIDAY 1N-\n");
-  EXPECT_TRUE(std::filesystem::exists(directory.path() / "HOLIDAY.GIF"));
+            "HOL2024_.GIF: 640 x 480, reference colours, for mode 1 (640 x 480); tesselor scans 0,0 to 630,330 by "
+            "default\nprintf '0\\n0\\n630\\n480\\n' | tscor && tesselor HOL2024_ 1N-\n");
+  EXPECT_TRUE(std::filesystem::exists(directory.path() / "HOL2024_.GIF"));
 }
 
 // A picture smaller than the default scan area: the printed command gives
@@ -184,7 +212,14 @@ TEST(PrepareRun, HelpAndVersion) {
   ScratchDirectory directory;
   const ProcessResult help = runProgram(TESSPREP_BINARY, {"--help"}, directory.path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.find("Usage: tessprep INPUT [OUTPUT.GIF] [options]\n"), 0u);
+  EXPECT_EQ(help.output.find("Usage: tessprep --icons PICTURE... [--output-dir DIR] [options]\n"), 0u);
+  // Every line fits a terminal of 80 columns.
+  std::size_t start = 0;
+  while (start < help.output.size()) {
+    const std::size_t end = help.output.find('\n', start);
+    EXPECT_LE(end - start, 80u) << help.output.substr(start, end - start);
+    start = end + 1;
+  }
   const ProcessResult version = runProgram(TESSPREP_BINARY, {"--version"}, directory.path());
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.find("tessprep "), 0u);

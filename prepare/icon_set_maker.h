@@ -1,0 +1,50 @@
+#pragma once
+// One picture made into its folder of icons, in the process that calls it
+// (a worker of its own: it changes the current directory): the picture
+// read, fitted and remapped as plain tessprep does; the folder built under
+// a temporary name; in it the GIF87a, the co-ordinate file, the converter
+// run in the process on them, the icon sheet; then the folder renamed into
+// place.
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "prepare/prepare_options.h"
+
+namespace tesselor::prepare {
+
+// One picture of the batch and the folder it gets.
+struct IconSetPlan {
+  std::string input;
+  std::string folder;  // its name in the output directory
+  std::string base;    // the converter's base name: BASE.GIF, BASE.TIX, ...
+};
+
+struct IconSetResult {
+  int icons = 0;
+  int files = 0;
+  std::vector<std::string> warnings;  // each one line, without "tessprep: warning: "
+};
+
+// The converter's command line for the folder: BASE, a blank, the mode
+// digit, G with --grey (mode 2 always) else N, then S, B and "-".
+std::string converterCommandLine(const PrepareOptions& options, const std::string& base);
+
+// The area the icons are cut from for a picture of `width` x `height`: all
+// its whole icons from 0, 0 (within the mode's screen), or the area given
+// moved inward to whole icons (`moved` then says so). Raises PrepareError
+// for a picture too small for one icon or an area outside it.
+IconArea iconAreaFor(const PrepareOptions& options, int width, int height, bool& moved);
+
+// Makes the folder; raises PrepareError naming the input. Before each
+// lasting step it looks for a SIGINT, SIGTERM or SIGHUP held back (the
+// caller blocks them), and on one removes the temporary folder and ends
+// the process by that signal.
+IconSetResult makeIconSet(const char* programName, const PrepareOptions& options, const IconSetPlan& plan,
+                          const std::string& directory);
+
+// The signals a worker holds back until it can stop with nothing half made.
+inline constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace tesselor::prepare
