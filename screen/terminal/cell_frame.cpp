@@ -35,8 +35,9 @@ int terminalColourNumber(std::uint32_t rgb, ColourDepth depth, const XtermIndice
   return -1;
 }
 
-void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth,
+void appendColour(std::string& out, std::uint32_t rgb, ColourLayer layer, ColourDepth depth,
                   const XtermIndices* indices) {
+  const bool background = layer == ColourLayer::Background;
   switch (depth) {
     case ColourDepth::None: return;
     case ColourDepth::TrueColour:
@@ -97,12 +98,13 @@ void appendFrameDifference(std::string& out, const CellFrame& shown, const CellF
       if (depth != ColourDepth::None) {
         // A blank shows only its background, so its foreground is left as it is.
         const bool blank = cell.glyph == U' ';
-        if (!colourKnown || background != cell.background) appendColour(out, cell.background, true, depth, indices);
+        if (!colourKnown || background != cell.background)
+          appendColour(out, cell.background, ColourLayer::Background, depth, indices);
         if ((!colourKnown || foreground != cell.foreground) && !blank) {
-          appendColour(out, cell.foreground, false, depth, indices);
+          appendColour(out, cell.foreground, ColourLayer::Foreground, depth, indices);
           foreground = cell.foreground;
         } else if (!colourKnown) {
-          appendColour(out, cell.foreground, false, depth, indices);
+          appendColour(out, cell.foreground, ColourLayer::Foreground, depth, indices);
           foreground = cell.foreground;
         }
         background = cell.background;

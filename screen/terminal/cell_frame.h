@@ -64,8 +64,11 @@ void appendFrameDifference(std::string& out, const CellFrame& shown, const CellF
 // -1 where colours go as they are (24-bit) or not at all.
 int terminalColourNumber(std::uint32_t rgb, ColourDepth depth, const XtermIndices* indices = nullptr);
 
-// Appends the escape that selects a foreground (or background) colour.
-void appendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth,
+// Which colour of a cell an escape selects.
+enum class ColourLayer { Foreground, Background };
+
+// Appends the escape that selects the cell's colour of that layer.
+void appendColour(std::string& out, std::uint32_t rgb, ColourLayer layer, ColourDepth depth,
                   const XtermIndices* indices = nullptr);
 
 // Appends the UTF-8 form of a code point.

@@ -90,8 +90,9 @@ void TerminalPresenter::selectColour(const ScreenServices& screen) {
   // reads as it did (a blue banner or white text on a light theme would not).
   const int colour = screen.textColour() & 15;
   std::string sequence;
-  appendColour(sequence, 0x000000, true, capabilities_.colours);
-  appendColour(sequence, rgbOf(kDosColours[static_cast<std::size_t>(colour)]), false, capabilities_.colours);
+  appendColour(sequence, 0x000000, ColourLayer::Background, capabilities_.colours);
+  appendColour(sequence, rgbOf(kDosColours[static_cast<std::size_t>(colour)]), ColourLayer::Foreground,
+               capabilities_.colours);
   if (sequence != currentColour_) {
     pending_ += sequence;
     currentColour_ = sequence;
@@ -143,7 +144,7 @@ void TerminalPresenter::modeChanged(const ScreenServices& screen) {
   modeShownAt_ = std::chrono::steady_clock::now();
   if (screen.mode().graphics) {
     if (!graphicsShown_) {
-      terminal_session::noteAlternateScreen(fd_, true);
+      terminal_session::noteAlternateScreen(fd_, terminal_session::AlternateScreen::Shown);
       terminal_session::watchWindowSize();
       pending_ += "\x1b[?1049h\x1b[?25l";
       graphicsShown_ = true;
@@ -165,7 +166,7 @@ void TerminalPresenter::modeChanged(const ScreenServices& screen) {
 void TerminalPresenter::leaveGraphics() {
   pending_ += "\x1b[0m\x1b[?25h\x1b[?1049l";
   writeOut();
-  terminal_session::noteAlternateScreen(fd_, false);
+  terminal_session::noteAlternateScreen(fd_, terminal_session::AlternateScreen::Left);
   graphicsShown_ = false;
   currentColour_.clear();
 }
@@ -251,8 +252,8 @@ void TerminalPresenter::reprintCurrentLine(const ScreenServices& screen) {
       const TextCell& cell = screen.cell(row, column);
       if (capabilities_.colours != ColourDepth::None) {
         std::string sequence;
-        appendColour(sequence, 0x000000, true, capabilities_.colours);
-        appendColour(sequence, rgbOf(kDosColours[static_cast<std::size_t>(cell.colour & 15)]), false,
+        appendColour(sequence, 0x000000, ColourLayer::Background, capabilities_.colours);
+        appendColour(sequence, rgbOf(kDosColours[static_cast<std::size_t>(cell.colour & 15)]), ColourLayer::Foreground,
                      capabilities_.colours);
         if (sequence != currentColour_) pending_ += sequence;
         currentColour_ = sequence;

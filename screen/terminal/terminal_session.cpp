@@ -123,9 +123,10 @@ void restoreInput() {
   if (fd >= 0) ::tcsetattr(fd, TCSANOW, &gSaved.input);
 }
 
-void noteAlternateScreen(int fd, bool active) {
-  gSaved.alternateScreenFd = active ? fd : -1;
-  if (active) installHandlers();
+void noteAlternateScreen(int fd, AlternateScreen state) {
+  const bool shown = state == AlternateScreen::Shown;
+  gSaved.alternateScreenFd = shown ? fd : -1;
+  if (shown) installHandlers();
 }
 
 void restoreOutput() {

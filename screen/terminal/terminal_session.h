@@ -22,9 +22,12 @@ void enterRawInput(int fd, const termios& saved, const termios& raw);
 // Puts the keyboard's saved mode back (safe inside a signal handler).
 void restoreInput();
 
+enum class AlternateScreen { Shown, Left };
+
 // Standard output's terminal now shows the alternate screen with the cursor
-// hidden (or no longer does). Entering installs the signal handlers.
-void noteAlternateScreen(int fd, bool active);
+// hidden (Shown), or no longer does (Left). Showing installs the signal
+// handlers.
+void noteAlternateScreen(int fd, AlternateScreen state);
 // Leaves the alternate screen and shows the cursor when a presenter left
 // them so (safe inside a signal handler).
 void restoreOutput();
