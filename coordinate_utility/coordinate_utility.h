@@ -18,9 +18,9 @@ class ScreenServices;
 inline constexpr const char* kUtilityTitleLine = "Tessellor V1.01  Co-ordinate Utility";
 inline constexpr const char* kUtilityUsage =
     "usage: tscor\n"
-    "Asks for the corners of the box that tesselor's option - scans and writes them to\n"
-    "cordinat.tsf; a blank first answer removes the file. Answers may be typed ahead\n"
-    "on standard input, one a line.\n";
+    "Asks for the corners of the box that tesselor's option - scans, and writes\n"
+    "them to cordinat.tsf; a blank first answer removes the file. Answers may be\n"
+    "typed ahead on standard input, one a line.\n";
 
 // Shows the banner and asks the questions; the last three answers are empty
 // when the first one is. After the fourth answer prints an empty line and
