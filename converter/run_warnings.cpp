@@ -5,6 +5,7 @@
 
 #include "converter/band_walk.h"
 #include "converter/icon_file_writer.h"
+#include "converter/icon_index_writer.h"
 #include "converter/options.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int kIconSide = 30;
 constexpr std::string_view kPrefix = "tesselor: warning: ";
-
-int quotientRoundedUp(int n, int d) { return (n + d - 1) / d; }
 
 bool odd(int value) { return value % 2 != 0; }
 
@@ -58,7 +57,7 @@ AreaAgreement checkAreaAgreement(const Options& options, const ScanArea& area) {
     // The bands the icon image files hold, as the scan counts them.
     const std::int64_t bands = bandWalkOf(options, area).bandCount;
     if (!scale) {
-      const int indexRows = quotientRoundedUp(height, kIconSide);
+      const int indexRows = indexGridOf(options, area).rows;
       heightAgrees = indexRows <= bands;
       if (!heightAgrees) {
         agreement.reasons.push_back("is " + std::to_string(indexRows) + " rows of icons high in the index but " +
