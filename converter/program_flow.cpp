@@ -1,7 +1,6 @@
 #include "converter/program_flow.h"
 
 #include <cstdio>
-#include <new>
 #include <optional>
 
 #include "converter/converter_state.h"
@@ -21,7 +20,6 @@
 #include "coordinate_file/coordinate_file.h"
 #include "platform/numbered_error.h"
 #include "platform/program_end.h"
-#include "screen/png_writer.h"
 #include "screen/screen_services.h"
 #include "screen/screenshot.h"
 
@@ -38,22 +36,17 @@ void closingSequence(ScreenServices& screen) {
 }
 
 // A screenshot is an extra: one that cannot be written is told in one line on
-// standard error, never a reason to lose the user's icons.
-// It never takes the place of a file the run reads.
+// standard error, once the terminal is the shell's again, never a reason to
+// lose the user's icons. It never takes the place of a file the run reads.
 void takeScreenshot(const ScreenServices& screen, const std::string& path, FileSystem& files,
-                    const ConverterState& state) {
+                    const ConverterState& state, RunWarnings* warnings) {
   if (path.empty()) return;
   std::vector<std::string> inputs;
   for (const std::string& input : {state.gifInfo.fileName, std::string(kCoordinateFileLookupName)}) {
     if (std::optional<std::string> found = files.findExisting(input)) inputs.push_back(std::move(*found));
   }
-  try {
-    writeScreenshot(screen, path, inputs);
-  } catch (const PngWriteError& error) {
-    std::fprintf(stderr, "tesselor: screenshot not written: %s\n", error.what());
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "tesselor: screenshot not written: %s: out of memory\n", path.c_str());
-  }
+  const std::optional<std::string> failure = tryWriteScreenshot(screen, path, inputs);
+  if (failure && warnings != nullptr) warnings->lines.push_back(screenshotWarning(*failure));
 }
 
 // What the finished run tells on standard error: the icon image files and
@@ -99,7 +92,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // fresh ones (each costs a page fault).
   reader.closePicture();
   decoder.releaseTables();
-  takeScreenshot(screen, screenshotPath, files, state);
+  takeScreenshot(screen, screenshotPath, files, state, warnings);
 
   IconFileWriter iconFiles(files, screen);
   iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap, state.pixelCount,

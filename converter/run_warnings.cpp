@@ -102,6 +102,10 @@ std::string typedKeyWarning(std::int64_t row, std::int64_t imageHeight) {
          std::to_string(imageHeight) + ", before the picture's end code; the icons hold only what was drawn by then";
 }
 
+std::string screenshotWarning(const std::string& reason) {
+  return std::string(kPrefix) + "screenshot not written: " + reason;
+}
+
 std::vector<std::string> staleIconFiles(FileSystem& files, const std::string& baseName, std::int16_t lastCounter) {
   // The first file too: a base name ending in a digit gives it a numbered
   // name's form.

@@ -50,6 +50,9 @@ std::optional<std::string> areaWarning(const Options& options, const ScanArea& a
 // picture's end code, in image row `row` (counted from 1) of `imageHeight`.
 std::string typedKeyWarning(std::int64_t row, std::int64_t imageHeight);
 
+// The warning for a screenshot that was not written, `reason` "PATH: why".
+std::string screenshotWarning(const std::string& reason);
+
 // The files of the current directory named as the numbered icon image files
 // of `baseName` (the base name without its last character, digits without a
 // leading zero, ".ico", in any case) that this run did not write: it wrote

@@ -1,6 +1,7 @@
 #pragma once
 // The screen as a PNG picture, in its palette's colours.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,11 @@ RgbImage screenPicture(const ScreenServices& screen);
 // written raises PngWriteError (screen/png_writer.h).
 void writeScreenshot(const ScreenServices& screen, const std::string& path,
                      const std::vector<std::string>& inputs = {});
+
+// The same for a run that goes on whatever happens: why the screenshot was
+// not written ("PATH: why"), for the run to tell once the terminal is the
+// shell's again; nothing when it was written.
+std::optional<std::string> tryWriteScreenshot(const ScreenServices& screen, const std::string& path,
+                                              const std::vector<std::string>& inputs = {});
 
 }  // namespace tesselor
