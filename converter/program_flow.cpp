@@ -63,15 +63,41 @@ void gatherWarnings(const ConverterState& state, FileSystem& files, const Decode
   }
   const std::vector<std::string> stale = staleIconFiles(files, state.gifInfo.baseName, state.fileCounter);
   if (std::optional<std::string> line = staleFilesWarning(stale)) warnings.lines.push_back(std::move(*line));
+  const GifInfo& info = state.gifInfo;
+  if (decoded.end == DecodeEnd::EndOfData || decoded.end == DecodeEnd::EndCode) {
+    const std::int64_t scanEnd = scanRowsEnd(state.options, state.scanArea);
+    if (std::optional<std::string> line =
+            shortDataWarning(info.fileName, decoded.imageRow, decoded.imageHeight, info.imageTop, scanEnd)) {
+      warnings.lines.push_back(std::move(*line));
+    }
+  }
+  if (std::optional<std::string> line = passedOverWarning(passedOverLetters(state.commandLine))) {
+    warnings.lines.push_back(std::move(*line));
+  }
+  if (std::optional<std::string> line = beyondScreenWarning(state.options, info.fileName, info.imageLeft, info.imageTop,
+                                                            info.imageWidth, info.imageHeight)) {
+    warnings.lines.push_back(std::move(*line));
+  }
 }
 
 // The stages, in their fixed order; each returns only when it has finished.
+// `doing` tells, at each stage, what the run is doing, for the line that says
+// what failed where an error's own detail does not.
 void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files, ErrorHandlers& handlers,
-               LzwDecoder& decoder, const std::string& screenshotPath, RunWarnings* warnings) {
-  state.scanArea = determineScanArea(state.options, files, screen);
+               LzwDecoder& decoder, const std::string& screenshotPath, RunWarnings* warnings, std::string& doing) {
+  doing = "working out the scan area";
+  try {
+    state.scanArea = determineScanArea(state.options, files, screen);
+  } catch (const NumberedError& error) {
+    // Raised by the co-ordinate file, the only thing read here: the report
+    // names the error, this line the file.
+    if (!error.detail().empty()) throw;
+    throw NumberedError(error.code(), coordinateFileFailure(error.code()));
+  }
 
   GifReader reader(files, screen, state.gifInfo);
   reader.deriveNames(state.commandLine, state.options.nameLength);
+  doing = "reading " + visibleText(state.gifInfo.fileName);
   reader.openPicture();
   reader.readSignature();
   reader.readScreenDescriptor();
@@ -85,6 +111,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // The icon scan is the only stage that reads the screen back, unless a
   // screenshot is to show all of it.
   const RowsRead rowsRead{scanRowsEnd(state.options, state.scanArea), !screenshotPath.empty()};
+  doing = "decoding " + visibleText(state.gifInfo.fileName);
   const DecodeOutcome decoded = decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette,
                                                  screen, handlers, rowsRead);
   // Nothing more is read: the icon and index files' buffers take over the
@@ -94,9 +121,11 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   decoder.releaseTables();
   takeScreenshot(screen, screenshotPath, files, state, warnings);
 
+  doing = "writing the icon image files";
   IconFileWriter iconFiles(files, screen);
   iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap, state.pixelCount,
                             state.fileCounter);
+  doing = "writing " + visibleText(state.gifInfo.baseName) + ".TIX";
   IconIndexWriter indexFile(files);
   indexFile.writeIconIndex(state.options, state.scanArea, state.gifInfo.baseName);
 
@@ -110,6 +139,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   if (screen.showsRunSummary()) {
     summary = summariseRun(screen, state.options, state.scanArea, state.colourRemap, state.gifInfo.baseName, indexFile);
   }
+  doing = "restoring the text screen";
   closingSequence(screen);
   if (summary) screen.showRunSummary(endOfRunReport(*summary));
   if (warnings != nullptr) gatherWarnings(state, files, decoded, *warnings);
@@ -121,6 +151,11 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
                  const std::string& screenshotPath, RunWarnings* warnings) {
   ErrorHandlers handlers(screen);
   int status = exitstatus::kDone;
+  std::string doing = "starting";
+  // The line that says what went wrong, told with the warnings.
+  const auto tell = [warnings](std::string line) {
+    if (warnings != nullptr) warnings->lines.push_back("tesselor: " + std::move(line));
+  };
   try {
     // Start-up, in its order.
     LzwDecoder decoder;
@@ -135,21 +170,25 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
       throw ProgramEnd{exitstatus::kUnusableCommandLine};
     }
     state.options = walkCommandLine(state.commandLine);
-    runStages(state, screen, files, handlers, decoder, screenshotPath, warnings);
+    runStages(state, screen, files, handlers, decoder, screenshotPath, warnings, doing);
   } catch (const ProgramEnd& end) {
     status = end.status;
+    if (!end.why.empty()) tell(end.why);
   } catch (const NumberedError& error) {
+    status = exitstatus::kNotDone;
     if (handlers.state() == HandlerState::None) {
       screen.flush();
       std::fprintf(stderr, "%s\n", error.what());
-      return exitstatus::kNotDone;
+      tell(failureLine(error, doing));
+      return status;
     }
-    status = exitstatus::kNotDone;
     try {
       handlers.handleGeneral(error);
     } catch (const NumberedError&) {
       // The handler's own output failed; nothing more can be shown.
     }
+    // "Disk Full" says what went wrong; the general message does not.
+    if (error.code() != errorcode::DiskFull) tell(failureLine(error, doing));
   }
   screen.flush();
   return status;

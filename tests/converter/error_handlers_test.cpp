@@ -65,7 +65,12 @@ TEST(ErrorHandlers, TheGeneralHandlerGivesOopsAndTheCodeForAnyOtherError) {
 
 TEST(OptionError, PrintsTheMessageInLightRedThenTheUsageInDarkGrey) {
   Console console;
-  EXPECT_THROW(optionError(console.screen), ProgramEnd);
+  try {
+    optionError(console.screen, "why");
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 2);
+    EXPECT_EQ(end.why, "why");  // said on standard error at the run's end
+  }
   const auto& events = console.presenter.events;
   ASSERT_GE(events.size(), 6u);
   EXPECT_EQ(events[0], "colour 12");
@@ -77,6 +82,19 @@ TEST(OptionError, PrintsTheMessageInLightRedThenTheUsageInDarkGrey) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "colour 8"), 1);
   EXPECT_TRUE(console.presenter.transcript.starts_with(
       "There was an error in your command line option list.\n\nUsage: TESSELOR filname [options]\n"));
+}
+
+// The line after an ending whose message does not say what failed.
+TEST(FailureLine, IsTheErrorsOwnDetailElseItsCodeAndWhatTheRunWasDoing) {
+  EXPECT_EQ(failureLine(NumberedError(errorcode::PermissionDenied, "PIC.ico: permission denied"), "writing"),
+            "PIC.ico: permission denied");
+  EXPECT_EQ(failureLine(NumberedError(errorcode::SubscriptOutOfRange), "decoding PIC.GIF"),
+            "error 9 (Subscript out of range) while decoding PIC.GIF");
+  EXPECT_EQ(coordinateFileFailure(errorcode::FileNotFound), "cordinat.TSF: no such file (tscor writes it)");
+  EXPECT_EQ(coordinateFileFailure(errorcode::InputPastEndOfFile),
+            "cordinat.TSF: it ends before its fourth co-ordinate");
+  EXPECT_EQ(coordinateFileFailure(errorcode::Overflow), "cordinat.TSF: a co-ordinate is outside -32768 to 32767");
+  EXPECT_EQ(coordinateFileFailure(errorcode::DeviceIoError), "cordinat.TSF: error 57 (Device I/O error)");
 }
 
 }  // namespace

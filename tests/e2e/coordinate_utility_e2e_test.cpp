@@ -100,7 +100,7 @@ TEST(TscorEndToEnd, ConverterReadsWhatTscorWrote) {
   ASSERT_EQ(tscor(directory, "0\n0\n321\n100\n").status, 0);
   ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "-"}, directory.path());
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, "tesselor: the scan area 0, 0 to 321, 100 lies outside the 320 x 200 screen of mode 0\n");
   EXPECT_EQ(result.output.rfind(kConverterBanner + kOptionError + "\nUsage: TESSELOR filname [options]\n", 0), 0u)
       << result.output;
   EXPECT_EQ(text(directory.read("cordinat.tsf")), "0\r\n0\r\n321\r\n100\r\n");  // only read
@@ -113,7 +113,8 @@ TEST(ConverterCoordinateFile, UnacceptableAreaGivesTheOptionError) {
   for (const char* options : {"-", "0-"}) {
     ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", options}, directory.path());
     EXPECT_EQ(result.status, 2) << options;
-    EXPECT_EQ(result.errors, "") << options;
+    EXPECT_EQ(result.errors, "tesselor: the scan area 0, 0 to 321, 100 lies outside the 320 x 200 screen of mode 0\n")
+        << options;
     EXPECT_EQ(result.output.rfind(kConverterBanner + kOptionError, 0), 0u) << result.output;
     EXPECT_EQ(directory.list(), std::vector<std::string>{"CORDINAT.TSF"}) << options;
   }
@@ -121,9 +122,9 @@ TEST(ConverterCoordinateFile, UnacceptableAreaGivesTheOptionError) {
 
 TEST(ConverterCoordinateFile, UnreadableFileEndsWithTheUnhandledReport) {
   const std::vector<std::pair<const char*, std::string>> cases = {
-      {nullptr, "File not found\n"},
-      {"1\r\n2\r\n3\r\n", "Input past end of file\n"},
-      {"0\r\n0\r\n40000\r\n100\r\n", "Overflow\n"},
+      {nullptr, "File not found\ntesselor: cordinat.TSF: no such file (tscor writes it)\n"},
+      {"1\r\n2\r\n3\r\n", "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
+      {"0\r\n0\r\n40000\r\n100\r\n", "Overflow\ntesselor: cordinat.TSF: a co-ordinate is outside -32768 to 32767\n"},
   };
   for (const auto& [contents, report] : cases) {
     ScratchDirectory directory;

@@ -218,7 +218,7 @@ TEST_P(SpecialFile, AsTheCoordinateFileIsError53) {
   GetParam().make(scratch.path() / "CORDINAT.TSF");
   const ProcessResult run = runProgram(TESSELOR_BINARY, {"PIC", "1G-"}, scratch.path(), "", {}, 10);
   EXPECT_EQ(run.status, 1) << "the run hung or went on: " << run.output;
-  EXPECT_EQ(run.errors, "File not found\n");
+  EXPECT_EQ(run.errors, "File not found\ntesselor: cordinat.TSF: no such file (tscor writes it)\n");
 }
 
 // The co-ordinate utility leaves it alone and ends silently.
@@ -255,7 +255,9 @@ TEST_P(LongName, IsABadFileName) {
   ScratchDirectory scratch;
   const ProcessResult run = runProgram(TESSELOR_BINARY, {GetParam().pictureName, "1G"}, scratch.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "Bad file name\n");
+  // The report, then one line that says what failed.
+  EXPECT_TRUE(run.errors.starts_with("Bad file name\ntesselor: ")) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2);
   EXPECT_EQ(run.output.find("File not found"), std::string::npos);
   EXPECT_TRUE(scratch.list().empty());
 }
