@@ -189,6 +189,28 @@ TEST(BadPictures, AStringWalkThatNeverEndsIsReportedAsASubscriptError) {
       << run.result.status << " " << run.result.output;
 }
 
+// After an ending whose message does not say what went wrong, one line on
+// standard error that does.
+TEST(EndingLines, SayWhatWentWrong) {
+  // The name looked for, whether it is missing or empty.
+  for (const char* name : {"NOPE", "EMPTY", "SUB/NOPE"}) {
+    ScratchDirectory scratch;
+    scratch.write("EMPTY.GIF", std::string());
+    std::filesystem::create_directories(scratch.path() / "SUB");
+    const ProcessResult result = runProgram(TESSELOR_BINARY, {name, "1G"}, scratch.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.ends_with("File not found!\n")) << result.output;
+    EXPECT_EQ(result.errors, "tesselor: " + std::string(name) + ".GIF: no such file or empty\n");
+  }
+  // The general handler's "OOPS!" with code 6: imageRight, 32767 + 1 - 1, is
+  // worked out in 16 bits while the picture is read, after the colour
+  // matcher's switch to mode 13.
+  const ConversionRun run = convert(picture(0x7FFF, 0, 1, 1, kOnePixel), {"PIC", ""}, "\r\r");
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_TRUE(run.result.output.ends_with("Error code: 6 \n")) << run.result.output;
+  EXPECT_EQ(run.result.errors, "tesselor: error 6 (Overflow) while reading PIC.GIF\n");
+}
+
 struct BadCoordinates {
   const char* name;
   std::string contents;
