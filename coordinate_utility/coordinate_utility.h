@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "coordinate_file/coordinate_file.h"
 
@@ -42,9 +43,12 @@ void writeCoordinateFile(FileSystem& files, const CoordinateTexts& answers);
 // Deletes the co-ordinate file; error 53 when there is none.
 void removeCoordinateFile(FileSystem& files);
 
-// The whole program; any error ends it silently. Returns the exit status: 0
-// when the co-ordinate file was written, or for a blank first answer when
-// none is left (removed, or there was none); 1 when an error ended it.
-int runCoordinateUtility(ScreenServices& screen, FileSystem& files);
+// The whole program; any error ends it at once, with no message of its own.
+// Returns the exit status: 0 when the co-ordinate file was written, or for a
+// blank first answer when none is left (removed, or there was none); 1 when
+// an error ended it. Where `endLines` is given, an error adds the line that
+// says what went wrong ("tscor: cordinat.tsf: ..."), for the caller to show
+// once the terminal is the shell's again.
+int runCoordinateUtility(ScreenServices& screen, FileSystem& files, std::vector<std::string>* endLines = nullptr);
 
 }  // namespace tesselor

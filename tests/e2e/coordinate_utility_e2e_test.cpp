@@ -42,6 +42,7 @@ struct AnswersCase {
   const char* file;  // the file left, or nothing
   std::string contents;
   int status = 0;  // 1 when the run ended without writing the file
+  std::string errors = {};  // the line that says what went wrong
 };
 
 TEST(TscorEndToEnd, AnswersAreWrittenOneALineWithTheirEnds) {
@@ -61,15 +62,16 @@ TEST(TscorEndToEnd, AnswersAreWrittenOneALineWithTheirEnds) {
        kFirstQuestion + "? 5\n" + kQuestionY1 + "? 6\n" + kQuestionX2 + "? 7\n" + kQuestionY2 +
            "? 8\n\nProcessing...\n",
        "CORDINAT.TSF", "5\r\n6\r\n7\r\n8\r\n"},
-      {"input used up ends silently without a file", nullptr, "10\n20",
-       kFirstQuestion + "? 10\n" + kQuestionY1 + "? 20\n" + kQuestionX2 + "? ", nullptr, "", 1},
+      {"input used up ends without a file, saying so on standard error", nullptr, "10\n20",
+       kFirstQuestion + "? 10\n" + kQuestionY1 + "? 20\n" + kQuestionX2 + "? ", nullptr, "", 1,
+       "tscor: the answers ran out before the last question (error 62, Input past end of file)\n"},
   };
   for (const AnswersCase& c : cases) {
     ScratchDirectory directory;
     if (c.existing) directory.write(c.existing, std::string("111\r\n222\r\n333\r\n444\r\nmore\r\n"));
     const ProcessResult result = tscor(directory, c.keys);
     EXPECT_EQ(result.status, c.status) << c.behaviour;
-    EXPECT_EQ(result.errors, "") << c.behaviour;
+    EXPECT_EQ(result.errors, c.errors) << c.behaviour;
     EXPECT_EQ(result.output, kUtilityBanner + c.output) << c.behaviour;
     if (!c.file) {
       EXPECT_TRUE(directory.list().empty()) << c.behaviour;

@@ -221,7 +221,8 @@ TEST_P(SpecialFile, AsTheCoordinateFileIsError53) {
   EXPECT_EQ(run.errors, "File not found\ntesselor: cordinat.TSF: no such file (tscor writes it)\n");
 }
 
-// The co-ordinate utility leaves it alone and ends silently.
+// The co-ordinate utility leaves it alone and ends with one line that names
+// the file.
 TEST_P(SpecialFile, AsTheCoordinateUtilitysFileIsLeftAlone) {
   ScratchDirectory scratch;
   const fs::path path = scratch.path() / "cordinat.tsf";
@@ -230,7 +231,9 @@ TEST_P(SpecialFile, AsTheCoordinateUtilitysFileIsLeftAlone) {
   ASSERT_EQ(::lstat(path.c_str(), &before), 0);
   const ProcessResult run = runProgram(TSCOR_BINARY, {}, scratch.path(), "10\n20\n300\n190\n", {}, 10);
   EXPECT_EQ(run.status, 1) << "the run hung, or the file was written";
-  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(run.errors.starts_with("tscor: ")) << run.errors;
+  EXPECT_NE(run.errors.find("cordinat.tsf"), std::string::npos) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   EXPECT_TRUE(run.output.ends_with("Processing...\n")) << run.output;
   struct stat after {};
   ASSERT_EQ(::lstat(path.c_str(), &after), 0);
