@@ -103,7 +103,11 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   reader.readScreenDescriptor();
 
   PaletteConverter converter(screen, handlers, state.options, state.picturePalette, state.colourRemap);
+  const std::string picture = visibleText(state.gifInfo.fileName);
+  // The keys of the colour matcher come in here too.
+  doing = "reading and matching the colours of " + picture;
   reader.readColourTable(converter, state.options);
+  doing = "reading " + picture;
   reader.readImageStart();
 
   // The decoder reads the rest of the picture file as image data.
@@ -111,7 +115,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // The icon scan is the only stage that reads the screen back, unless a
   // screenshot is to show all of it.
   const RowsRead rowsRead{scanRowsEnd(state.options, state.scanArea), !screenshotPath.empty()};
-  doing = "decoding " + visibleText(state.gifInfo.fileName);
+  doing = "decoding " + picture;
   const DecodeOutcome decoded = decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette,
                                                  screen, handlers, rowsRead);
   // Nothing more is read: the icon and index files' buffers take over the

@@ -232,6 +232,9 @@ TEST(ReaderEndToEnd, MatcherOutOfTypedAheadKeysReportsErrorSixtyTwo) {
   EXPECT_TRUE(result.output.starts_with(kBanner + kPaletteStage + "\n" + matcherScreen()));
   EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 62 \n"))
       << result.output;
+  // The line that says where the keys ran out.
+  EXPECT_EQ(result.errors, "tesselor: error 62 (Input past end of file) while reading and matching the colours of "
+                           "PIC.GIF\n");
 }
 
 }  // namespace
