@@ -41,7 +41,7 @@ struct AnswersCase {
   std::string output;
   const char* file;  // the file left, or nothing
   std::string contents;
-  int status = 0;  // 1 when the run ended without writing the file
+  int status = 0;           // 1 when the run ended without writing the file
   std::string errors = {};  // the line that says what went wrong
 };
 

@@ -49,7 +49,7 @@ struct Row {
   std::size_t keepBytes;                                     // 0: the whole file
   std::string arguments;
   std::string input;
-  std::string transcript;  // after the banner, the whole rest
+  std::string transcript;   // after the banner, the whole rest
   std::string errors = {};  // the line that says what went wrong, where the transcript does not
 };
 
@@ -233,8 +233,9 @@ TEST(ReaderEndToEnd, MatcherOutOfTypedAheadKeysReportsErrorSixtyTwo) {
   EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 62 \n"))
       << result.output;
   // The line that says where the keys ran out.
-  EXPECT_EQ(result.errors, "tesselor: error 62 (Input past end of file) while reading and matching the colours of "
-                           "PIC.GIF\n");
+  EXPECT_EQ(result.errors,
+            "tesselor: error 62 (Input past end of file) while reading and matching the colours of "
+            "PIC.GIF\n");
 }
 
 }  // namespace
