@@ -80,12 +80,35 @@ void gatherWarnings(const ConverterState& state, FileSystem& files, const Decode
   }
 }
 
+enum class RunStage { Start, ScanArea, Picture, Colours, Decoding, IconFiles, Index, Closing };
+
+// What the run was doing in `stage`, for the line after an error.
+std::string whatWasDone(RunStage stage, const ConverterState& state) {
+  const std::string picture = visibleText(state.gifInfo.fileName);
+  const std::string& base = state.gifInfo.baseName;
+  switch (stage) {
+    case RunStage::Start: return "starting";
+    case RunStage::ScanArea: return "working out the scan area";
+    case RunStage::Picture: return "reading " + picture;
+    // The keys of the colour matcher come in here too.
+    case RunStage::Colours: return "reading and matching the colours of " + picture;
+    case RunStage::Decoding: return "decoding " + picture;
+    case RunStage::IconFiles:
+      // The file being written, as the counters stand.
+      return "writing " +
+             visibleText(state.fileCounter == 0 ? base + ".ico" : numberedName(base, state.fileCounter, ".ico"));
+    case RunStage::Index: return "writing " + visibleText(base) + ".TIX";
+    case RunStage::Closing: return "restoring the text screen";
+  }
+  return "running";
+}
+
 // The stages, in their fixed order; each returns only when it has finished.
-// `doing` tells, at each stage, what the run is doing, for the line that says
-// what failed where an error's own detail does not.
+// `stage` tells which one is running, for the line that says what failed
+// where an error's own detail does not.
 void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files, ErrorHandlers& handlers,
-               LzwDecoder& decoder, const std::string& screenshotPath, RunWarnings* warnings, std::string& doing) {
-  doing = "working out the scan area";
+               LzwDecoder& decoder, const std::string& screenshotPath, RunWarnings* warnings, RunStage& stage) {
+  stage = RunStage::ScanArea;
   try {
     state.scanArea = determineScanArea(state.options, files, screen);
   } catch (const NumberedError& error) {
@@ -97,17 +120,15 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
 
   GifReader reader(files, screen, state.gifInfo);
   reader.deriveNames(state.commandLine, state.options.nameLength);
-  doing = "reading " + visibleText(state.gifInfo.fileName);
+  stage = RunStage::Picture;
   reader.openPicture();
   reader.readSignature();
   reader.readScreenDescriptor();
 
   PaletteConverter converter(screen, handlers, state.options, state.picturePalette, state.colourRemap);
-  const std::string picture = visibleText(state.gifInfo.fileName);
-  // The keys of the colour matcher come in here too.
-  doing = "reading and matching the colours of " + picture;
+  stage = RunStage::Colours;
   reader.readColourTable(converter, state.options);
-  doing = "reading " + picture;
+  stage = RunStage::Picture;
   reader.readImageStart();
 
   // The decoder reads the rest of the picture file as image data.
@@ -115,7 +136,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // The icon scan is the only stage that reads the screen back, unless a
   // screenshot is to show all of it.
   const RowsRead rowsRead{scanRowsEnd(state.options, state.scanArea), !screenshotPath.empty()};
-  doing = "decoding " + picture;
+  stage = RunStage::Decoding;
   const DecodeOutcome decoded = decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette,
                                                  screen, handlers, rowsRead);
   // Nothing more is read: the icon and index files' buffers take over the
@@ -125,17 +146,19 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   decoder.releaseTables();
   takeScreenshot(screen, screenshotPath, files, state, warnings);
 
-  doing = "writing the icon image files";
+  stage = RunStage::IconFiles;
   IconFileWriter iconFiles(files, screen);
   iconFiles.writeIconImages(state.options, state.scanArea, state.gifInfo.baseName, state.colourRemap, state.pixelCount,
                             state.fileCounter);
-  doing = "writing " + visibleText(state.gifInfo.baseName) + ".TIX";
+  stage = RunStage::Index;
   IconIndexWriter indexFile(files);
   indexFile.writeIconIndex(state.options, state.scanArea, state.gifInfo.baseName);
 
   // The last icon image file and the index file close at the program's end;
   // closing them here, under the general handler, reports a failed close.
+  stage = RunStage::IconFiles;
   iconFiles.close();
+  stage = RunStage::Index;
   indexFile.close();
   // Made before the closing sequence clears the screen, and only where the
   // presenter shows it (a terminal): the transcript stays as it is.
@@ -143,7 +166,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   if (screen.showsRunSummary()) {
     summary = summariseRun(screen, state.options, state.scanArea, state.colourRemap, state.gifInfo.baseName, indexFile);
   }
-  doing = "restoring the text screen";
+  stage = RunStage::Closing;
   closingSequence(screen);
   if (summary) screen.showRunSummary(endOfRunReport(*summary));
   if (warnings != nullptr) gatherWarnings(state, files, decoded, *warnings);
@@ -155,7 +178,8 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
                  const std::string& screenshotPath, RunWarnings* warnings) {
   ErrorHandlers handlers(screen);
   int status = exitstatus::kDone;
-  std::string doing = "starting";
+  RunStage stage = RunStage::Start;
+  ConverterState state;
   // The line that says what went wrong, told with the warnings.
   const auto tell = [warnings](std::string line) {
     if (warnings != nullptr) warnings->lines.push_back("tesselor: " + std::move(line));
@@ -167,14 +191,13 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
     printBanner(screen, texts::kTitleLine);
     screen.setTextColour(textcolour::kOrdinary);
 
-    ConverterState state;
     state.commandLine = normaliseCommandLine(commandLineText);
     if (state.commandLine.empty()) {
       printUsage(screen);
       throw ProgramEnd{exitstatus::kUnusableCommandLine};
     }
     state.options = walkCommandLine(state.commandLine);
-    runStages(state, screen, files, handlers, decoder, screenshotPath, warnings, doing);
+    runStages(state, screen, files, handlers, decoder, screenshotPath, warnings, stage);
   } catch (const ProgramEnd& end) {
     status = end.status;
     if (!end.why.empty()) tell(end.why);
@@ -183,7 +206,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
     if (handlers.state() == HandlerState::None) {
       screen.flush();
       std::fprintf(stderr, "%s\n", error.what());
-      tell(failureLine(error, doing));
+      tell(failureLine(error, whatWasDone(stage, state)));
       return status;
     }
     try {
@@ -192,7 +215,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
       // The handler's own output failed; nothing more can be shown.
     }
     // "Disk Full" says what went wrong; the general message does not.
-    if (error.code() != errorcode::DiskFull) tell(failureLine(error, doing));
+    if (error.code() != errorcode::DiskFull) tell(failureLine(error, whatWasDone(stage, state)));
   }
   screen.flush();
   return status;

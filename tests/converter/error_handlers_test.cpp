@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "converter/options.h"
+#include "converter/program_flow.h"
+#include "converter/run_warnings.h"
 #include "platform/program_end.h"
 #include "screen/screen_services.h"
 #include "screen/typed_ahead_keys.h"
+#include "support/converter_harness.h"
+#include "support/gif_fixtures.h"
 #include "support/recording_presenter.h"
 
 namespace tesselor {
@@ -95,6 +99,27 @@ TEST(FailureLine, IsTheErrorsOwnDetailElseItsCodeAndWhatTheRunWasDoing) {
             "cordinat.TSF: it ends before its fourth co-ordinate");
   EXPECT_EQ(coordinateFileFailure(errorcode::Overflow), "cordinat.TSF: a co-ordinate is outside -32768 to 32767");
   EXPECT_EQ(coordinateFileFailure(errorcode::DeviceIoError), "cordinat.TSF: error 57 (Device I/O error)");
+}
+
+// Through a whole run: a write that fails (error 57, no detail from this
+// file system) names the file the stage was writing. 320 x 200 in mode 13:
+// 70 icons, PIC.ico of 54900 bytes, PI1.ico of 900 + 10 x 900, then PIC.TIX.
+TEST(FailureLine, NamesTheFileTheRunWasWriting) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* line;
+  };
+  for (const Case& c : {Case{60000, "tesselor: error 57 (Device I/O error) while writing PI1.ico"},
+                        Case{54900 + 9900 + 10, "tesselor: error 57 (Device I/O error) while writing PIC.TIX"},
+                        Case{100, "tesselor: error 57 (Device I/O error) while writing PIC.ico"}}) {
+    testing::ConverterHarness harness;
+    harness.files.addFile("PIC.GIF", testing::encodeWithGiflib(testing::flatPicture(320, 200, 2, 1)));
+    harness.files.failWritesAfter(c.bytes, errorcode::DeviceIoError);
+    RunWarnings warnings;
+    EXPECT_EQ(runConverter("PIC 0G", harness.screen, harness.files, {}, &warnings), 1);
+    EXPECT_TRUE(harness.presenter.transcript.ends_with("Error code: 57 \n")) << harness.presenter.transcript;
+    EXPECT_EQ(warnings.lines, std::vector<std::string>{c.line});
+  }
 }
 
 }  // namespace
