@@ -1,6 +1,7 @@
 #include "converter/error_handlers.h"
 
 #include "converter/converter_texts.h"
+#include "coordinate_file/coordinate_file.h"
 #include "platform/program_end.h"
 #include "screen/screen_services.h"
 
@@ -28,6 +29,30 @@ void ErrorHandlers::handleGeneral(const NumberedError& error) {
   screen_.printText(texts::kOops, LineEnd::Yes);
   screen_.printText(texts::kErrorCode, LineEnd::No);
   screen_.printNumber(error.code());
+}
+
+std::string failureLine(const NumberedError& error, std::string_view doing) {
+  if (!error.detail().empty()) return error.detail();
+  return "error " + std::to_string(error.code()) + " (" + error.what() + ") while " + std::string(doing);
+}
+
+std::string coordinateFileFailure(const NumberedError& error) {
+  const int code = error.code();
+  const std::string& detail = error.detail();
+  if (!detail.empty()) {
+    // The file layer names the file as found and why; a missing one gets
+    // the program that makes it.
+    const std::string_view missing = ": no such file";
+    const bool isMissing = detail.size() >= missing.size() && detail.ends_with(missing);
+    return isMissing && code == errorcode::FileNotFound ? detail + " (tscor writes it)" : detail;
+  }
+  std::string line(kCoordinateFileLookupName);
+  switch (code) {
+    case errorcode::FileNotFound: return line + ": no such file (tscor writes it)";
+    case errorcode::InputPastEndOfFile: return line + ": it ends before its fourth co-ordinate";
+    case errorcode::Overflow: return line + ": a co-ordinate is outside -32768 to 32767";
+    default: return line + ": error " + std::to_string(code) + " (" + messageForCode(code) + ")";
+  }
 }
 
 }  // namespace tesselor

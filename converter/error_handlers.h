@@ -3,6 +3,9 @@
 // switch to a graphics mode; the display-mode handler around each such
 // switch; the general error handler right after it, to the end of the run.
 
+#include <string>
+#include <string_view>
+
 #include "platform/numbered_error.h"
 
 namespace tesselor {
@@ -31,5 +34,18 @@ class ErrorHandlers {
   ScreenServices& screen_;
   HandlerState state_ = HandlerState::None;
 };
+
+// What failed, for the line after an ending whose message does not say it:
+// the error's own detail ("PIC.ico: permission denied") when it has one,
+// otherwise its code and message and what the run was doing ("error 9
+// (Subscript out of range) while decoding PIC.GIF").
+std::string failureLine(const NumberedError& error, std::string_view doing);
+
+// What went wrong with the co-ordinate file, by the error it raised: the
+// file layer's detail when it has one ("CORDINAT.TSF: not a regular file"),
+// with "(tscor writes it)" after a file that is not there; otherwise
+// "cordinat.TSF: it ends before its fourth co-ordinate", "cordinat.TSF: a
+// co-ordinate is outside -32768 to 32767".
+std::string coordinateFileFailure(const NumberedError& error);
 
 }  // namespace tesselor

@@ -5,6 +5,7 @@
 #include "converter/converter_texts.h"
 #include "converter/options.h"
 #include "converter/palette_converter.h"
+#include "converter/run_warnings.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/numbered_error.h"
@@ -45,6 +46,9 @@ constexpr std::uint8_t kLocalColourTableFlag = 0x80;
 constexpr std::uint8_t kInterlaceFlag = 0x40;
 constexpr int kSmallestCodeSize = 1;
 constexpr int kLargestCodeSize = 11;
+constexpr std::uint8_t kExtensionIntroducer = 0x21;
+// Where the picture is one the converter does not take.
+constexpr const char* kTessprepMakesOne = "tessprep makes a GIF87a that tesselor reads from any picture";
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -83,7 +87,7 @@ void GifReader::openPicture() {
   }
   if (source == nullptr || source->size() == 0) {
     screen_.printText(readertexts::kFileNotFound, LineEnd::Yes);
-    throw ProgramEnd{};
+    throw ProgramEnd{exitstatus::kNotDone, visibleText(info_.fileName) + ": no such file or empty"};
   }
   picture_.emplace(std::move(source));
 }
@@ -104,7 +108,10 @@ void GifReader::readSignature() {
                     LineEnd::Yes);
   screen_.setTextColour(textcolour::kAfterWarning);
   const std::string answer = asciiUpper(screen_.inputLine(readertexts::kProceedPrompt));
-  if (answer == "N") throw ProgramEnd{};
+  if (answer == "N") {
+    throw ProgramEnd{exitstatus::kNotDone, visibleText(info_.fileName) + " is a " + visibleText(info_.signature) +
+                                               " picture, not GIF87a; " + kTessprepMakesOne};
+  }
 }
 
 void GifReader::readScreenDescriptor() {
@@ -114,7 +121,7 @@ void GifReader::readScreenDescriptor() {
   info_.backgroundIndex = readByte();
   const std::uint8_t aspect = readByte();
   info_.bitsPerPixel = static_cast<std::int16_t>((packed & 7) + 1);
-  if (aspect != 0) badFileExit();
+  if (aspect != 0) badFileExit("its pixel aspect ratio is " + std::to_string(aspect) + ", not 0");
 }
 
 void GifReader::readColourTable(PaletteConverter& converter, const Options& options) {
@@ -132,7 +139,10 @@ void GifReader::readColourTable(PaletteConverter& converter, const Options& opti
 void GifReader::readImageStart() {
   // Also where an extension block (0x21) before the image, or a trailer
   // (0x3B) without any image, ends the program.
-  if (readByte() != kImageSeparator) badFileExit();
+  if (const std::uint8_t separator = readByte(); separator != kImageSeparator) {
+    badFileExit(separator == kExtensionIntroducer ? "an extension block comes before its image"
+                                                  : "no image descriptor follows its colour table");
+  }
 
   info_.imageLeft = readWord();
   info_.imageTop = readWord();
@@ -149,16 +159,18 @@ void GifReader::readImageStart() {
   info_.minCodeSize = readByte();
   // A code size the decoder cannot work with ends here, before the screen is
   // touched.
-  if (info_.minCodeSize < kSmallestCodeSize || info_.minCodeSize > kLargestCodeSize) badFileExit();
+  if (info_.minCodeSize < kSmallestCodeSize || info_.minCodeSize > kLargestCodeSize) {
+    badFileExit("its code size " + std::to_string(info_.minCodeSize) + " is not 1 to 11");
+  }
   info_.firstBlockLength = readByte();
 }
 
-void GifReader::badFileExit() {
+void GifReader::badFileExit(const std::string& what) {
   screen_.beep();
   screen_.setTextColour(textcolour::kWarning);
   screen_.printText(readertexts::kBadFile, LineEnd::Yes);
   screen_.setTextColour(textcolour::kAfterWarning);
-  throw ProgramEnd{};
+  throw ProgramEnd{exitstatus::kNotDone, visibleText(info_.fileName) + ": " + what + "; " + kTessprepMakesOne};
 }
 
 void GifReader::imageFault(const char* message) {

@@ -81,7 +81,8 @@ class GifReader {
 
  private:
   // Beep, "ERROR! Bad file." in colour 12, colour 8, the end.
-  [[noreturn]] void badFileExit();
+  // `what` says what is wrong with the picture, for the line on standard error.
+  [[noreturn]] void badFileExit(const std::string& what);
   // Beep, the message in the current colour, the end.
   [[noreturn]] void imageFault(const char* message);
 

@@ -39,7 +39,28 @@ void appendRecord(std::vector<std::uint8_t>& record, std::int32_t iconX, std::in
   record.insert(record.end(), kIndexTrailingZeroBytes, 0);
 }
 
+// The icons along one edge `extent` long: a row ends (or the index stops)
+// once the position, doubled with option S, reaches the extent, so the
+// extent / (30 x factor) rounded up, at least one.
+std::int32_t iconsAlong(std::int32_t extent, std::int32_t factor) {
+  const std::int32_t unit = factor * kIconSide;
+  return extent <= unit ? 1 : (extent + unit - 1) / unit;
+}
+
 }  // namespace
+
+IndexGrid indexGridOf(const Options& options, const ScanArea& area) {
+  // With option S a row ends and the index stops against half the width and
+  // height, halves kept; doubling the position instead keeps that exact.
+  const std::int32_t factor = options.scale != 0 ? 2 : 1;
+  const std::int32_t width = subtract16(area.right, area.left);
+  const std::int32_t height = subtract16(area.bottom, area.top);
+  IndexGrid grid;
+  grid.columns = iconsAlong(width, factor);
+  grid.rows = iconsAlong(height, factor);
+  grid.records = height <= 0 ? 1 : grid.columns * grid.rows;
+  return grid;
+}
 
 IconIndexWriter::IconIndexWriter(FileSystem& files) : files_(files) {}
 
@@ -50,28 +71,15 @@ void IconIndexWriter::writeIconIndex(const Options& options, const ScanArea& are
   firstNames_.clear();
   file_.emplace(files_.createForWriting(baseName + ".TIX"));
 
-  const bool scale = options.scale != 0;
-  const std::int32_t width = subtract16(area.right, area.left);
-  const std::int32_t height = subtract16(area.bottom, area.top);
-  // With option S a row ends and the index stops against half the width and
-  // height, halves kept; doubling the counter instead keeps that exact.
-  const std::int32_t factor = scale ? 2 : 1;
-
-  std::int32_t iconX = 0;
-  std::int32_t iconY = 0;
+  const IndexGrid grid = indexGridOf(options, area);
   std::int16_t iconNumber = 1;
   std::int16_t indexFileCounter = 0;
   std::string imageFileName = baseName + ".ico";
   std::vector<std::uint8_t> record;
-  while (true) {
-    appendRecord(record, iconX, iconY, iconNumber, imageFileName);
+  for (std::int32_t k = 0; k < grid.records; ++k) {
+    appendRecord(record, grid.xOf(k), grid.yOf(k), iconNumber, imageFileName);
     file_->write(record);
     noteRecord(imageFileName);
-    iconX += kIconSide;
-    if (factor * iconX >= width) {
-      iconY += kIconSide;
-      iconX = 0;
-    }
     iconNumber = add16(iconNumber, 1);
     if (iconNumber > kIconsPerFile) {
       // The same counters as the icon files: each record names the file
@@ -80,7 +88,6 @@ void IconIndexWriter::writeIconIndex(const Options& options, const ScanArea& are
       imageFileName = numberedName(baseName, indexFileCounter, ".ICO");
       iconNumber = 1;
     }
-    if (factor * iconY >= height) break;
   }
 }
 

@@ -13,10 +13,12 @@
 //   then          10 bytes     zero bytes
 // 36 bytes when n is at most 12, else 24 + n.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "converter/icon_format.h"
 #include "platform/output_file.h"
 
 namespace tesselor {
@@ -25,12 +27,32 @@ class FileSystem;
 struct Options;
 struct ScanArea;
 
+// The icons the index lists, worked out once from option S and the scan
+// area, for the index writer and for everything that tells what the index
+// holds (the warnings, the end-of-run summary and its preview). A row holds
+// the width / 30 icons rounded up (with S the width / 60), at least one;
+// there are the height / 30 rows rounded up (with S / 60), at least one.
+// Record k (from 0) is in row k / columns, column k % columns. The first
+// record is written before any test, so a height of zero or less gives one
+// record. Option B plays no part.
+struct IndexGrid {
+  std::int32_t columns = 1;
+  std::int32_t rows = 1;
+  std::int32_t records = 1;
+  // Where record k puts its icon, in pixels of the converted picture.
+  std::int32_t xOf(std::int32_t k) const { return (k % columns) * iconformat::kIconSide; }
+  std::int32_t yOf(std::int32_t k) const { return (k / columns) * iconformat::kIconSide; }
+};
+
+// The width and height are 16-bit results (error 6 outside them).
+IndexGrid indexGridOf(const Options& options, const ScanArea& area);
+
 class IconIndexWriter {
  public:
   explicit IconIndexWriter(FileSystem& files);
 
-  // Creates base name + ".TIX" and writes its records, row after row from the
-  // top, left to right; at least one record. A file that cannot be created
+  // Creates base name + ".TIX" and writes the records of indexGridOf, row
+  // after row from the top, left to right. A file that cannot be created
   // or written raises its numbered error at that moment (61 for a full disk);
   // a name longer than its one length byte can tell (over 255 characters)
   // raises 64 (Bad file name), as the disk itself would refuse such a name.

@@ -1,6 +1,7 @@
 #include "converter/options.h"
 
 #include <array>
+#include <utility>
 
 #include "converter/converter_texts.h"
 #include "platform/ascii_case.h"
@@ -31,7 +32,8 @@ constexpr std::array<const char*, 17> kUsage{
     "",
 };
 
-void applyOption(char letter, Options& options) {
+// Applies `letter` when it is an option letter; false when it is none.
+bool applyOption(char letter, Options& options) {
   switch (letter) {
     case '0': options.displayMode = 13, options.screenWidth = 320, options.screenHeight = 200; break;
     case '1': options.displayMode = 12, options.screenWidth = 640, options.screenHeight = 480; break;
@@ -41,8 +43,38 @@ void applyOption(char letter, Options& options) {
     case 'N': options.noPaletteConversion = 1; break;
     case 'G': options.greyScale = 1; break;
     case '-': options.optionState = OptionState::UseCoordinateFile; break;
-    default: break;  // no option letter: passed over without a message
+    default: return false;  // no option letter: passed over without a message
   }
+  return true;
+}
+
+std::int16_t clamped16(std::size_t position) { return static_cast<std::int16_t>(position > 32767 ? 32767 : position); }
+
+// The walk, telling `passed` of each character it passes over.
+Options walk(std::string_view commandLine, PassedOver* passed) {
+  Options options;
+  // The name part is the whole line unless a space follows the first
+  // character. A command line longer than 32767 characters cannot be
+  // delivered by any shell's argument limits in practice; clamp rather than
+  // wrap.
+  const std::size_t length = commandLine.size();
+  options.nameLength = clamped16(length);
+  const auto note = [](std::string& letters, char c) {
+    if (letters.find(c) == std::string::npos) letters += c;
+  };
+  for (std::size_t i = 1; i <= length; ++i) {
+    const char c = commandLine[i - 1];
+    if (c == ' ' && i > 1) {
+      options.optionState = OptionState::OptionList;
+      options.nameLength = clamped16(i);
+    }
+    if (options.optionState == OptionState::OptionList) {
+      if (!applyOption(c, options) && c != ' ' && passed != nullptr) note(passed->noLetter, c);
+    } else if (options.optionState == OptionState::UseCoordinateFile && c != ' ' && passed != nullptr) {
+      note(passed->afterCoordinateFile, c);
+    }
+  }
+  return options;
 }
 
 }  // namespace
@@ -62,35 +94,33 @@ std::string normaliseCommandLine(std::string_view text) {
   return asciiUpper(line);
 }
 
-Options walkCommandLine(std::string_view commandLine) {
-  Options options;
-  // The name part is the whole line unless a space follows the first
-  // character. A command line longer than 32767 characters cannot be
-  // delivered by any shell's argument limits in practice; clamp rather than
-  // wrap.
-  const std::size_t length = commandLine.size();
-  options.nameLength = static_cast<std::int16_t>(length > 32767 ? 32767 : length);
-  for (std::size_t i = 1; i <= length; ++i) {
-    const char c = commandLine[i - 1];
-    if (c == ' ' && i > 1) {
-      options.optionState = OptionState::OptionList;
-      options.nameLength = static_cast<std::int16_t>(i > 32767 ? 32767 : i);
-    }
-    if (options.optionState == OptionState::OptionList) applyOption(c, options);
+Options walkCommandLine(std::string_view commandLine) { return walk(commandLine, nullptr); }
+
+PassedOver passedOverLetters(std::string_view commandLine) {
+  PassedOver passed;
+  walk(commandLine, &passed);
+  return passed;
+}
+
+const char* modeLetter(int displayMode) {
+  switch (displayMode) {
+    case 13: return "0";
+    case 12: return "1";
+    case 11: return "2";
+    default: return "?";
   }
-  return options;
 }
 
 void printUsage(ScreenServices& screen) {
   for (const char* line : kUsage) screen.printText(line, LineEnd::Yes);
 }
 
-void optionError(ScreenServices& screen) {
+void optionError(ScreenServices& screen, std::string why) {
   screen.setTextColour(textcolour::kWarning);
   screen.printText(texts::kOptionError, LineEnd::Yes);
   screen.setTextColour(textcolour::kAfterWarning);
   printUsage(screen);
-  throw ProgramEnd{exitstatus::kUnusableCommandLine};
+  throw ProgramEnd{exitstatus::kUnusableCommandLine, std::move(why)};
 }
 
 }  // namespace tesselor

@@ -33,12 +33,30 @@ std::string normaliseCommandLine(std::string_view text);
 // The command-line walk: Options from their start values and the text.
 Options walkCommandLine(std::string_view commandLine);
 
+// What the walk passed over: characters of the option list that are no
+// option letter, and characters after a '-' that are not read (up to a
+// later space), each once, in the order they came. Spaces are never among
+// them.
+struct PassedOver {
+  std::string noLetter;             // in the option list
+  std::string afterCoordinateFile;  // after '-'
+  bool empty() const { return noLetter.empty() && afterCoordinateFile.empty(); }
+};
+PassedOver passedOverLetters(std::string_view commandLine);
+
+// The option letters, as a warning lists them: "0, 1, 2, B, S, N, G and -".
+inline constexpr const char* kOptionLetterList = "0, 1, 2, B, S, N, G and -";
+
+// The option letter that chooses a display mode (13 gives "0"); "?" for none.
+const char* modeLetter(int displayMode);
+
 // Prints the usage text in the text colour in force.
 void printUsage(ScreenServices& screen);
 
 // The option error: "There was an error in your command line option list."
 // in colour 12, the usage text in colour 8, then the end of the program
 // (exit status 2: the command line cannot be used).
-[[noreturn]] void optionError(ScreenServices& screen);
+// `why` is said on standard error at the run's end (the caller's).
+[[noreturn]] void optionError(ScreenServices& screen, std::string why);
 
 }  // namespace tesselor

@@ -20,14 +20,16 @@ struct Options;
 struct RunSummary {
   std::string indexFile;
   std::vector<std::string> iconFiles;  // as on disk; "..." stands for those left out
+  int iconFileCount = 0;               // all of them, those left out included
   int icons = 0;
   RgbImage sheet;  // the icons at their index positions, in their colours
 };
 
 // The summary of the files the index names, and the icons as the icon image
-// files hold them: the scan area of the screen, each pixel in the reference
-// colour of the byte written for it (a byte above 15 as magenta), the
-// screen's pixels read while they are still those of the picture.
+// files hold them, each at its index record's place (with options B and S as
+// the scan reads them), each pixel in the reference colour of the byte
+// written for it (a byte above 15 as magenta), the screen's pixels read while
+// they are still those of the picture.
 RunSummary summariseRun(const ScreenServices& screen, const Options& options, const ScanArea& area,
                         const ColourRemapTable& colourRemap, const std::string& baseName, const IconIndexWriter& index);
 

@@ -5,6 +5,7 @@
 
 #include "converter/band_walk.h"
 #include "converter/icon_file_writer.h"
+#include "converter/icon_index_writer.h"
 #include "converter/options.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int kIconSide = 30;
 constexpr std::string_view kPrefix = "tesselor: warning: ";
-
-int quotientRoundedUp(int n, int d) { return (n + d - 1) / d; }
 
 bool odd(int value) { return value % 2 != 0; }
 
@@ -58,7 +57,7 @@ AreaAgreement checkAreaAgreement(const Options& options, const ScanArea& area) {
     // The bands the icon image files hold, as the scan counts them.
     const std::int64_t bands = bandWalkOf(options, area).bandCount;
     if (!scale) {
-      const int indexRows = quotientRoundedUp(height, kIconSide);
+      const int indexRows = indexGridOf(options, area).rows;
       heightAgrees = indexRows <= bands;
       if (!heightAgrees) {
         agreement.reasons.push_back("is " + std::to_string(indexRows) + " rows of icons high in the index but " +
@@ -101,6 +100,80 @@ std::optional<std::string> areaWarning(const Options& options, const ScanArea& a
 std::string typedKeyWarning(std::int64_t row, std::int64_t imageHeight) {
   return std::string(kPrefix) + "a key typed ahead ended decoding at image row " + std::to_string(row) + " of " +
          std::to_string(imageHeight) + ", before the picture's end code; the icons hold only what was drawn by then";
+}
+
+std::optional<std::string> shortDataWarning(const std::string& pictureName, std::int64_t row, std::int64_t imageHeight,
+                                            std::int64_t imageTop, std::int64_t scanEnd) {
+  if (row >= imageHeight || imageTop + row >= scanEnd) return std::nullopt;
+  return std::string(kPrefix) + "the image data of " + visibleText(pictureName) + " ends in image row " +
+         std::to_string(row + 1) + " of " + std::to_string(imageHeight) +
+         ", above the last row the icons read; the rows below it are not from the picture";
+}
+
+std::optional<std::string> passedOverWarning(const PassedOver& passed) {
+  if (passed.empty()) return std::nullopt;
+  const auto listed = [](const std::string& letters) {
+    std::string list;
+    for (const char letter : letters) list += (list.empty() ? "" : ", ") + visibleText(std::string_view(&letter, 1));
+    return list;
+  };
+  std::string line = std::string(kPrefix) + "passed over in the options: ";
+  if (!passed.noLetter.empty()) line += listed(passed.noLetter) + " (no option letter)";
+  if (!passed.afterCoordinateFile.empty()) {
+    line += std::string(passed.noLetter.empty() ? "" : "; ") + listed(passed.afterCoordinateFile) +
+            " (after -, nothing is read up to the next space)";
+  }
+  return line + "; the option letters are " + kOptionLetterList;
+}
+
+std::optional<std::string> beyondScreenWarning(const Options& options, const std::string& pictureName, int imageLeft,
+                                               int imageTop, int imageWidth, int imageHeight) {
+  if (imageLeft + imageWidth <= options.screenWidth && imageTop + imageHeight <= options.screenHeight) {
+    return std::nullopt;
+  }
+  return std::string(kPrefix) + "the image of " + visibleText(pictureName) + ", " + std::to_string(imageWidth) + " x " +
+         std::to_string(imageHeight) + " at " + std::to_string(imageLeft) + ", " + std::to_string(imageTop) +
+         ", reaches beyond the " + std::to_string(options.screenWidth) + " x " + std::to_string(options.screenHeight) +
+         " screen of mode " + modeLetter(options.displayMode) + "; only the part on the screen is converted";
+}
+
+std::string scanAreaRefusal(const Options& options, const ScanArea& area) {
+  const std::string named = "the scan area " + std::to_string(area.left) + ", " + std::to_string(area.top) + " to " +
+                            std::to_string(area.right) + ", " + std::to_string(area.bottom);
+  if (area.left > options.screenWidth || area.right > options.screenWidth || area.top > options.screenHeight ||
+      area.bottom > options.screenHeight) {
+    return named + " lies outside the " + std::to_string(options.screenWidth) + " x " +
+           std::to_string(options.screenHeight) + " screen of mode " + modeLetter(options.displayMode);
+  }
+  std::vector<std::string> low;
+  if (area.left < 0) low.emplace_back("left");
+  if (area.top < 0) low.emplace_back("top");
+  if (area.right < kIconSide) low.emplace_back("right");
+  if (area.bottom < kIconSide) low.emplace_back("bottom");
+  std::string edges;
+  for (std::size_t i = 0; i < low.size(); ++i) edges += (i == 0 ? "" : i + 1 == low.size() ? " and " : ", ") + low[i];
+  return named + " has its " + edges + (low.size() == 1 ? " edge" : " edges") +
+         " too low: left and top must be at least 0, right and bottom at least 30";
+}
+
+std::string visibleText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    }
+  }
+  return shown;
+}
+
+std::string screenshotWarning(const std::string& reason) {
+  return std::string(kPrefix) + "screenshot not written: " + reason;
 }
 
 std::vector<std::string> staleIconFiles(FileSystem& files, const std::string& baseName, std::int16_t lastCounter) {

@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "converter/options.h"
 #include "converter/scan_area.h"
 
 namespace tesselor {
 
 class FileSystem;
-struct Options;
 
 // What a run hands back besides its status.
 struct RunWarnings {
@@ -49,6 +50,35 @@ std::optional<std::string> areaWarning(const Options& options, const ScanArea& a
 // The warning for a key typed ahead that ended decoding before the
 // picture's end code, in image row `row` (counted from 1) of `imageHeight`.
 std::string typedKeyWarning(std::int64_t row, std::int64_t imageHeight);
+
+// The warning for a screenshot that was not written, `reason` "PATH: why".
+std::string screenshotWarning(const std::string& reason);
+
+// The image data ended (its end code, or the file's end) in image row `row`
+// (counted from 0) of `imageHeight`, above `scanEnd`, the first screen row
+// below every row the icon scan reads (the image's top at screen row
+// `imageTop`): the rows from there down that the icons hold are not the
+// picture's. None when the data reached its last row or the scan ends above.
+std::optional<std::string> shortDataWarning(const std::string& pictureName, std::int64_t row, std::int64_t imageHeight,
+                                            std::int64_t imageTop, std::int64_t scanEnd);
+
+// The characters the command-line walk passed over, named; none when there
+// are none.
+std::optional<std::string> passedOverWarning(const PassedOver& passed);
+
+// The image reaches past the right or bottom edge of the mode's screen: only
+// the part on the screen is converted. None when it fits.
+std::optional<std::string> beyondScreenWarning(const Options& options, const std::string& pictureName, int imageLeft,
+                                               int imageTop, int imageWidth, int imageHeight);
+
+// Why the option error ends the run for this scan area (taken from the
+// co-ordinate file): it lies outside the mode's screen, or an edge is below
+// its least value.
+std::string scanAreaRefusal(const Options& options, const ScanArea& area);
+
+// `text` with every byte that is no printable ASCII character as \xHH, for a
+// line on standard error.
+std::string visibleText(std::string_view text);
 
 // The files of the current directory named as the numbered icon image files
 // of `baseName` (the base name without its last character, digits without a

@@ -1,6 +1,7 @@
 #include "converter/scan_area.h"
 
 #include "converter/options.h"
+#include "converter/run_warnings.h"
 #include "coordinate_file/coordinate_file.h"
 #include "platform/numbers.h"
 #include "screen/display_modes.h"
@@ -61,7 +62,7 @@ ScanArea determineScanArea(Options& options, FileSystem& files, ScreenServices& 
   area.top = fields[1].value();
   area.right = fields[2].value();
   area.bottom = fields[3].value();
-  if (outsideScreen(area, options) || belowMinimums(area)) optionError(screen);
+  if (outsideScreen(area, options) || belowMinimums(area)) optionError(screen, scanAreaRefusal(options, area));
 
   snapAxis(area.left, area.right, options.screenWidth);
   snapAxis(area.top, area.bottom, options.screenHeight);

@@ -1,6 +1,7 @@
 #include "coordinate_utility/coordinate_utility.h"
 
 #include <exception>
+#include <new>
 #include <span>
 #include <string>
 
@@ -60,6 +61,16 @@ std::string readAnswer(ScreenServices& screen) {
   return *answerFromLine(screen.inputLineUntil(kPrompt, kRedo, isAnswer));
 }
 
+// What went wrong: the error's own detail ("cordinat.tsf: ..."), else its
+// code and what the program was doing.
+std::string utilityFailure(const NumberedError& error, const std::string& doing) {
+  if (!error.detail().empty()) return error.detail();
+  if (error.code() == errorcode::InputPastEndOfFile && doing.starts_with("asking")) {
+    return "the answers ran out before the last question (error 62, Input past end of file)";
+  }
+  return "error " + std::to_string(error.code()) + " (" + error.what() + ") while " + doing;
+}
+
 }  // namespace
 
 std::optional<std::string> answerFromLine(std::string_view line) {
@@ -109,13 +120,21 @@ void writeCoordinateFile(FileSystem& files, const CoordinateTexts& answers) {
 
 void removeCoordinateFile(FileSystem& files) { files.removeFile(kCoordinateFileLookupName); }
 
-int runCoordinateUtility(ScreenServices& screen, FileSystem& files) {
-  // The single handler: every error ends the program at once, silently; only
-  // the exit status tells a script that the job was not done.
+int runCoordinateUtility(ScreenServices& screen, FileSystem& files, std::vector<std::string>* endLines) {
+  // The single handler: every error ends the program at once, with no
+  // message of its own; the exit status tells a script that the job was not
+  // done, and one line on standard error says what went wrong.
   int status = exitstatus::kDone;
+  std::string doing = "asking for the co-ordinates";
+  const auto tell = [endLines](const std::string& line) {
+    if (endLines != nullptr) endLines->push_back("tscor: " + line);
+  };
   try {
     const CoordinateTexts answers = askCoordinates(screen);
+    const std::string name =
+        files.findExisting(kCoordinateFileLookupName).value_or(std::string(kUtilityCoordinateFileName));
     if (answers[0].empty()) {
+      doing = "removing " + name;
       try {
         removeCoordinateFile(files);
       } catch (const NumberedError& error) {
@@ -123,13 +142,17 @@ int runCoordinateUtility(ScreenServices& screen, FileSystem& files) {
         if (error.code() != errorcode::FileNotFound) throw;
       }
     } else {
+      doing = "writing " + name;
       writeCoordinateFile(files, answers);
     }
   } catch (const ProgramEnd& end) {
     status = end.status;
-  } catch (const std::exception&) {
-    // NumberedError, and an allocation failure, end the run the same way.
+  } catch (const NumberedError& error) {
     status = exitstatus::kNotDone;
+    tell(utilityFailure(error, doing));
+  } catch (const std::bad_alloc&) {
+    status = exitstatus::kNotDone;
+    tell("out of memory while " + doing);
   }
   try {
     screen.flush();

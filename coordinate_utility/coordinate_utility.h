@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "coordinate_file/coordinate_file.h"
 
@@ -18,9 +19,9 @@ class ScreenServices;
 inline constexpr const char* kUtilityTitleLine = "Tessellor V1.01  Co-ordinate Utility";
 inline constexpr const char* kUtilityUsage =
     "usage: tscor\n"
-    "Asks for the corners of the box that tesselor's option - scans and writes them to\n"
-    "cordinat.tsf; a blank first answer removes the file. Answers may be typed ahead\n"
-    "on standard input, one a line.\n";
+    "Asks for the corners of the box that tesselor's option - scans, and writes\n"
+    "them to cordinat.tsf; a blank first answer removes the file. Answers may be\n"
+    "typed ahead on standard input, one a line.\n";
 
 // Shows the banner and asks the questions; the last three answers are empty
 // when the first one is. After the fourth answer prints an empty line and
@@ -42,9 +43,12 @@ void writeCoordinateFile(FileSystem& files, const CoordinateTexts& answers);
 // Deletes the co-ordinate file; error 53 when there is none.
 void removeCoordinateFile(FileSystem& files);
 
-// The whole program; any error ends it silently. Returns the exit status: 0
-// when the co-ordinate file was written, or for a blank first answer when
-// none is left (removed, or there was none); 1 when an error ended it.
-int runCoordinateUtility(ScreenServices& screen, FileSystem& files);
+// The whole program; any error ends it at once, with no message of its own.
+// Returns the exit status: 0 when the co-ordinate file was written, or for a
+// blank first answer when none is left (removed, or there was none); 1 when
+// an error ended it. Where `endLines` is given, an error adds the line that
+// says what went wrong ("tscor: cordinat.tsf: ..."), for the caller to show
+// once the terminal is the shell's again.
+int runCoordinateUtility(ScreenServices& screen, FileSystem& files, std::vector<std::string>* endLines = nullptr);
 
 }  // namespace tesselor

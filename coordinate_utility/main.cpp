@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "coordinate_utility/coordinate_utility.h"
 #include "platform/disk_file_system.h"
@@ -29,8 +31,16 @@ int main(int argc, char** argv) {
   }
   // A reader that goes away must not stop the program half-way.
   std::signal(SIGPIPE, SIG_IGN);
-  Console console;
-  DiskFileSystem files;
-  ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
-  return runCoordinateUtility(screen, files);
+  // The line that says what went wrong waits until the terminal is the
+  // shell's again.
+  std::vector<std::string> endLines;
+  int status = 0;
+  {
+    Console console;
+    DiskFileSystem files;
+    ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
+    status = runCoordinateUtility(screen, files, &endLines);
+  }
+  for (const std::string& line : endLines) std::fprintf(stderr, "%s\n", line.c_str());
+  return status;
 }

@@ -4,6 +4,8 @@
 // closes through its destructor, and the run ends with the exit status the
 // end carries.
 
+#include <string>
+
 namespace tesselor {
 
 // Exit statuses, for scripts; the transcript and the files are the same
@@ -16,6 +18,10 @@ inline constexpr int kUnusableCommandLine = 2;  // the command line cannot be us
 
 struct ProgramEnd {
   int status = exitstatus::kNotDone;
+  // What went wrong, where the message printed does not say it ("PIC.GIF:
+  // no such file or empty"); said on standard error at the run's end. Empty
+  // when the message says it all.
+  std::string why = {};
 };
 
 }  // namespace tesselor

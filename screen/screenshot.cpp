@@ -1,5 +1,7 @@
 #include "screen/screenshot.h"
 
+#include <new>
+
 #include "screen/png_writer.h"
 #include "screen/screen_services.h"
 
@@ -22,6 +24,18 @@ RgbImage screenPicture(const ScreenServices& screen) {
 void writeScreenshot(const ScreenServices& screen, FileSystem& files, const std::string& path) {
   if (!screen.mode().graphics) return;
   writePng(screenPicture(screen), files, path);
+}
+
+std::optional<std::string> tryWriteScreenshot(const ScreenServices& screen, FileSystem& files,
+                                              const std::string& path) {
+  try {
+    writeScreenshot(screen, files, path);
+  } catch (const PngWriteError& error) {
+    return error.what();
+  } catch (const std::bad_alloc&) {
+    return path + ": out of memory";
+  }
+  return std::nullopt;
 }
 
 }  // namespace tesselor

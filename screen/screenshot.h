@@ -1,6 +1,7 @@
 #pragma once
 // The screen as a PNG picture, in its palette's colours.
 
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -18,5 +19,11 @@ RgbImage screenPicture(const ScreenServices& screen);
 // `files`, which refuses any file the run read through it. A file that
 // cannot be written raises PngWriteError (screen/png_writer.h).
 void writeScreenshot(const ScreenServices& screen, FileSystem& files, const std::string& path);
+
+// The same for a run that goes on whatever happens: why the screenshot was
+// not written ("PATH: why"), for the run to tell once the terminal is the
+// shell's again; nothing when it was written.
+std::optional<std::string> tryWriteScreenshot(const ScreenServices& screen, FileSystem& files,
+                                              const std::string& path);
 
 }  // namespace tesselor

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "converter/options.h"
+#include "converter/program_flow.h"
+#include "converter/run_warnings.h"
 #include "platform/program_end.h"
 #include "screen/screen_services.h"
 #include "screen/typed_ahead_keys.h"
+#include "support/converter_harness.h"
+#include "support/gif_fixtures.h"
 #include "support/recording_presenter.h"
 
 namespace tesselor {
@@ -65,7 +69,12 @@ TEST(ErrorHandlers, TheGeneralHandlerGivesOopsAndTheCodeForAnyOtherError) {
 
 TEST(OptionError, PrintsTheMessageInLightRedThenTheUsageInDarkGrey) {
   Console console;
-  EXPECT_THROW(optionError(console.screen), ProgramEnd);
+  try {
+    optionError(console.screen, "why");
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 2);
+    EXPECT_EQ(end.why, "why");  // said on standard error at the run's end
+  }
   const auto& events = console.presenter.events;
   ASSERT_GE(events.size(), 6u);
   EXPECT_EQ(events[0], "colour 12");
@@ -77,6 +86,49 @@ TEST(OptionError, PrintsTheMessageInLightRedThenTheUsageInDarkGrey) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "colour 8"), 1);
   EXPECT_TRUE(console.presenter.transcript.starts_with(
       "There was an error in your command line option list.\n\nUsage: TESSELOR filname [options]\n"));
+}
+
+// The line after an ending whose message does not say what failed.
+TEST(FailureLine, IsTheErrorsOwnDetailElseItsCodeAndWhatTheRunWasDoing) {
+  EXPECT_EQ(failureLine(NumberedError(errorcode::PermissionDenied, "PIC.ico: permission denied"), "writing"),
+            "PIC.ico: permission denied");
+  EXPECT_EQ(failureLine(NumberedError(errorcode::SubscriptOutOfRange), "decoding PIC.GIF"),
+            "error 9 (Subscript out of range) while decoding PIC.GIF");
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::FileNotFound)),
+            "cordinat.TSF: no such file (tscor writes it)");
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::InputPastEndOfFile)),
+            "cordinat.TSF: it ends before its fourth co-ordinate");
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::Overflow)),
+            "cordinat.TSF: a co-ordinate is outside -32768 to 32767");
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::DeviceIoError)),
+            "cordinat.TSF: error 57 (Device I/O error)");
+  // The file layer's detail names the file as found; only a missing one
+  // gets the program that makes it.
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::FileNotFound, "cordinat.TSF: no such file")),
+            "cordinat.TSF: no such file (tscor writes it)");
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::FileNotFound, "CORDINAT.TSF: not a regular file")),
+            "CORDINAT.TSF: not a regular file");
+}
+
+// Through a whole run: a write that fails (error 57) names the file being
+// written, as the file layer's detail does. 320 x 200 in mode 13:
+// 70 icons, PIC.ico of 54900 bytes, PI1.ico of 900 + 10 x 900, then PIC.TIX.
+TEST(FailureLine, NamesTheFileTheRunWasWriting) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* line;
+  };
+  for (const Case& c : {Case{60000, "tesselor: PI1.ico: Device I/O error"},
+                        Case{54900 + 9900 + 10, "tesselor: PIC.TIX: Device I/O error"},
+                        Case{100, "tesselor: PIC.ico: Device I/O error"}}) {
+    testing::ConverterHarness harness;
+    harness.files.addFile("PIC.GIF", testing::encodeWithGiflib(testing::flatPicture(320, 200, 2, 1)));
+    harness.files.failWritesAfter(c.bytes, errorcode::DeviceIoError);
+    RunWarnings warnings;
+    EXPECT_EQ(runConverter("PIC 0G", harness.screen, harness.files, {}, &warnings), 1);
+    EXPECT_TRUE(harness.presenter.transcript.ends_with("Error code: 57 \n")) << harness.presenter.transcript;
+    EXPECT_EQ(warnings.lines, std::vector<std::string>{c.line});
+  }
 }
 
 }  // namespace

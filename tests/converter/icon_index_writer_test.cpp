@@ -253,5 +253,57 @@ TEST_F(IconIndexWriterTest, ANameLongerThanItsLengthByteRaisesBadFileName) {
             errorcode::BadFileName);
 }
 
+// The one grid the writer, the warnings and the summary take, worked by hand
+// from the index's row and stop rules; the file written holds exactly its
+// records, at its positions, and names as many icon image files as 60-icon
+// files hold them.
+struct GridCase {
+  const char* name;
+  ScanArea area;
+  bool scale;
+  std::int32_t columns, rows, records, files;
+};
+
+void PrintTo(const GridCase& c, std::ostream* out) { *out << c.name; }
+
+// clang-format off
+const GridCase kGrids[] = {
+    {"TheWideModesDefault", {0, 0, 630, 330}, false, 21, 11, 231, 4},
+    {"TwoHundredNinetyFourIconsInFiveFiles", {0, 0, 630, 420}, false, 21, 14, 294, 5},
+    {"TheWholeWideScreen", {0, 0, 630, 480}, false, 21, 16, 336, 6},
+    {"AWidthOf195RoundsUpToSeven", {0, 0, 195, 30}, false, 7, 1, 7, 1},
+    {"OptionSHalvesBoth", {0, 0, 300, 200}, true, 5, 4, 20, 1},
+    {"OptionSKeepsHalves", {0, 0, 75, 60}, true, 2, 1, 2, 1},   // 60 >= 37.5 ends the row
+    {"NoWidthGivesOneARow", {100, 0, 40, 90}, false, 1, 3, 3, 1},
+    {"NoHeightGivesOneRecord", {0, 90, 300, 90}, false, 10, 1, 1, 1},
+};
+// clang-format on
+
+class IndexGridTest : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(IndexGridTest, IsWhatTheWriterWrites) {
+  const GridCase& c = GetParam();
+  Options options;
+  options.scale = c.scale ? 1 : 0;
+  const IndexGrid grid = indexGridOf(options, c.area);
+  EXPECT_EQ(grid.columns, c.columns);
+  EXPECT_EQ(grid.rows, c.rows);
+  EXPECT_EQ(grid.records, c.records);
+
+  MemoryFileSystem files;
+  IconIndexWriter writer(files);
+  writer.writeIconIndex(options, c.area, "PIC");
+  writer.close();
+  const std::vector<Record> records = parseRecords(files.contents("PIC.TIX"));
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(c.records));
+  EXPECT_EQ(writer.recordsWritten(), c.records);
+  EXPECT_EQ(writer.filesNamed(), c.files);
+  const std::int32_t last = c.records - 1;
+  EXPECT_EQ(records.back().position, positionBytes(grid.xOf(last), grid.yOf(last)));
+  EXPECT_EQ(records.back().position, positionBytes(30 * (last % c.columns), 30 * (last / c.columns)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Areas, IndexGridTest, ::testing::ValuesIn(kGrids), testing::PrintedName());
+
 }  // namespace
 }  // namespace tesselor

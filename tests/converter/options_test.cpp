@@ -82,5 +82,23 @@ TEST(CommandLine, ArgumentsAreJoinedBySingleSpaces) {
   EXPECT_EQ(commandLineFromArguments(1, none), "");
 }
 
+// What the walk passes over, for the warning that names it: in the option
+// list, what is no option letter; after '-', everything up to a later space.
+TEST(CommandLineWalk, TellsWhatItPassesOver) {
+  struct Case {
+    const char* line;
+    std::string noLetter, afterCoordinateFile;
+  };
+  for (const Case& c :
+       {Case{"PIC 3N", "3", ""}, Case{"PIC XYZ", "XYZ", ""}, Case{"PIC 33X3", "3X", ""}, Case{"PIC -1", "", "1"},
+        Case{"PIC 1-", "", ""}, Case{"PIC - 1", "", ""}, Case{"PIC -1B X", "X", "1B"}, Case{"PIC1B", "", ""},
+        Case{"PIC 1 B", "", ""}, Case{"P.GIF 0\x01", "\x01", ""}}) {
+    const PassedOver passed = passedOverLetters(c.line);
+    EXPECT_EQ(passed.noLetter, c.noLetter) << c.line;
+    EXPECT_EQ(passed.afterCoordinateFile, c.afterCoordinateFile) << c.line;
+    EXPECT_EQ(passed.empty(), c.noLetter.empty() && c.afterCoordinateFile.empty()) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace tesselor

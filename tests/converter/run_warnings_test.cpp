@@ -175,6 +175,55 @@ TEST(StaleFilesWarning, NamesEachFileOnOneLine) {
             "tesselor: warning: PI4.ico, pi5.ico are left from an earlier run: this run did not write them");
 }
 
+TEST(PassedOverWarning, NamesTheLettersAndListsThoseThereAre) {
+  EXPECT_EQ(passedOverWarning({}), std::nullopt);
+  EXPECT_EQ(passedOverWarning({"3", ""}),
+            "tesselor: warning: passed over in the options: 3 (no option letter); the "
+            "option letters are 0, 1, 2, B, S, N, G and -");
+  EXPECT_EQ(passedOverWarning({"3X", "1\x1b"}),
+            "tesselor: warning: passed over in the options: 3, X (no option letter); 1, \\x1B (after -, nothing is "
+            "read up to the next space); the option letters are 0, 1, 2, B, S, N, G and -");
+}
+
+// The image against the mode's screen: its right edge is left + width, its
+// bottom top + height; an edge on the screen's own edge still fits.
+TEST(BeyondScreenWarning, ComesOnlyForAnImagePastTheRightOrBottomEdge) {
+  struct Case {
+    int mode, left, top, width, height;
+    bool beyond;
+  };
+  for (const Case& c : {Case{13, 0, 0, 320, 200, false}, Case{13, 1, 0, 320, 200, true}, Case{13, 0, 1, 320, 200, true},
+                        Case{13, -10, -10, 330, 210, false}, Case{12, 0, 0, 640, 480, false},
+                        Case{12, 0, 0, 640, 481, true}, Case{11, 600, 0, 41, 10, true}}) {
+    AreaCase mode{"", c.mode, false, false, {}, {}, std::nullopt};
+    const std::optional<std::string> line =
+        beyondScreenWarning(optionsOf(mode), "PIC.GIF", c.left, c.top, c.width, c.height);
+    EXPECT_EQ(line.has_value(), c.beyond) << c.mode << " " << c.left << " " << c.top;
+  }
+  AreaCase mode13{"", 13, false, false, {}, {}, std::nullopt};
+  EXPECT_EQ(beyondScreenWarning(optionsOf(mode13), "PIC.GIF", 0, 0, 640, 480),
+            "tesselor: warning: the image of PIC.GIF, 640 x 480 at 0, 0, reaches beyond the 320 x 200 screen of mode "
+            "0; only the part on the screen is converted");
+}
+
+// The data ended in image row `row` (from 0): a warning while that row is
+// above the image's last and above the first row the scan does not read.
+TEST(ShortDataWarning, ComesWhereTheScanReadsRowsTheDataNeverReached) {
+  struct Case {
+    std::int64_t row, height, top, scanEnd;
+    bool warned;
+  };
+  for (const Case& c : {Case{6, 480, 0, 330, true}, Case{329, 480, 0, 330, true}, Case{330, 480, 0, 330, false},
+                        Case{480, 480, 0, 330, false}, Case{100, 480, 230, 330, false}, Case{99, 480, 230, 330, true},
+                        Case{5, 480, 0, 0, false}}) {
+    EXPECT_EQ(shortDataWarning("PIC.GIF", c.row, c.height, c.top, c.scanEnd).has_value(), c.warned)
+        << c.row << " " << c.top << " " << c.scanEnd;
+  }
+  EXPECT_EQ(shortDataWarning("PIC.GIF", 6, 480, 0, 330),
+            "tesselor: warning: the image data of PIC.GIF ends in image row 7 of 480, above the last row the icons "
+            "read; the rows below it are not from the picture");
+}
+
 // A whole run in process: which warnings come, and that the transcript is
 // the same with them.
 struct RunCase {
@@ -208,6 +257,13 @@ const RunCase kRuns[] = {
     {"AnAreaOffTheGrid", "PIC 0G-", "", true, {}, "5\r\n5\r\n100\r\n100\r\n",
      {"tesselor: warning: the icon image files do not agree with PIC.TIX: the scan area 5, 5, 120, 120 is not a "
       "whole number of 30-pixel icons wide; 5, 5, 125, 120 would agree"}},
+    {"ALetterPassedOver", "PIC 3G", "", true, {}, "",
+     {"tesselor: warning: passed over in the options: 3 (no option letter); the option letters are 0, 1, 2, B, S, "
+      "N, G and -"}},
+    // The first field empty: the default area.
+    {"LettersAfterTheDash", "PIC G -1X", "", true, {}, "\r\n\r\n\r\n\r\n",
+     {"tesselor: warning: passed over in the options: 1, X (after -, nothing is read up to the next space); the "
+      "option letters are 0, 1, 2, B, S, N, G and -"}},
 };
 // clang-format on
 

@@ -189,10 +189,33 @@ TEST(BadPictures, AStringWalkThatNeverEndsIsReportedAsASubscriptError) {
       << run.result.status << " " << run.result.output;
 }
 
+// After an ending whose message does not say what went wrong, one line on
+// standard error that does.
+TEST(EndingLines, SayWhatWentWrong) {
+  // The name looked for, whether it is missing or empty.
+  for (const char* name : {"NOPE", "EMPTY", "SUB/NOPE"}) {
+    ScratchDirectory scratch;
+    scratch.write("EMPTY.GIF", std::string());
+    std::filesystem::create_directories(scratch.path() / "SUB");
+    const ProcessResult result = runProgram(TESSELOR_BINARY, {name, "1G"}, scratch.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.ends_with("File not found!\n")) << result.output;
+    EXPECT_EQ(result.errors, "tesselor: " + std::string(name) + ".GIF: no such file or empty\n");
+  }
+  // The general handler's "OOPS!" with code 6: imageRight, 32767 + 1 - 1, is
+  // worked out in 16 bits while the picture is read, after the colour
+  // matcher's switch to mode 13.
+  const ConversionRun run = convert(picture(0x7FFF, 0, 1, 1, kOnePixel), {"PIC", ""}, "\r\r");
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_TRUE(run.result.output.ends_with("Error code: 6 \n")) << run.result.output;
+  EXPECT_EQ(run.result.errors, "tesselor: error 6 (Overflow) while reading PIC.GIF\n");
+}
+
 struct BadCoordinates {
   const char* name;
   std::string contents;
-  std::string errors;  // on standard error; empty for the option error
+  int status;          // 2 for the option error
+  std::string errors;  // on standard error: the report and the line naming the file, or why the option error
 };
 
 void PrintTo(const BadCoordinates& c, std::ostream* out) { *out << c.name; }
@@ -204,27 +227,33 @@ TEST_P(BadCoordinateFiles, EndAsDesigned) {
   const ConversionRun run = convert(picture(0, 0, 1, 1, kOnePixel), {"PIC", "-G"}, "", c.contents);
   EXPECT_EQ(run.files, (std::vector<std::string>{"PIC.GIF", "cordinat.tsf"}));
   EXPECT_EQ(run.outside, std::vector<std::string>{"work"});
-  if (c.errors.empty()) {
-    EXPECT_EQ(run.result.status, 2) << "the command line cannot be used";
+  EXPECT_EQ(run.result.status, c.status);
+  EXPECT_EQ(run.result.errors, c.errors);
+  if (c.status == 2) {
     EXPECT_TRUE(run.result.output.starts_with(kBanner + "There was an error in your command line option list.\n"))
         << run.result.output;
   } else {
-    EXPECT_EQ(run.result.status, 1);
     EXPECT_EQ(run.result.output, kBanner);
-    EXPECT_EQ(run.result.errors, c.errors);
   }
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Classes, BadCoordinateFiles, ::testing::Values(
-    BadCoordinates{"HugeValue", "40000\r\n0\r\n300\r\n200\r\n", "Overflow\n"},
-    BadCoordinates{"HugeExponent", "1E300\r\n0\r\n300\r\n200\r\n", "Overflow\n"},
-    BadCoordinates{"NoLineEnds", "10 20 300 190", "Input past end of file\n"},
-    BadCoordinates{"OnlyCtrlZ", "\x1a", "Input past end of file\n"},
-    BadCoordinates{"FewerThanFourFields", "10\r\n20\r\n", "Input past end of file\n"},
-    BadCoordinates{"BinaryJunk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "Input past end of file\n"},
-    BadCoordinates{"OutsideTheScreen", "0\r\n0\r\n321\r\n100\r\n", ""},
-    BadCoordinates{"LettersOnly", "abc\r\ndef\r\nghi\r\njkl\r\n", ""}), testing::PrintedName());
+    BadCoordinates{"HugeValue", "40000\r\n0\r\n300\r\n200\r\n", 1, "Overflow\ntesselor: cordinat.TSF: a co-ordinate is outside -32768 to 32767\n"},
+    BadCoordinates{"HugeExponent", "1E300\r\n0\r\n300\r\n200\r\n", 1, "Overflow\ntesselor: cordinat.TSF: a co-ordinate is outside -32768 to 32767\n"},
+    BadCoordinates{"NoLineEnds", "10 20 300 190", 1, "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
+    BadCoordinates{"OnlyCtrlZ", "\x1a", 1, "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
+    BadCoordinates{"FewerThanFourFields", "10\r\n20\r\n", 1, "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
+    BadCoordinates{"BinaryJunk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 1, "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
+    BadCoordinates{"OutsideTheScreen", "0\r\n0\r\n321\r\n100\r\n", 2,
+                   "tesselor: the scan area 0, 0 to 321, 100 lies outside the 320 x 200 screen of mode 0\n"},
+    BadCoordinates{"LeftAndTopBelowZero", "-1\r\n-5\r\n100\r\n100\r\n", 2,
+                   "tesselor: the scan area -1, -5 to 100, 100 has its left and top edges too low: left and top must "
+                   "be at least 0, right and bottom at least 30\n"},
+    // Letters read as 0: right and bottom below 30.
+    BadCoordinates{"LettersOnly", "abc\r\ndef\r\nghi\r\njkl\r\n", 2,
+                   "tesselor: the scan area 0, 0 to 0, 0 has its right and bottom edges too low: left and top must "
+                   "be at least 0, right and bottom at least 30\n"}), testing::PrintedName());
 // clang-format on
 
 TEST(BadOutput, AReadOnlyDirectoryGivesThePermissionError) {

@@ -182,7 +182,7 @@ struct GoldenCase {
   const char* name;
   const char* options;
   const char* coordinates;  // the co-ordinate file, or nothing
-  const char* errors = "";  // standard error: a warning where the files and the index disagree
+  const char* errors = "";  // standard error: the warnings (the files and the index disagree, the picture is larger)
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
@@ -246,7 +246,10 @@ TEST_P(SampleGolden, InProcessOnMemoryFilesTheSameFilesAreWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sample, SampleGolden,
-    ::testing::Values(GoldenCase{"Mode12Grey", "1G", nullptr}, GoldenCase{"Mode13Grey", "0G", nullptr},
+    ::testing::Values(GoldenCase{"Mode12Grey", "1G", nullptr},
+                      GoldenCase{"Mode13Grey", "0G", nullptr,
+                                 "tesselor: warning: the image of SAMPLE.GIF, 640 x 480 at 0, 0, reaches beyond the "
+                                 "320 x 200 screen of mode 0; only the part on the screen is converted\n"},
                       GoldenCase{"Mode11Grey", "2G", nullptr}, GoldenCase{"Mode12GreyBackwards", "1GB", nullptr},
                       // 630 wide is 10.5 squares of 60: the index lists 66 icons, the files hold 63.
                       GoldenCase{"Mode12GreyScaled", "1GS", nullptr,

@@ -64,7 +64,8 @@ TEST(ConverterStart, AnErrorBeforeAnyHandlerIsReportedOnStandardErrorWithStatus1
   ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "-"}, scratch.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, kBanner);
-  EXPECT_EQ(result.errors, "File not found\n");
+  // The report, then the line that names the file.
+  EXPECT_EQ(result.errors, "File not found\ntesselor: cordinat.TSF: no such file (tscor writes it)\n");
 }
 
 TEST(ConverterStart, TheDisplayModeHandlerAnswersAnAdapterWithoutGraphics) {

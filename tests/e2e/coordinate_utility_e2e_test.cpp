@@ -41,7 +41,8 @@ struct AnswersCase {
   std::string output;
   const char* file;  // the file left, or nothing
   std::string contents;
-  int status = 0;  // 1 when the run ended without writing the file
+  int status = 0;           // 1 when the run ended without writing the file
+  std::string errors = {};  // the line that says what went wrong
 };
 
 TEST(TscorEndToEnd, AnswersAreWrittenOneALineWithTheirEnds) {
@@ -61,15 +62,16 @@ TEST(TscorEndToEnd, AnswersAreWrittenOneALineWithTheirEnds) {
        kFirstQuestion + "? 5\n" + kQuestionY1 + "? 6\n" + kQuestionX2 + "? 7\n" + kQuestionY2 +
            "? 8\n\nProcessing...\n",
        "CORDINAT.TSF", "5\r\n6\r\n7\r\n8\r\n"},
-      {"input used up ends silently without a file", nullptr, "10\n20",
-       kFirstQuestion + "? 10\n" + kQuestionY1 + "? 20\n" + kQuestionX2 + "? ", nullptr, "", 1},
+      {"input used up ends without a file, saying so on standard error", nullptr, "10\n20",
+       kFirstQuestion + "? 10\n" + kQuestionY1 + "? 20\n" + kQuestionX2 + "? ", nullptr, "", 1,
+       "tscor: the answers ran out before the last question (error 62, Input past end of file)\n"},
   };
   for (const AnswersCase& c : cases) {
     ScratchDirectory directory;
     if (c.existing) directory.write(c.existing, std::string("111\r\n222\r\n333\r\n444\r\nmore\r\n"));
     const ProcessResult result = tscor(directory, c.keys);
     EXPECT_EQ(result.status, c.status) << c.behaviour;
-    EXPECT_EQ(result.errors, "") << c.behaviour;
+    EXPECT_EQ(result.errors, c.errors) << c.behaviour;
     EXPECT_EQ(result.output, kUtilityBanner + c.output) << c.behaviour;
     if (!c.file) {
       EXPECT_TRUE(directory.list().empty()) << c.behaviour;
@@ -100,7 +102,7 @@ TEST(TscorEndToEnd, ConverterReadsWhatTscorWrote) {
   ASSERT_EQ(tscor(directory, "0\n0\n321\n100\n").status, 0);
   ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", "-"}, directory.path());
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, "tesselor: the scan area 0, 0 to 321, 100 lies outside the 320 x 200 screen of mode 0\n");
   EXPECT_EQ(result.output.rfind(kConverterBanner + kOptionError + "\nUsage: TESSELOR filname [options]\n", 0), 0u)
       << result.output;
   EXPECT_EQ(text(directory.read("cordinat.tsf")), "0\r\n0\r\n321\r\n100\r\n");  // only read
@@ -113,7 +115,8 @@ TEST(ConverterCoordinateFile, UnacceptableAreaGivesTheOptionError) {
   for (const char* options : {"-", "0-"}) {
     ProcessResult result = runProgram(TESSELOR_BINARY, {"PIC", options}, directory.path());
     EXPECT_EQ(result.status, 2) << options;
-    EXPECT_EQ(result.errors, "") << options;
+    EXPECT_EQ(result.errors, "tesselor: the scan area 0, 0 to 321, 100 lies outside the 320 x 200 screen of mode 0\n")
+        << options;
     EXPECT_EQ(result.output.rfind(kConverterBanner + kOptionError, 0), 0u) << result.output;
     EXPECT_EQ(directory.list(), std::vector<std::string>{"CORDINAT.TSF"}) << options;
   }
@@ -121,9 +124,9 @@ TEST(ConverterCoordinateFile, UnacceptableAreaGivesTheOptionError) {
 
 TEST(ConverterCoordinateFile, UnreadableFileEndsWithTheUnhandledReport) {
   const std::vector<std::pair<const char*, std::string>> cases = {
-      {nullptr, "File not found\n"},
-      {"1\r\n2\r\n3\r\n", "Input past end of file\n"},
-      {"0\r\n0\r\n40000\r\n100\r\n", "Overflow\n"},
+      {nullptr, "File not found\ntesselor: cordinat.TSF: no such file (tscor writes it)\n"},
+      {"1\r\n2\r\n3\r\n", "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
+      {"0\r\n0\r\n40000\r\n100\r\n", "Overflow\ntesselor: cordinat.TSF: a co-ordinate is outside -32768 to 32767\n"},
   };
   for (const auto& [contents, report] : cases) {
     ScratchDirectory directory;

@@ -297,7 +297,8 @@ TEST(DiskFull, TheWholeRunSaysDiskFullAndKeepsWhatItWrote) {
 
 // The co-ordinate utility on a disk with no room left: the new text cannot
 // be written, so the old co-ordinate file stays whole (not emptied), no
-// temporary file is left behind, and the end is silent as ever.
+// temporary file is left behind, and one line on standard error says what
+// failed.
 TEST(DiskFull, TheCoordinateUtilityLeavesTheOldFileWhole) {
   const SmallDisk small;
   const fs::path& keep = small.keep;
@@ -320,7 +321,10 @@ TEST(DiskFull, TheCoordinateUtilityLeavesTheOldFileWhole) {
   ASSERT_EQ(outcome.status, kNoError);
   const std::string text = keptTranscript(keep);
   EXPECT_TRUE(text.starts_with("1\n")) << text;
-  EXPECT_TRUE(text.ends_with("Processing...\n")) << text;
+  // The transcript, then standard error: one line.
+  const std::size_t line = text.rfind("Processing...\ntscor: ");
+  ASSERT_NE(line, std::string::npos) << text;
+  EXPECT_EQ(text.find('\n', line + 14), text.size() - 1) << text;
   EXPECT_EQ(listNames(keep), (std::vector<std::string>{"cordinat.tsf", "filler", "transcript"}));
   const IconBytes kept = readFile(keep / "cordinat.tsf");
   EXPECT_EQ(std::string(kept.begin(), kept.end()), old);

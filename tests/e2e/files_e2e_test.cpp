@@ -219,10 +219,11 @@ TEST_P(SpecialFile, AsTheCoordinateFileIsError53) {
   GetParam().make(scratch.path() / "CORDINAT.TSF");
   const ProcessResult run = runProgram(TESSELOR_BINARY, {"PIC", "1G-"}, scratch.path(), "", {}, 10);
   EXPECT_EQ(run.status, 1) << "the run hung or went on: " << run.output;
-  EXPECT_EQ(run.errors, "File not found\n");
+  EXPECT_EQ(run.errors, "File not found\ntesselor: CORDINAT.TSF: not a regular file\n");
 }
 
-// The co-ordinate utility leaves it alone and ends silently.
+// The co-ordinate utility leaves it alone and ends with one line that names
+// the file.
 TEST_P(SpecialFile, AsTheCoordinateUtilitysFileIsLeftAlone) {
   ScratchDirectory scratch;
   const fs::path path = scratch.path() / "cordinat.tsf";
@@ -231,7 +232,9 @@ TEST_P(SpecialFile, AsTheCoordinateUtilitysFileIsLeftAlone) {
   ASSERT_EQ(::lstat(path.c_str(), &before), 0);
   const ProcessResult run = runProgram(TSCOR_BINARY, {}, scratch.path(), "10\n20\n300\n190\n", {}, 10);
   EXPECT_EQ(run.status, 1) << "the run hung, or the file was written";
-  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(run.errors.starts_with("tscor: ")) << run.errors;
+  EXPECT_NE(run.errors.find("cordinat.tsf"), std::string::npos) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   EXPECT_TRUE(run.output.ends_with("Processing...\n")) << run.output;
   struct stat after {};
   ASSERT_EQ(::lstat(path.c_str(), &after), 0);
@@ -324,7 +327,9 @@ TEST_P(LongName, IsABadFileName) {
   ScratchDirectory scratch;
   const ProcessResult run = runProgram(TESSELOR_BINARY, {GetParam().pictureName, "1G"}, scratch.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "Bad file name\n");
+  // The report, then one line that says what failed.
+  EXPECT_TRUE(run.errors.starts_with("Bad file name\ntesselor: ")) << run.errors;
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 2);
   EXPECT_EQ(run.output.find("File not found"), std::string::npos);
   EXPECT_TRUE(scratch.list().empty());
 }

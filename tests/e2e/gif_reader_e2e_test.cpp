@@ -49,13 +49,28 @@ struct Row {
   std::size_t keepBytes;                                     // 0: the whole file
   std::string arguments;
   std::string input;
-  std::string transcript;  // after the banner, the whole rest
+  std::string transcript;   // after the banner, the whole rest
+  std::string errors = {};  // the line that says what went wrong, where the transcript does not
 };
 
 std::vector<Row> rows() {
   return {
-      {"AspectByteOne", {{kAspect, "\x01"}}, 0, "PIC G", "", kBadFile},
-      {"ExtensionBeforeImage", {{kSeparator, "\x21"}}, 0, "PIC G", "", kPaletteStage + kBadFile},
+      {"AspectByteOne",
+       {{kAspect, "\x01"}},
+       0,
+       "PIC G",
+       "",
+       kBadFile,
+       "tesselor: PIC.GIF: its pixel aspect ratio is 1, not 0; tessprep makes a GIF87a that tesselor reads from any "
+       "picture\n"},
+      {"ExtensionBeforeImage",
+       {{kSeparator, "\x21"}},
+       0,
+       "PIC G",
+       "",
+       kPaletteStage + kBadFile,
+       "tesselor: PIC.GIF: an extension block comes before its image; tessprep makes a GIF87a that tesselor reads from "
+       "any picture\n"},
       {"LocalColourTable",
        {{kImagePacked, "\x80"}},
        0,
@@ -64,17 +79,55 @@ std::vector<Row> rows() {
        kPaletteStage + "Error: Local colormap encountered!\n"},
       {"Interlaced", {{kImagePacked, "\x40"}}, 0, "PIC G", "", kPaletteStage + "Error: Graphic is interlaced!\n"},
       {"BothFlags", {{kImagePacked, "\xC0"}}, 0, "PIC G", "", kPaletteStage + "Error: Local colormap encountered!\n"},
-      {"EndsAfterScreenDescriptor", {}, 13, "PIC G", "", kPaletteStage + kBadFile},
-      {"CodeSizeZero", {{kMinCodeSize, std::string(1, '\0')}}, 0, "PIC G", "", kPaletteStage + kBadFile},
-      {"CodeSizeTwelve", {{kMinCodeSize, "\x0C"}}, 0, "PIC G", "", kPaletteStage + kBadFile},
-      {"Gif89aAnsweredSmallN", {{3, "89a"}}, 0, "PIC G", "n\n", kWarning + "n\n"},
-      {"Gif89aAnsweredN", {{3, "89a"}}, 0, "PIC N", "N\r\n", kWarning + "N\n"},
+      // Past its end the file reads as zeros: a 0 where the image separator should be.
+      {"EndsAfterScreenDescriptor",
+       {},
+       13,
+       "PIC G",
+       "",
+       kPaletteStage + kBadFile,
+       "tesselor: PIC.GIF: no image descriptor follows its colour table; tessprep makes a GIF87a that tesselor reads "
+       "from any picture\n"},
+      {"CodeSizeZero",
+       {{kMinCodeSize, std::string(1, '\0')}},
+       0,
+       "PIC G",
+       "",
+       kPaletteStage + kBadFile,
+       "tesselor: PIC.GIF: its code size 0 is not 1 to 11; tessprep makes a GIF87a that tesselor reads from any "
+       "picture\n"},
+      {"CodeSizeTwelve",
+       {{kMinCodeSize, "\x0C"}},
+       0,
+       "PIC G",
+       "",
+       kPaletteStage + kBadFile,
+       "tesselor: PIC.GIF: its code size 12 is not 1 to 11; tessprep makes a GIF87a that tesselor reads from any "
+       "picture\n"},
+      {"Gif89aAnsweredSmallN",
+       {{3, "89a"}},
+       0,
+       "PIC G",
+       "n\n",
+       kWarning + "n\n",
+       "tesselor: PIC.GIF is a GIF89a picture, not GIF87a; tessprep makes a GIF87a that tesselor reads from any "
+       "picture\n"},
+      {"Gif89aAnsweredN",
+       {{3, "89a"}},
+       0,
+       "PIC N",
+       "N\r\n",
+       kWarning + "N\n",
+       "tesselor: PIC.GIF is a GIF89a picture, not GIF87a; tessprep makes a GIF87a that tesselor reads from any "
+       "picture\n"},
       {"Gif89aWithOptionNAndABadSeparator",
        {{3, "89a"}, {kSeparator, ";"}},
        0,
        "pic n",
        "y\n",
-       kWarning + "y\n" + kBadFile},
+       kWarning + "y\n" + kBadFile,
+       "tesselor: PIC.GIF: no image descriptor follows its colour table; tessprep makes a GIF87a that tesselor reads "
+       "from any picture\n"},
   };
 }
 
@@ -92,7 +145,7 @@ TEST_P(ReaderRow, PrintsItsMessageAndEndsWithStatusOne) {
       testing::runProgram(TESSELOR_BINARY, {row.arguments}, directory.path(), row.input);
   EXPECT_EQ(result.status, 1) << result.errors;
   EXPECT_EQ(result.output, kBanner + row.transcript);
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, row.errors);
   EXPECT_EQ(directory.list(), std::vector<std::string>{"PIC.GIF"}) << "no file is created";
 }
 
@@ -179,6 +232,10 @@ TEST(ReaderEndToEnd, MatcherOutOfTypedAheadKeysReportsErrorSixtyTwo) {
   EXPECT_TRUE(result.output.starts_with(kBanner + kPaletteStage + "\n" + matcherScreen()));
   EXPECT_TRUE(result.output.ends_with("OOPS! Looks like something went wrong. Please try again.\nError code: 62 \n"))
       << result.output;
+  // The line that says where the keys ran out.
+  EXPECT_EQ(result.errors,
+            "tesselor: error 62 (Input past end of file) while reading and matching the colours of "
+            "PIC.GIF\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/gif_fixtures.h"
 #include "support/png_file.h"
 #include "support/process_runner.h"
+#include "support/terminal_runner.h"
 
 namespace tesselor {
 namespace {
@@ -68,7 +69,7 @@ TEST_P(UnwritableScreenshot, IsToldInOneLineAndEveryIconIsWritten) {
   const auto result =
       testing::runProgram(TESSELOR_BINARY, {"PIC", "0G"}, scratch.path(), "", {"TESSELOR_SCREENSHOT=" + path});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.errors, "tesselor: screenshot not written: " + path + ": " + GetParam().reason + "\n");
+  EXPECT_EQ(result.errors, "tesselor: warning: screenshot not written: " + path + ": " + GetParam().reason + "\n");
   EXPECT_EQ(result.output, expected.output);
   ASSERT_EQ(scratch.list(), plain.list());
   for (const std::string& name : plain.list()) EXPECT_EQ(scratch.read(name), plain.read(name)) << name;
@@ -81,6 +82,23 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnwritableScreenshot,
                                            UnwritableCase{"MissingDirectory", "SCRATCH/missing/x.png",
                                                           "no such file or directory"}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// On a terminal the line comes once the terminal is the shell's again: after
+// the alternate screen is left, where nothing wipes it.
+TEST(UnwritableScreenshotOnATerminal, IsToldAfterTheTerminalIsRestored) {
+  testing::ScratchDirectory scratch;
+  scratch.write("PIC.GIF", testing::encodeWithGiflib(fullScreenPicture()));
+  const auto result = testing::runOnTerminal(TESSELOR_BINARY, {"PIC", "0G"}, scratch.path(),
+                                             {"TESSELOR_SCREENSHOT=/nonexistent/x.png"});
+  EXPECT_EQ(result.status, 0);
+  const std::size_t restored = result.output.rfind("\x1b[?1049l");
+  ASSERT_NE(restored, std::string::npos);
+  const std::size_t line = result.output.find("tesselor: warning: screenshot not written: /nonexistent/x.png: ");
+  ASSERT_NE(line, std::string::npos) << result.output;
+  EXPECT_GT(line, restored);
+  EXPECT_EQ(result.output.find("screenshot not written"), line + std::string("tesselor: warning: ").size())
+      << "told once";
+}
 
 }  // namespace
 }  // namespace tesselor

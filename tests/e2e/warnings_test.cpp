@@ -12,6 +12,7 @@
 #include "support/gif_fixtures.h"
 #include "support/param_names.h"
 #include "support/process_runner.h"
+#include "support/terminal_runner.h"
 
 namespace tesselor {
 namespace {
@@ -33,6 +34,24 @@ struct WarningCase {
 void PrintTo(const WarningCase& c, std::ostream* out) { *out << c.name; }
 
 void nothing(const testing::ScratchDirectory&) {}
+
+// A 640 x 480 picture of 16 colours whose image data is one clear code (16,
+// in 5 bits) and then the file's end. Past it every byte reads as 0: one
+// pixel for the first code, one for each of the 4079 codes that take the
+// free slots 18 to 4096, one for the code that finds none left: 4081
+// pixels, so decoding ends in image row 7 (4081 / 640 = 6.4, counted from 1).
+std::string cutPicture() {
+  std::string gif = "GIF87a";
+  gif += std::string("\x80\x02\xE0\x01\x83\x00\x00", 7);  // 640 x 480, a table of 16
+  for (int entry = 0; entry < 16; ++entry) gif += std::string(3, static_cast<char>(entry * 16));
+  gif += std::string(",\0\0\0\0\x80\x02\xE0\x01\0", 10);  // at 0, 0, 640 x 480, no flags
+  gif += std::string("\x04\x01\x10", 3);                  // code size 4; a sub-block of one byte: the clear code
+  return gif;
+}
+
+const std::string kCutWarning =
+    "tesselor: warning: the image data of PIC.GIF ends in image row 7 of 480, above the last row the icons read; "
+    "the rows below it are not from the picture\n";
 
 // clang-format off
 const WarningCase kCases[] = {
@@ -59,7 +78,9 @@ const WarningCase kCases[] = {
     // bytes a column: 21000 bytes.
     {"TheDefaultAreaWithOptionsSAndBInMode13", "0GSB", "", nothing,
      "tesselor: warning: the icon image files do not agree with PIC.TIX: the scan area 0, 0, 300, 200 reaches above "
-     "the screen in its last band (options S and B); 0, 0, 300, 180 would agree\n",
+     "the screen in its last band (options S and B); 0, 0, 300, 180 would agree\n"
+     "tesselor: warning: the image of PIC.GIF, 640 x 480 at 0, 0, reaches beyond the 320 x 200 screen of mode 0; "
+     "only the part on the screen is converted\n",
      {{"PIC.ico", 900 + 21000}, {"PIC.TIX", 20 * 36}}},
     {"AKeyTypedAhead", "1N", "y", nothing,
      // Found by the poll after the first code: decoding stops in the first row.
@@ -74,6 +95,18 @@ const WarningCase kCases[] = {
      },
      "tesselor: warning: PI7.ico, pi9.ICO are left from an earlier run: this run did not write them\n",
      {{"PI2.ico", 54900}, {"PI7.ico", 3}, {"pi9.ICO", 3}}},
+    // The rows from 7 down are zeros; the scan reads down to row 329.
+    {"APictureCutShort", "1N", "", [](const testing::ScratchDirectory& scratch) {
+       scratch.write("PIC.GIF", cutPicture()); },
+     kCutWarning, {{"PIC.ico", 54900}, {"PI3.ico", 900 + 51 * 900}, {"PIC.TIX", 231 * 36}}},
+    // The 3 is no option letter: mode 0 then shows the top left 320 x 200.
+    // 300 x 200: 10 x 7 = 70 icons.
+    {"AModeLetterPassedOver", "3N", "", nothing,
+     "tesselor: warning: passed over in the options: 3 (no option letter); the option letters are 0, 1, 2, B, S, "
+     "N, G and -\n"
+     "tesselor: warning: the image of PIC.GIF, 640 x 480 at 0, 0, reaches beyond the 320 x 200 screen of mode 0; "
+     "only the part on the screen is converted\n",
+     {{"PIC.ico", 54900}, {"PI1.ico", 900 + 10 * 900}, {"PIC.TIX", 70 * 36}}},
 };
 // clang-format on
 
@@ -94,6 +127,22 @@ TEST_P(RunWarningsEndToEnd, GoToStandardErrorOnlyAndChangeNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RunWarningsEndToEnd, ::testing::ValuesIn(kCases), testing::PrintedName());
+
+// Whatever shows the screen: on a terminal, where the whole picture is
+// decoded and drawn, the same line comes, once the terminal is restored.
+TEST(RunWarningsOnATerminal, ComeAfterTheTerminalIsRestoredAsThroughAPipe) {
+  testing::ScratchDirectory scratch;
+  scratch.write("PIC.GIF", cutPicture());
+  const testing::ProcessResult result = testing::runOnTerminal(TESSELOR_BINARY, {"PIC", "1N"}, scratch.path());
+  EXPECT_EQ(result.status, 0);
+  const std::size_t restored = result.output.rfind("\x1b[?1049l");
+  ASSERT_NE(restored, std::string::npos);
+  // With the terminal's line end.
+  const std::string line = kCutWarning.substr(0, kCutWarning.size() - 1) + "\r\n";
+  const std::size_t at = result.output.find(line);
+  ASSERT_NE(at, std::string::npos) << result.output.substr(restored);
+  EXPECT_GT(at, restored);
+}
 
 }  // namespace
 }  // namespace tesselor
