@@ -33,9 +33,9 @@ struct RunSummary {
 RunSummary summariseRun(const ScreenServices& screen, const Options& options, const ScanArea& area,
                         const ColourRemapTable& colourRemap, const std::string& baseName, const IconIndexWriter& index);
 
-// The summary in lines of at most kReportColumns columns, broken at spaces,
-// as tixview words it ("PIC.TIX: 231 icons in 4 icon image files (PIC.ico,
-// PI1.ico, ..., PI3.ico)"), and the icons as the picture to preview.
+// The summary in lines of at most kReportColumns columns, broken at spaces
+// ("PIC.TIX: 231 icons in 4 icon image files (PIC.ico, PI1.ico, ...,
+// PI3.ico)"), and the icons as the picture to preview.
 inline constexpr std::size_t kReportColumns = 80;
 EndOfRunReport endOfRunReport(const RunSummary& summary);
 
