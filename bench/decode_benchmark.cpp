@@ -83,7 +83,8 @@ class Canvas : public PixelTarget {
  public:
   Canvas(std::int64_t width, std::int64_t height)
       : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height)) {}
-  std::int64_t bottom() const override { return height_; }
+  std::int64_t width() const override { return width_; }
+  std::int64_t height() const override { return height_; }
   void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override {
     if (x >= 0 && x < width_ && y >= 0 && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = value;
   }
@@ -165,7 +166,8 @@ constexpr double kFarAbovePixels = 1.25e9;
 // Keeps no pixel and never ends a decode: every pixel of the stream is made.
 class Sink : public PixelTarget {
  public:
-  std::int64_t bottom() const override { return INT64_MAX; }
+  std::int64_t width() const override { return INT64_MAX; }
+  std::int64_t height() const override { return INT64_MAX; }
   void plot(std::int64_t, std::int64_t, std::uint8_t) override {}
   void plotRun(std::int64_t, std::int64_t, std::span<const std::uint8_t> values) override {
     benchmark::DoNotOptimize(values.data());

@@ -324,11 +324,12 @@ void historyMoved(LoopState& state, Entry* entries, int firstSlot, std::size_t m
 // time otherwise.
 class FastDecode {
  public:
-  FastDecode(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target, KeyPoller& keys)
+  FastDecode(LzwTables& tables, const Parameters& params, const RowSpan& rows, ImageDataSource& source,
+             PixelTarget& target, KeyPoller& keys)
       : tables_(tables),
         params_(params),
-        target_(target),
-        history_(target, params, tables.history, tables.historySize),
+        rows_(rows),
+        history_(target, params, rows.bottom, tables.history, tables.historySize),
         unframer_(source, params.firstBlockLength),
         firstSlot_(std::max(params.firstFree, params.pixelMask + 1)),
         polls_(keys) {}
@@ -345,7 +346,7 @@ class FastDecode {
 
   LzwTables& tables_;
   const Parameters& params_;
-  const PixelTarget& target_;
+  const RowSpan rows_;
   History history_;
   Unframer unframer_;
   std::uint8_t* unframed_ = nullptr;
@@ -401,7 +402,7 @@ DecodeResult FastDecode::run() {
     const std::int64_t row = history_.rowAt(state_.fill);
     history_.drawAll(state_.fill);
     polls_.report();
-    if (!endsDecodingQuietly(error, row, target_)) throw;
+    if (!endsDecodingQuietly(error, row, rows_)) throw;
     return {DecodeEnd::TableFault, row, false};
   } catch (...) {
     history_.drawAll(state_.fill);
@@ -505,10 +506,10 @@ bool FastDecode::drawAndMakeRoom() {
 
 }  // namespace
 
-DecodeResult decodeFast(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
-                        KeyPoller& keys) {
+DecodeResult decodeFast(LzwTables& tables, const Parameters& params, const RowSpan& rows, ImageDataSource& source,
+                        PixelTarget& target, KeyPoller& keys) {
   tables.reset(params);
-  return FastDecode(tables, params, source, target, keys).run();
+  return FastDecode(tables, params, rows, source, target, keys).run();
 }
 
 }  // namespace tesselor

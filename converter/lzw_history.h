@@ -23,23 +23,23 @@ inline constexpr std::size_t kStringRoom = kStackCapacity + 32;
 // pixels.
 inline constexpr std::size_t kDrawSoonPixels = 8192;
 
-static_assert(kHistoryStart == kInPlaceRoomBefore && kStringRoom <= kInPlaceRoomAfter);
-
 // The history of decoded pixels and the rows not yet drawn.
 //
-// Where the target takes the rows in place (PixelTarget::rowsInPlace: the
+// Where the target takes a whole plane (PixelTarget::takesPlane: the
 // picture starts at its row 0 column 0 and every row of it is a row of the
-// target), the target's own memory is the history: the constant strings go
-// before its row 0, the pixels decoded land where they are shown, and
-// drawing a row costs nothing. The history then ends with the bottom row,
-// where decoding ends too, so it never needs compacting; at the end, the
-// target puts back what the bytes past the last pixel drawn held.
+// target), the history is that plane, with room before its row 0 for the
+// constant strings and past its end for the last string's copy: the pixels
+// decoded land where they are shown, and drawing a row costs nothing. The
+// history then ends with the bottom row, where decoding ends too, so it
+// never needs compacting; at the end the bytes written past the last pixel
+// drawn go back to 0 and the plane goes to the target.
 class History {
  public:
-  // The history for a decode with `params` onto `target`: the target's
-  // own rows where it takes them in place, else `storage` (of `storageSize`
-  // bytes, made larger where it is too small), kept from decode to decode.
-  History(PixelTarget& target, const Parameters& params, std::unique_ptr<std::uint8_t[]>& storage,
+  // The history for a decode with `params` onto `target`, down to row
+  // `bottom`: a plane for the target where it takes one, else `storage` (of
+  // `storageSize` bytes, made larger where it is too small), kept from
+  // decode to decode.
+  History(PixelTarget& target, const Parameters& params, std::int64_t bottom, std::unique_ptr<std::uint8_t[]>& storage,
           std::size_t& storageSize);
 
   std::uint8_t* pixels() const { return pixels_; }
@@ -91,8 +91,7 @@ class History {
     }
   }
   // Draws everything up to `fill`, the last row as far as it goes: the end
-  // of the decode. In place, the bytes past the last pixel drawn, up to the
-  // end of the last 16-pixel copy, are the target's to put back.
+  // of the decode. In place, the plane then goes to the target.
   void drawAll(std::size_t fill);
 
   // Moves the last pixels to the front when the history is full; returns
@@ -120,13 +119,14 @@ class History {
   std::int64_t plotY_;
   std::int64_t bottom_;
   // Rows above this one are drawn on the target: none in place, where they
-  // are there already.
+  // are in the plane already.
   std::int64_t drawnBelow_;
   std::uint8_t* pixels_;
   std::size_t keep_;
   std::size_t compactAt_;
   std::size_t drawn_;
   bool inPlace_ = false;
+  ZeroPages plane_;  // in place: the target's plane
 };
 
 }  // namespace tesselor

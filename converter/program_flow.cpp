@@ -89,11 +89,12 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
 
   // The decoder reads the rest of the picture file as image data.
   InputFileDataSource imageData(reader.picture());
-  // The icon scan is the only stage that reads the screen back, unless a
-  // screenshot is to show all of it.
-  const RowsRead rowsRead{scanRowsEnd(state.options, state.scanArea), !screenshotPath.empty()};
-  const DecodeOutcome decoded = decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette,
-                                                 screen, handlers, rowsRead);
+  // The rows wanted: those the icon scan reads back, or every row for a
+  // screenshot, whatever shows the screen.
+  const std::int64_t scanEnd = scanRowsEnd(state.options, state.scanArea);
+  const DecodeRows rows{screenshotPath.empty() ? scanEnd : INT64_MAX, scanEnd};
+  const DecodeOutcome decoded =
+      decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers, rows);
   // Nothing more is read: the icon and index files' buffers take over the
   // pages of the picture's buffer and of the decoder's tables, instead of
   // fresh ones (each costs a page fault).

@@ -28,6 +28,11 @@ struct DisplayMode {
   constexpr std::uint8_t drawn(int colour) const {
     return static_cast<std::uint8_t>(colour < colours ? colour : colours - 1);
   }
+  // True when a graphics mode draws every colour number from 0 to `highest`
+  // as itself (each mode's rule keeps a range from 0 up).
+  constexpr bool drawsUnchanged(int highest) const {
+    return graphics && highest >= 0 && highest <= 255 && drawn(highest) == highest;
+  }
 };
 
 // The 640 x 480 modes scan down to row 330, not the screen height.

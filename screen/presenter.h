@@ -77,9 +77,6 @@ class Presenter {
   virtual void runEnded(const ScreenServices&, const EndOfRunReport&) {}
   // Whether runEnded shows anything (so that the report is made only then).
   virtual bool showsRunSummary() const { return false; }
-  // False only when the presenter never shows the pixel plane (the plain
-  // transcript): pixels that no stage reads back may then be left undrawn.
-  virtual bool showsPixels() const { return true; }
 };
 
 inline void Presenter::linesPrinted(const ScreenServices& screen, std::string_view lines) {

@@ -103,17 +103,8 @@ class ScreenServices {
   // Takes `plane` as the pixel plane, in place of the one it had: for a
   // writer that makes a whole plane itself. It holds the mode's width x
   // height pixels, row y at y x width, each a value the mode draws as itself
-  // (drawsUnchanged). Error 5 in text mode or for a plane of another size.
+  // (DisplayMode::drawsUnchanged). Error 5 in text mode or for a plane of another size.
   void replacePixels(ZeroPages plane);
-  // True when the mode draws every colour number from 0 to `highest` as
-  // itself (each mode's rule keeps a range from 0 up).
-  bool drawsUnchanged(int highest) const {
-    return mode_.graphics && highest >= 0 && highest <= 255 && drawnColour(highest) == highest;
-  }
-
-  // True when the presenter shows the pixels beyond what the programs read
-  // back (the plain transcript shows none).
-  bool pixelsShown() const { return presenter_.showsPixels(); }
 
   // Reads of the model, for presenters and tests.
   const DisplayMode& mode() const { return mode_; }
