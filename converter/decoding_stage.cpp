@@ -7,6 +7,7 @@
 #include "converter/error_handlers.h"
 #include "converter/gif_reader.h"
 #include "converter/options.h"
+#include "screen/display_extras.h"
 #include "screen/screen_services.h"
 
 namespace tesselor {
@@ -45,7 +46,7 @@ bool ScreenPixelTarget::takesPlane(int highest) {
 }
 
 void ScreenPixelTarget::takePlane(ZeroPages plane, std::size_t drawn) {
-  screen_.replacePixels(std::move(plane));
+  DisplayExtras(screen_).replacePixels(std::move(plane));
   before_ = ScreenBefore::Drawn;
   if (!boxColour_) return;
   // The box goes where the picture did not reach.
@@ -68,9 +69,9 @@ void ScreenPixelTarget::drawBoxOnce() {
 }
 
 std::string ScreenKeyPoller::pollKey() { return screen_.pollKey(); }
-bool ScreenKeyPoller::keyCanCome() { return screen_.keyCanCome(); }
-std::uint64_t ScreenKeyPoller::quietPolls() const { return screen_.quietPolls(); }
-void ScreenKeyPoller::skipQuietPolls(std::uint64_t count) { screen_.skipQuietPolls(count); }
+bool ScreenKeyPoller::keyCanCome() { return DisplayExtras(screen_).keyCanCome(); }
+std::uint64_t ScreenKeyPoller::quietPolls() const { return DisplayExtras(screen_).quietPolls(); }
+void ScreenKeyPoller::skipQuietPolls(std::uint64_t count) { DisplayExtras(screen_).skipQuietPolls(count); }
 
 DecodeOutcome decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
                                const Options& options, const PicturePalette& picturePalette, ScreenServices& screen,

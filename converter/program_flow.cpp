@@ -21,6 +21,7 @@
 #include "coordinate_file/coordinate_file.h"
 #include "platform/numbered_error.h"
 #include "platform/program_end.h"
+#include "screen/display_extras.h"
 #include "screen/png_writer.h"
 #include "screen/screen_services.h"
 #include "screen/screenshot.h"
@@ -114,12 +115,13 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   indexFile.close();
   // Made before the closing sequence clears the screen, and only where the
   // presenter shows it (a terminal): the transcript stays as it is.
+  DisplayExtras display(screen);
   std::optional<RunSummary> summary;
-  if (screen.showsRunSummary()) {
+  if (display.showsClosingReport()) {
     summary = summariseRun(screen, state.options, state.scanArea, state.colourRemap, state.gifInfo.baseName, indexFile);
   }
   closingSequence(screen);
-  if (summary) screen.showRunSummary(endOfRunReport(*summary));
+  if (summary) display.showClosingReport(endOfRunReport(*summary));
   if (warnings != nullptr) gatherWarnings(state, files, decoded, *warnings);
 }
 

@@ -66,13 +66,6 @@ class ScreenServices {
   // drawn it also tells the presenter (which paces its own frames), so the
   // picture can be shown as it grows.
   std::string pollKey();
-  // False only when no pollKey can ever find a key again.
-  bool keyCanCome() { return keys_.keyCanCome(); }
-  // How many of the next pollKey calls are certain to find no key.
-  std::uint64_t quietPolls() const { return keys_.quietPolls(); }
-  // Counts `count` polls (at most quietPolls()) as made; like pollKey it
-  // tells the presenter when pixels changed.
-  void skipQuietPolls(std::uint64_t count);
   // Returns when a key may be waiting; error 62 when no key can come.
   void waitForKey();
   // Rectangle, corners included, clipped to the screen. Error 5 in text mode.
@@ -100,12 +93,6 @@ class ScreenServices {
     return pixels_[pixelIndex(x, y)];
   }
 
-  // Takes `plane` as the pixel plane, in place of the one it had: for a
-  // writer that makes a whole plane itself. It holds the mode's width x
-  // height pixels, row y at y x width, each a value the mode draws as itself
-  // (DisplayMode::drawsUnchanged). Error 5 in text mode or for a plane of another size.
-  void replacePixels(ZeroPages plane);
-
   // Reads of the model, for presenters and tests.
   const DisplayMode& mode() const { return mode_; }
   int textColour() const { return textColour_; }
@@ -122,14 +109,11 @@ class ScreenServices {
   std::uint64_t pixelGeneration() const { return pixelGeneration_; }
   // Shows everything now: the program is about to end or to wait.
   void flush() { presenter_.flush(*this); }
-  // Tells the presenter which two colours the user compares, and what a run
-  // has to tell at its end (neither is part of the screen; a presenter may
-  // show them beside it).
-  void showColourMatch(const ColourComparison& comparison) { presenter_.coloursCompared(*this, comparison); }
-  bool showsRunSummary() const { return presenter_.showsRunSummary(); }
-  void showRunSummary(const EndOfRunReport& report) { presenter_.runEnded(*this, report); }
 
  private:
+  // The display extras reach the key source, the presenter and the plane.
+  friend class DisplayExtras;
+
   [[noreturn]] static void illegal();
   std::uint8_t drawnColour(int colour) const { return mode_.drawn(colour); }
   void checkColour(int colour) const;

@@ -185,14 +185,14 @@ void TerminalPresenter::bell() {
   pending_ += '\a';
 }
 
-void TerminalPresenter::coloursCompared(const ScreenServices&, const ColourComparison& comparison) {
+void TerminalPresenter::coloursCompared(const ScreenServices&, const SwatchPair& comparison) {
   comparison_ = comparison;
   dirty_ = true;
 }
 
 std::vector<std::string> TerminalPresenter::statusLines(const ScreenServices&) const {
   if (!comparison_) return {};
-  const ColourComparison& comparison = *comparison_;
+  const SwatchPair& comparison = *comparison_;
   // What each colour is stands on its swatch; the notes come here.
   std::vector<std::string> fields = comparison.notes;
   if (capabilities_.colours == ColourDepth::Indexed256) fields.push_back("colours approximate (256-colour terminal)");
@@ -381,7 +381,7 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
   ++framesDrawn_;
 }
 
-void TerminalPresenter::runEnded(const ScreenServices& screen, const EndOfRunReport& report) {
+void TerminalPresenter::runEnded(const ScreenServices& screen, const ClosingReport& report) {
   if (graphicsShown_) return;
   selectColour(screen);
   for (const std::string& line : report.lines) {
