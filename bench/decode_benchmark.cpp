@@ -106,10 +106,12 @@ class Canvas : public PixelTarget {
 };
 
 // Keys typed ahead and used up (as for a run with its standard input from a
-// file): no key can come, so the decoder polls no more. With `liveKeys` the
+// file): no key can come, so the decoder polls no more. With Keys::Live the
 // keys come from a pipe that stays open and empty, as from a terminal: every
 // code then polls (the key source looks at the pipe at most every 2 ms).
-void decodeWithKeys(benchmark::State& state, const Sample* sample, bool liveKeys) {
+enum class Keys { UsedUp, Live };
+void decodeWithKeys(benchmark::State& state, const Sample* sample, Keys keysFrom) {
+  const bool liveKeys = keysFrom == Keys::Live;
   std::optional<testing::WalkedGif> walked = testing::walkGif(sample->file());
   if (!walked) throw std::runtime_error("not a picture the converter reads");
   NullPresenter presenter;
@@ -138,8 +140,10 @@ void decodeWithKeys(benchmark::State& state, const Sample* sample, bool liveKeys
   }
 }
 
-void tesselorDecode(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, false); }
-void tesselorDecodeLiveKeys(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, true); }
+void tesselorDecode(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, Keys::UsedUp); }
+void tesselorDecodeLiveKeys(benchmark::State& state, const Sample* sample) {
+  decodeWithKeys(state, sample, Keys::Live);
+}
 
 // An image placed far above the screen (left -32768, top -32768, width
 // 32767): clear, 0, then codes 258 .. 4095 each naming the slot being filled
@@ -175,10 +179,12 @@ class Sink : public PixelTarget {
 };
 
 // The far-above stream onto the 320 x 200 screen (keys used up), or with
-// `everyPixel` at the screen's top left into a sink: what the same bytes
+// Pixels::EveryOneMade at the screen's top left into a sink: what the same bytes
 // cost when every pixel is made (as they were before rows above the screen
 // were decoded from lengths alone).
-void farAbove(benchmark::State& state, bool everyPixel) {
+enum class Pixels { AboveTheScreen, EveryOneMade };
+void farAbove(benchmark::State& state, Pixels pixels) {
+  const bool everyPixel = pixels == Pixels::EveryOneMade;
   const testing::FramedData& framed = farAboveStream();
   NullPresenter presenter;
   TypedAheadKeys keys = TypedAheadKeys::fromText("");
@@ -291,10 +297,10 @@ int main(int argc, char** argv) {
     add(kDecoders[2], giflibGetLine);
     add(kDecoders[3], stbLoad);
   }
-  benchmark::RegisterBenchmark("tesselor/far above the screen", farAbove, false)
+  benchmark::RegisterBenchmark("tesselor/far above the screen", farAbove, Pixels::AboveTheScreen)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.3);
-  benchmark::RegisterBenchmark("tesselor/far above, every pixel made", farAbove, true)
+  benchmark::RegisterBenchmark("tesselor/far above, every pixel made", farAbove, Pixels::EveryOneMade)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.3);
   SummaryReporter reporter;

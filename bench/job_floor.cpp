@@ -62,6 +62,21 @@ class NoKeys : public tesselor::KeyPoller {
 
 int little16(const std::uint8_t* at) { return at[0] | at[1] << 8; }
 
+// The header, the global colour table and the image descriptor (no
+// extensions): the descriptor's offset, and what the decoder reads of them.
+std::size_t readHeader(const std::uint8_t* picture, tesselor::GifInfo& info) {
+  info.bitsPerPixel = static_cast<std::int16_t>((picture[10] & 7) + 1);
+  const std::size_t descriptor = 13 + 3 * (std::size_t{1} << info.bitsPerPixel);
+  info.imageLeft = static_cast<std::int16_t>(little16(picture + descriptor + 1));
+  info.imageTop = static_cast<std::int16_t>(little16(picture + descriptor + 3));
+  info.imageWidth = static_cast<std::int16_t>(little16(picture + descriptor + 5));
+  info.imageHeight = static_cast<std::int16_t>(little16(picture + descriptor + 7));
+  info.imageRight = static_cast<std::int16_t>(info.imageLeft + info.imageWidth - 1);
+  info.minCodeSize = picture[descriptor + 10];
+  info.firstBlockLength = picture[descriptor + 11];
+  return descriptor;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,18 +95,9 @@ int main(int argc, char** argv) {
   const int bands = (areaHeight + kSide / 2) / kSide;
   const int rowsRead = std::min(bands * kSide, screenHeight);
 
-  // Header, global colour table, image descriptor (no extensions).
   tesselor::GifInfo info;
-  info.bitsPerPixel = static_cast<std::int16_t>((picture[10] & 7) + 1);
-  const std::size_t descriptor = 13 + 3 * (std::size_t{1} << info.bitsPerPixel);
+  const std::size_t descriptor = readHeader(picture, info);
   if (picture[descriptor] != ',') return 1;
-  info.imageLeft = static_cast<std::int16_t>(little16(picture + descriptor + 1));
-  info.imageTop = static_cast<std::int16_t>(little16(picture + descriptor + 3));
-  info.imageWidth = static_cast<std::int16_t>(little16(picture + descriptor + 5));
-  info.imageHeight = static_cast<std::int16_t>(little16(picture + descriptor + 7));
-  info.imageRight = static_cast<std::int16_t>(info.imageLeft + info.imageWidth - 1);
-  info.minCodeSize = picture[descriptor + 10];
-  info.firstBlockLength = picture[descriptor + 11];
 
   // A fresh plane, decoded into down to the rows the scan reads.
   Plane plane(screenWidth, screenHeight);

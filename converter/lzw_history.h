@@ -23,6 +23,11 @@ inline constexpr std::size_t kStringRoom = kStackCapacity + 32;
 // pixels.
 inline constexpr std::size_t kDrawSoonPixels = 8192;
 
+// When decoded rows go to the target: soon after they are complete (while
+// keys can come, for a picture shown as it grows), or when the history is
+// full.
+enum class DrawPace { Soon, WhenFull };
+
 // The history of decoded pixels and the rows not yet drawn.
 //
 // Where the target takes a whole plane (PixelTarget::takesPlane: the
@@ -44,15 +49,16 @@ class History {
 
   std::uint8_t* pixels() const { return pixels_; }
   // Decoding can go on until the history reaches this, then rows must be
-  // drawn or the history compacted. `soon`: rows are drawn a few thousand
-  // pixels at a time, as they are completed (a picture shown as it grows
-  // keeps up with the decoding); otherwise once the history is full or the
-  // next row would start below the target's last one. Either way the limit
-  // never lies past that row, so decoding stops at the code that reaches it.
-  std::size_t limit(bool soon) const {
+  // drawn or the history compacted. DrawPace::Soon: rows are drawn a few
+  // thousand pixels at a time, as they are completed (a picture shown as it
+  // grows keeps up with the decoding); WhenFull: once the history is full or
+  // the next row would start below the target's last one. Either way the
+  // limit never lies past that row, so decoding stops at the code that
+  // reaches it.
+  std::size_t limit(DrawPace pace) const {
     const std::size_t room = compactAt_ - drawn_;
     const auto rowsLeft = static_cast<std::uint64_t>(bottom_ - plotY_);  // at least 1
-    if (soon) {
+    if (pace == DrawPace::Soon) {
       const std::uint64_t rows =
           std::min<std::uint64_t>(rowsLeft, std::max<std::size_t>(1, kDrawSoonPixels / rowLength_));
       return drawn_ + static_cast<std::size_t>(std::min<std::uint64_t>(rows * rowLength_, room));

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   {
     Console console;
     DiskFileSystem files;
-    ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
+    ScreenServices screen(console.presenter(), console.keys(), Console::adapter());
     // Where TESSELOR_SCREENSHOT asks for a picture of the screen.
     const char* screenshot = std::getenv("TESSELOR_SCREENSHOT");
     status = runConverter(commandLine, screen, files, screenshot != nullptr ? screenshot : "", &warnings);

@@ -31,6 +31,6 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   Console console;
   DiskFileSystem files;
-  ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
+  ScreenServices screen(console.presenter(), console.keys(), Console::adapter());
   return runCoordinateUtility(screen, files);
 }

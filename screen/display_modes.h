@@ -7,6 +7,10 @@
 
 namespace tesselor {
 
+// The display adapter: VGA with every mode of kDisplayModes, or one that
+// lacks the graphics modes, as a PC without VGA.
+enum class Adapter { Vga, TextOnly };
+
 struct DisplayMode {
   int number;  // the mode number the programs use
   int width;   // pixels; 0 for the text mode

@@ -10,8 +10,8 @@
 
 namespace tesselor {
 
-ScreenServices::ScreenServices(Presenter& presenter, KeySource& keys, bool hasGraphics)
-    : presenter_(presenter), keys_(keys), hasGraphics_(hasGraphics), mode_(*findDisplayMode(0)) {
+ScreenServices::ScreenServices(Presenter& presenter, KeySource& keys, Adapter adapter)
+    : presenter_(presenter), keys_(keys), hasGraphics_(adapter == Adapter::Vga), mode_(*findDisplayMode(0)) {
   clearCells();
   loadStandardPalette(mode_, palette_);
 }

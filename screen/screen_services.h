@@ -32,9 +32,9 @@ struct TextCell {
 
 class ScreenServices {
  public:
-  // `hasGraphics` false makes the adapter lack the graphics modes, as on a PC
-  // without VGA (setting one raises error 5). Starts in text mode 0.
-  ScreenServices(Presenter& presenter, KeySource& keys, bool hasGraphics = true);
+  // Starts in text mode 0. An adapter without graphics modes raises error 5
+  // for a switch to one.
+  ScreenServices(Presenter& presenter, KeySource& keys, Adapter adapter = Adapter::Vga);
 
   // Clears the screen, homes the cursor, loads the mode's standard palette
   // and sets its text colour; the mode already shown changes nothing.

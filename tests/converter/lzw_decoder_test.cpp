@@ -783,8 +783,8 @@ struct ScreenRun {
   TypedAheadKeys keys;
   ScreenServices screen;
   ErrorHandlers handlers;
-  explicit ScreenRun(std::string_view typed = "", bool hasGraphics = true)
-      : keys(TypedAheadKeys::fromText(typed)), screen(presenter, keys, hasGraphics), handlers(screen) {}
+  explicit ScreenRun(std::string_view typed = "", Adapter adapter = Adapter::Vga)
+      : keys(TypedAheadKeys::fromText(typed)), screen(presenter, keys, adapter), handlers(screen) {}
 };
 
 struct PictureCase {
@@ -1056,7 +1056,7 @@ TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
 }
 
 TEST(LzwDecoder, NoGraphicsAdapterEndsWithTheDisplayModeMessage) {
-  ScreenRun run("", false);
+  ScreenRun run("", Adapter::TextOnly);
   Options options;
   LzwDecoder decoder;
   ByteVector rest{0};

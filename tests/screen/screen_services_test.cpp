@@ -86,7 +86,7 @@ TEST_F(Screen, OperationsAModeCannotTakeRaiseIllegalFunctionCall) {
 }
 
 TEST_F(Screen, AnAdapterWithoutGraphicsLacksTheGraphicsModes) {
-  ScreenServices plain(presenter, keys, false);
+  ScreenServices plain(presenter, keys, Adapter::TextOnly);
   for (int mode : {13, 12, 11, 2}) EXPECT_EQ(testing::errorCodeOf([&] { plain.setDisplayMode(mode); }), 5) << mode;
   EXPECT_EQ(testing::errorCodeOf([&] { plain.setDisplayMode(0); }), 0);
 }
