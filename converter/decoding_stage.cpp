@@ -24,13 +24,17 @@ std::int64_t ScreenPixelTarget::width() const { return screen_.mode().width; }
 std::int64_t ScreenPixelTarget::height() const { return screen_.mode().height; }
 
 void ScreenPixelTarget::plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
-  drawBoxOnce();
+  if (boxColour_) [[unlikely]]
+    drawBoxOnce();
   if (x < 0 || y < 0 || x > INT_MAX || y > INT_MAX) return;
   screen_.setPixel(static_cast<int>(x), static_cast<int>(y), value);
 }
 
 void ScreenPixelTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) {
-  drawBoxOnce();
+  // The box first, once; out of line, so that the rows after it pay only
+  // for the test.
+  if (boxColour_) [[unlikely]]
+    return boxThenRun(x, y, values);
   if (y < 0 || y > INT_MAX) return;
   const std::int64_t end = x + static_cast<std::int64_t>(values.size());
   const std::int64_t first = std::max<std::int64_t>(x, 0);
@@ -59,6 +63,11 @@ void ScreenPixelTarget::takePlane(ZeroPages plane, std::size_t drawn) {
     ++y;
   }
   if (y <= kBoxBottom) screen_.fillBox(0, static_cast<int>(y), kBoxRight, kBoxBottom, colour);
+}
+
+void ScreenPixelTarget::boxThenRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) {
+  drawBoxOnce();
+  plotRun(x, y, values);
 }
 
 void ScreenPixelTarget::finish() { drawBoxOnce(); }

@@ -48,6 +48,7 @@ class ScreenPixelTarget : public PixelTarget {
 
  private:
   void drawBoxOnce();
+  [[gnu::noinline]] void boxThenRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values);
 
   ScreenServices& screen_;
   ScreenBefore before_;

@@ -30,8 +30,12 @@ History::History(PixelTarget& target, const Parameters& params, std::int64_t bot
     pixels_ = storage.get();
     compactAt_ = kHistoryStart + capacity;
   }
-  for (std::size_t i = 0; i < 256; ++i) pixels_[i] = static_cast<std::uint8_t>(i);
-  std::memset(pixels_ + kZeroZero, 0, kHistoryStart - kZeroZero);
+  // The constant strings, through a local: a store of a byte could change
+  // the member, for all the compiler knows, and the loop would not be made
+  // sixteen bytes at a time.
+  std::uint8_t* const constants = pixels_;
+  for (std::size_t i = 0; i < 256; ++i) constants[i] = static_cast<std::uint8_t>(i);
+  std::memset(constants + kZeroZero, 0, kHistoryStart - kZeroZero);
   drawn_ = kHistoryStart;
 }
 
