@@ -11,7 +11,6 @@
 // is tested against. The screen set-up around the decode is the decoding
 // stage's (decoding_stage.h).
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1356,6 +1356,31 @@ TEST(LzwDecoder, APlaneHandedOverIsTheStepByStepDecodersAndZeroPastThePicture) {
   }
 }
 
+// Only a picture whose rows are the plane's rows (from its top left corner,
+// as wide as it) is offered as a whole plane; any other is plotted.
+TEST(LzwDecoder, APictureNotAlignedWithThePlaneIsPlottedAndNoPlaneOffered) {
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3).put(2, 3).put(3, 3).put(5, 4);
+  const FramedData framed = testing::frame(writer.bytes, 255);
+  struct Offer {
+    int width, left, top;
+    int asked;
+  };
+  for (const Offer p :
+       {Offer{8, 0, 0, 1}, Offer{7, 0, 0, 0}, Offer{8, 1, 0, 0}, Offer{8, 0, 1, 0}, Offer{9, 0, 0, 0}}) {
+    SCOPED_TRACE("width " + std::to_string(p.width) + " at " + std::to_string(p.left) + ", " + std::to_string(p.top));
+    PlaneTakingTarget target(8, 4);
+    CountingKeys keys;
+    MemoryDataSource source(framed.rest);
+    LzwDecoder decoder;
+    const GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, p.width, p.left, p.top);
+    EXPECT_EQ(decoder.decodeStream(source, info, target, keys).end, DecodeEnd::EndCode);
+    EXPECT_EQ(target.asked(), p.asked);
+    EXPECT_EQ(target.ends(), p.asked);
+    EXPECT_EQ(target.calls() > 0, p.asked == 0);
+  }
+}
+
 // A decode in place whose last string is longer than 16 pixels: its copy,
 // 16 pixels at a time, ends less than 16 past the picture's last pixel,
 // where the decoder puts back what it wrote (fill + 16), for every length:
