@@ -83,7 +83,8 @@ class Canvas : public PixelTarget {
  public:
   Canvas(std::int64_t width, std::int64_t height)
       : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height)) {}
-  std::int64_t bottom() const override { return height_; }
+  std::int64_t width() const override { return width_; }
+  std::int64_t height() const override { return height_; }
   void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override {
     if (x >= 0 && x < width_ && y >= 0 && y < height_) pixels_[static_cast<std::size_t>(y * width_ + x)] = value;
   }
@@ -105,10 +106,12 @@ class Canvas : public PixelTarget {
 };
 
 // Keys typed ahead and used up (as for a run with its standard input from a
-// file): no key can come, so the decoder polls no more. With `liveKeys` the
+// file): no key can come, so the decoder polls no more. With Keys::Live the
 // keys come from a pipe that stays open and empty, as from a terminal: every
 // code then polls (the key source looks at the pipe at most every 2 ms).
-void decodeWithKeys(benchmark::State& state, const Sample* sample, bool liveKeys) {
+enum class Keys { UsedUp, Live };
+void decodeWithKeys(benchmark::State& state, const Sample* sample, Keys keysFrom) {
+  const bool liveKeys = keysFrom == Keys::Live;
   std::optional<testing::WalkedGif> walked = testing::walkGif(sample->file());
   if (!walked) throw std::runtime_error("not a picture the converter reads");
   NullPresenter presenter;
@@ -137,8 +140,10 @@ void decodeWithKeys(benchmark::State& state, const Sample* sample, bool liveKeys
   }
 }
 
-void tesselorDecode(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, false); }
-void tesselorDecodeLiveKeys(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, true); }
+void tesselorDecode(benchmark::State& state, const Sample* sample) { decodeWithKeys(state, sample, Keys::UsedUp); }
+void tesselorDecodeLiveKeys(benchmark::State& state, const Sample* sample) {
+  decodeWithKeys(state, sample, Keys::Live);
+}
 
 // An image placed far above the screen (left -32768, top -32768, width
 // 32767): clear, 0, then codes 258 .. 4095 each naming the slot being filled
@@ -165,7 +170,8 @@ constexpr double kFarAbovePixels = 1.25e9;
 // Keeps no pixel and never ends a decode: every pixel of the stream is made.
 class Sink : public PixelTarget {
  public:
-  std::int64_t bottom() const override { return INT64_MAX; }
+  std::int64_t width() const override { return INT64_MAX; }
+  std::int64_t height() const override { return INT64_MAX; }
   void plot(std::int64_t, std::int64_t, std::uint8_t) override {}
   void plotRun(std::int64_t, std::int64_t, std::span<const std::uint8_t> values) override {
     benchmark::DoNotOptimize(values.data());
@@ -173,10 +179,12 @@ class Sink : public PixelTarget {
 };
 
 // The far-above stream onto the 320 x 200 screen (keys used up), or with
-// `everyPixel` at the screen's top left into a sink: what the same bytes
+// Pixels::EveryOneMade at the screen's top left into a sink: what the same bytes
 // cost when every pixel is made (as they were before rows above the screen
 // were decoded from lengths alone).
-void farAbove(benchmark::State& state, bool everyPixel) {
+enum class Pixels { AboveTheScreen, EveryOneMade };
+void farAbove(benchmark::State& state, Pixels pixels) {
+  const bool everyPixel = pixels == Pixels::EveryOneMade;
   const testing::FramedData& framed = farAboveStream();
   NullPresenter presenter;
   TypedAheadKeys keys = TypedAheadKeys::fromText("");
@@ -289,10 +297,10 @@ int main(int argc, char** argv) {
     add(kDecoders[2], giflibGetLine);
     add(kDecoders[3], stbLoad);
   }
-  benchmark::RegisterBenchmark("tesselor/far above the screen", farAbove, false)
+  benchmark::RegisterBenchmark("tesselor/far above the screen", farAbove, Pixels::AboveTheScreen)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.3);
-  benchmark::RegisterBenchmark("tesselor/far above, every pixel made", farAbove, true)
+  benchmark::RegisterBenchmark("tesselor/far above, every pixel made", farAbove, Pixels::EveryOneMade)
       ->Unit(benchmark::kMicrosecond)
       ->MinTime(0.3);
   SummaryReporter reporter;

@@ -9,7 +9,6 @@
 //
 // Usage: job_floor PICTURE SCREEN_WIDTH SCREEN_HEIGHT AREA_WIDTH AREA_HEIGHT NAME SIZE...
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "converter/band_walk.h"
 #include "converter/column_gather.h"
@@ -26,31 +26,32 @@
 
 namespace {
 
-using tesselor::kInPlaceRoomAfter;
-using tesselor::kInPlaceRoomBefore;
-
 constexpr int kSide = 30;
 constexpr std::size_t kLeadingZeros = 900;
 
+// A screen-sized plane that takes the decoded picture whole, as the
+// converter's fresh screen does; a picture plotted otherwise goes into a
+// plane made at its first pixel.
 class Plane : public tesselor::PixelTarget {
  public:
-  Plane(std::uint8_t* pixels, std::int64_t width, std::int64_t rows) : pixels_(pixels), width_(width), rows_(rows) {}
-  std::int64_t bottom() const override { return rows_; }
+  Plane(std::int64_t width, std::int64_t height) : width_(width), height_(height) {}
+  std::int64_t width() const override { return width_; }
+  std::int64_t height() const override { return height_; }
   void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override {
-    if (x >= 0 && x < width_ && y >= 0 && y < rows_) pixels_[y * width_ + x] = value;
+    if (plane_.size() == 0) plane_ = tesselor::ZeroPages(static_cast<std::size_t>(width_ * height_));
+    if (x >= 0 && x < width_ && y >= 0 && y < height_) plane_[static_cast<std::size_t>(y * width_ + x)] = value;
   }
   void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) override {
     for (std::size_t i = 0; i < values.size(); ++i) plot(x + static_cast<std::int64_t>(i), y, values[i]);
   }
-  std::uint8_t* rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int) override {
-    return left == 0 && top == 0 && rowLength == width_ ? pixels_ : nullptr;
-  }
-  void inPlaceEnded(std::size_t, std::size_t) override {}
+  bool takesPlane(int) override { return true; }
+  void takePlane(tesselor::ZeroPages plane, std::size_t) override { plane_ = std::move(plane); }
+  const std::uint8_t* pixels() const { return plane_.data(); }
 
  private:
-  std::uint8_t* pixels_;
   std::int64_t width_;
-  std::int64_t rows_;
+  std::int64_t height_;
+  tesselor::ZeroPages plane_;
 };
 
 class NoKeys : public tesselor::KeyPoller {
@@ -60,6 +61,21 @@ class NoKeys : public tesselor::KeyPoller {
 };
 
 int little16(const std::uint8_t* at) { return at[0] | at[1] << 8; }
+
+// The header, the global colour table and the image descriptor (no
+// extensions): the descriptor's offset, and what the decoder reads of them.
+std::size_t readHeader(const std::uint8_t* picture, tesselor::GifInfo& info) {
+  info.bitsPerPixel = static_cast<std::int16_t>((picture[10] & 7) + 1);
+  const std::size_t descriptor = 13 + 3 * (std::size_t{1} << info.bitsPerPixel);
+  info.imageLeft = static_cast<std::int16_t>(little16(picture + descriptor + 1));
+  info.imageTop = static_cast<std::int16_t>(little16(picture + descriptor + 3));
+  info.imageWidth = static_cast<std::int16_t>(little16(picture + descriptor + 5));
+  info.imageHeight = static_cast<std::int16_t>(little16(picture + descriptor + 7));
+  info.imageRight = static_cast<std::int16_t>(info.imageLeft + info.imageWidth - 1);
+  info.minCodeSize = picture[descriptor + 10];
+  info.firstBlockLength = picture[descriptor + 11];
+  return descriptor;
+}
 
 }  // namespace
 
@@ -79,33 +95,19 @@ int main(int argc, char** argv) {
   const int bands = (areaHeight + kSide / 2) / kSide;
   const int rowsRead = std::min(bands * kSide, screenHeight);
 
-  // Header, global colour table, image descriptor (no extensions).
   tesselor::GifInfo info;
-  info.bitsPerPixel = static_cast<std::int16_t>((picture[10] & 7) + 1);
-  const std::size_t descriptor = 13 + 3 * (std::size_t{1} << info.bitsPerPixel);
+  const std::size_t descriptor = readHeader(picture, info);
   if (picture[descriptor] != ',') return 1;
-  info.imageLeft = static_cast<std::int16_t>(little16(picture + descriptor + 1));
-  info.imageTop = static_cast<std::int16_t>(little16(picture + descriptor + 3));
-  info.imageWidth = static_cast<std::int16_t>(little16(picture + descriptor + 5));
-  info.imageHeight = static_cast<std::int16_t>(little16(picture + descriptor + 7));
-  info.imageRight = static_cast<std::int16_t>(info.imageLeft + info.imageWidth - 1);
-  info.minCodeSize = picture[descriptor + 10];
-  info.firstBlockLength = picture[descriptor + 11];
 
-  // A fresh plane with the decoder's room around it.
-  const std::size_t planeBytes = std::size_t(screenWidth) * std::size_t(screenHeight);
-  const std::size_t mapped = 4096 + planeBytes + kInPlaceRoomAfter;
-  void* const mapping = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) return 1;
-  std::uint8_t* const pixels = static_cast<std::uint8_t*>(mapping) + 4096;
-  static_assert(kInPlaceRoomBefore <= 4096);
+  // A fresh plane, decoded into down to the rows the scan reads.
+  Plane plane(screenWidth, screenHeight);
   {
-    Plane plane(pixels, screenWidth, rowsRead);
     NoKeys keys;
     tesselor::MemoryDataSource source(std::span<const std::uint8_t>(picture, have).subspan(descriptor + 12));
     tesselor::LzwDecoder decoder;
-    decoder.decodeStream(source, info, plane, keys);
+    decoder.decodeStream(source, info, plane, keys, tesselor::DecodeRows{rowsRead});
   }
+  const std::uint8_t* const pixels = plane.pixels();
 
   // Icons: bands of 30 rows, each column of a band 30 bytes (sixteen
   // columns at a time where the processor can), 60 icons a file.

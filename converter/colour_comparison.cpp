@@ -43,14 +43,14 @@ int nearestReferenceEntry(std::int32_t paletteValue) {
   return nearest;
 }
 
-ColourComparison colourMatchComparison(const ScreenServices& screen, int pictureColour, int pictureColours,
-                                       int candidate, int candidateColour) {
+SwatchPair colourMatchComparison(const ScreenServices& screen, int pictureColour, int pictureColours, int candidate,
+                                 int candidateColour) {
   const std::int32_t picture = screen.paletteEntry(pictureColour);
   candidate = std::clamp(candidate, 1, 16);
   const std::int32_t proposed = kReferencePalette[static_cast<std::size_t>(candidate - 1)].paletteValue();
   const std::string ofAll = std::to_string(pictureColour + 1) + " of " + std::to_string(pictureColours);
   const std::string entry = "reference entry " + std::to_string(candidate);
-  ColourComparison comparison;
+  SwatchPair comparison;
   comparison.shown = pictureColour;
   const std::string shownComponents = components(picture), proposedComponents = components(proposed);
   // The words give way first: the components, which a user without colours

@@ -5,14 +5,14 @@
 // counts them; its colour value, as the icon bytes hold it, is one less),
 // shown in palette entry `candidateColour`.
 
-#include "screen/presenter.h"
+#include "screen/display_items.h"
 
 namespace tesselor {
 
 class ScreenServices;
 
-ColourComparison colourMatchComparison(const ScreenServices& screen, int pictureColour, int pictureColours,
-                                       int candidate, int candidateColour);
+SwatchPair colourMatchComparison(const ScreenServices& screen, int pictureColour, int pictureColours, int candidate,
+                                 int candidateColour);
 
 // The reference entry (1 to 16) that looks nearest to a palette value (6-bit
 // components), by the Oklab distance: a hint only, the user decides.

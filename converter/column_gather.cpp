@@ -1,25 +1,12 @@
 #include "converter/column_gather.h"
 
 #include "converter/band_walk.h"
+#include "platform/processor_features.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <array>
-#if __has_include(<sys/platform/x86.h>)
-// (The header is C: its functions return _Bool, which clang's C++ does not
-// know and GCC's takes as bool.)
-#if defined(__clang__)
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
-#else
-#include <sys/platform/x86.h>
-#endif
-#define TESSELOR_GLIBC_CPU_FEATURES 1
-#else
-#define TESSELOR_GLIBC_CPU_FEATURES 0
-#endif
 
 #include "converter/icon_format.h"
 
@@ -74,19 +61,6 @@ __attribute__((target("ssse3"))) bool gatherSixteenColumns(const std::uint8_t* p
   return true;
 }
 
-// glibc has the processor's features from its own start-up; the compiler's
-// __builtin_cpu_supports would ask the processor again in a constructor that
-// runs on every start, and CPUID is slow under a hypervisor (about 60 us a
-// run here).
-bool haveShuffles() {
-#if TESSELOR_GLIBC_CPU_FEATURES
-  return CPU_FEATURE_ACTIVE(SSSE3);
-#else
-  static const bool have = __builtin_cpu_supports("ssse3");
-  return have;
-#endif
-}
-
 }  // namespace tesselor
 
 #else
@@ -97,7 +71,18 @@ bool gatherSixteenColumns(const std::uint8_t*, const BandRows&, int, const std::
   return false;
 }
 
-bool haveShuffles() { return false; }
-
 }  // namespace tesselor
 #endif
+
+namespace tesselor {
+namespace {
+
+ColumnGather chosenGather = ColumnGather::FastestAvailable;
+
+}  // namespace
+
+void setColumnGather(ColumnGather gather) { chosenGather = gather; }
+
+bool haveShuffles() { return chosenGather == ColumnGather::FastestAvailable && processorHasByteShuffles(); }
+
+}  // namespace tesselor

@@ -25,8 +25,15 @@ struct BandRows;
 bool gatherSixteenColumns(const std::uint8_t* pixels, const BandRows& rows, int firstColumn, const std::uint8_t* lookup,
                           std::uint8_t* out);
 
-// Whether gatherSixteenColumns can take columns here: x86-64 with SSSE3;
-// false on every other processor.
+// Whether the scan takes columns with gatherSixteenColumns: x86-64 with
+// SSSE3, unless the plain walk was chosen; false on every other processor.
 bool haveShuffles();
+
+// How the scan takes a band's columns: sixteen at a time with the
+// processor's shuffles where it has them (from the start), or always the
+// plain walk, column by column, as on other processors: the reference the
+// tests compare the shuffles with on the same screens.
+enum class ColumnGather { FastestAvailable, Plain };
+void setColumnGather(ColumnGather gather);
 
 }  // namespace tesselor

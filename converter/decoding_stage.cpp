@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
+#include <utility>
 
 #include "converter/error_handlers.h"
 #include "converter/gif_reader.h"
 #include "converter/options.h"
+#include "screen/display_extras.h"
 #include "screen/screen_services.h"
 
 namespace tesselor {
@@ -19,14 +20,21 @@ constexpr int kBoxBottom = 199;
 
 }  // namespace
 
-std::int64_t ScreenPixelTarget::bottom() const { return std::min<std::int64_t>(screen_.mode().height, rowsWanted_); }
+std::int64_t ScreenPixelTarget::width() const { return screen_.mode().width; }
+std::int64_t ScreenPixelTarget::height() const { return screen_.mode().height; }
 
 void ScreenPixelTarget::plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
+  if (boxColour_) [[unlikely]]
+    drawBoxOnce();
   if (x < 0 || y < 0 || x > INT_MAX || y > INT_MAX) return;
   screen_.setPixel(static_cast<int>(x), static_cast<int>(y), value);
 }
 
 void ScreenPixelTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) {
+  // The box first, once; out of line, so that the rows after it pay only
+  // for the test.
+  if (boxColour_) [[unlikely]]
+    return boxThenRun(x, y, values);
   if (y < 0 || y > INT_MAX) return;
   const std::int64_t end = x + static_cast<std::int64_t>(values.size());
   const std::int64_t first = std::max<std::int64_t>(x, 0);
@@ -35,93 +43,65 @@ void ScreenPixelTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const 
                       values.subspan(static_cast<std::size_t>(first - x)));
 }
 
-void LentPlaneTarget::plot(std::int64_t x, std::int64_t y, std::uint8_t value) {
-  if (!boxDrawn_) drawBox();
-  ScreenPixelTarget::plot(x, y, value);
+bool ScreenPixelTarget::takesPlane(int highest) {
+  // Asked before the first pixel: a refusal leaves the box to be drawn
+  // first, as for any picture.
+  return before_ == ScreenBefore::Fresh && screen_.mode().drawsUnchanged(highest);
 }
 
-void LentPlaneTarget::plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) {
-  if (!boxDrawn_) drawBox();
-  ScreenPixelTarget::plotRun(x, y, values);
-}
-
-std::uint8_t* LentPlaneTarget::rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int highest) {
-  const DisplayMode& mode = screen_.mode();
-  if (boxDrawn_ || left != 0 || top != 0 || rowLength != mode.width || !screen_.drawsUnchanged(highest)) {
-    if (!boxDrawn_) drawBox();
-    return nullptr;
-  }
-  plane_ = ZeroPages(static_cast<std::size_t>(mode.width) * static_cast<std::size_t>(mode.height), kInPlaceRoomBefore,
-                     kInPlaceRoomAfter);
-  return plane_.data();
-}
-
-void LentPlaneTarget::inPlaceEnded(std::size_t drawn, std::size_t written) {
-  // The bytes written past the picture's last pixel go back to 0, as on the
-  // fresh screen; the plane then becomes the screen's, and the box goes where
-  // the picture did not reach.
-  const std::size_t end = std::min(written, plane_.size());
-  if (drawn < end) std::memset(plane_.data() + drawn, 0, end - drawn);
-  screen_.replacePixels(std::move(plane_));
-  boxDrawn_ = true;
-  const auto width = static_cast<std::size_t>(screen_.mode().width);
-  std::size_t y = drawn / width;
-  if (const std::size_t x = drawn % width; x != 0) {
+void ScreenPixelTarget::takePlane(ZeroPages plane, std::size_t drawn) {
+  DisplayExtras(screen_).replacePixels(std::move(plane));
+  before_ = ScreenBefore::Drawn;
+  if (!boxColour_) return;
+  // The box goes where the picture did not reach.
+  const int colour = *std::exchange(boxColour_, std::nullopt);
+  const auto rowLength = static_cast<std::size_t>(screen_.mode().width);
+  std::size_t y = drawn / rowLength;
+  if (const std::size_t x = drawn % rowLength; x != 0) {
     if (x <= kBoxRight && y <= kBoxBottom)
-      screen_.fillBox(static_cast<int>(x), static_cast<int>(y), kBoxRight, static_cast<int>(y), boxColour_);
+      screen_.fillBox(static_cast<int>(x), static_cast<int>(y), kBoxRight, static_cast<int>(y), colour);
     ++y;
   }
-  if (y <= kBoxBottom) screen_.fillBox(0, static_cast<int>(y), kBoxRight, kBoxBottom, boxColour_);
+  if (y <= kBoxBottom) screen_.fillBox(0, static_cast<int>(y), kBoxRight, kBoxBottom, colour);
 }
 
-void LentPlaneTarget::finish() {
-  if (!boxDrawn_) drawBox();
+void ScreenPixelTarget::boxThenRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) {
+  drawBoxOnce();
+  plotRun(x, y, values);
 }
 
-void LentPlaneTarget::drawBox() {
-  screen_.fillBox(0, 0, kBoxRight, kBoxBottom, boxColour_);
-  boxDrawn_ = true;
+void ScreenPixelTarget::finish() { drawBoxOnce(); }
+
+void ScreenPixelTarget::drawBoxOnce() {
+  if (!boxColour_) return;
+  screen_.fillBox(0, 0, kBoxRight, kBoxBottom, *std::exchange(boxColour_, std::nullopt));
 }
 
 std::string ScreenKeyPoller::pollKey() { return screen_.pollKey(); }
-bool ScreenKeyPoller::keyCanCome() { return screen_.keyCanCome(); }
-std::uint64_t ScreenKeyPoller::quietPolls() const { return screen_.quietPolls(); }
-void ScreenKeyPoller::skipQuietPolls(std::uint64_t count) { screen_.skipQuietPolls(count); }
+bool ScreenKeyPoller::keyCanCome() { return DisplayExtras(screen_).keyCanCome(); }
+std::uint64_t ScreenKeyPoller::quietPolls() const { return DisplayExtras(screen_).quietPolls(); }
+void ScreenKeyPoller::skipQuietPolls(std::uint64_t count) { DisplayExtras(screen_).skipQuietPolls(count); }
 
 DecodeOutcome decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
                                const Options& options, const PicturePalette& picturePalette, ScreenServices& screen,
-                               ErrorHandlers& handlers, RowsRead rowsRead) {
-  const bool freshScreen = screen.mode().number != options.displayMode;
+                               ErrorHandlers& handlers, const DecodeRows& rows) {
+  const ScreenBefore before = screen.mode().number != options.displayMode ? ScreenBefore::Fresh : ScreenBefore::Drawn;
   handlers.switchGraphicsMode(options.displayMode);
-  // Rows that nothing reads back and nobody sees need not be decoded, and
-  // while nobody sees a fresh screen the decoder may write the rows straight
-  // into a plane that then becomes the screen's.
-  const bool shown = screen.pixelsShown();
-  const std::int64_t rowsWanted = shown || rowsRead.screenshot ? INT64_MAX : rowsRead.scanEnd;
+  screen.loadPalette(picturePalette);
+  // The same box in every mode, drawn by the target.
+  ScreenPixelTarget target(screen, before, info.backgroundIndex);
   ScreenKeyPoller keys(screen);
   DecodeResult result{};
-  std::int64_t bottom = 0;
-  if (!shown && freshScreen) {
-    // The same box in every mode, drawn by the target.
-    screen.loadPalette(picturePalette);
-    LentPlaneTarget target(screen, rowsWanted, rowsRead.scanEnd, info.backgroundIndex);
-    try {
-      result = decoder.decodeStream(source, info, target, keys);
-    } catch (...) {
-      target.finish();
-      throw;
-    }
+  try {
+    result = decoder.decodeStream(source, info, target, keys, rows);
+  } catch (...) {
     target.finish();
-    bottom = target.bottom();
-  } else {
-    screen.fillBox(0, 0, kBoxRight, kBoxBottom, info.backgroundIndex);
-    screen.loadPalette(picturePalette);
-    ScreenPixelTarget target(screen, rowsWanted, rowsRead.scanEnd);
-    result = decoder.decodeStream(source, info, target, keys);
-    bottom = target.bottom();
+    throw;
   }
+  target.finish();
   screen.beep();
   screen.flush();  // the whole picture shows before the stages after it
+  const std::int64_t bottom = std::min<std::int64_t>(screen.mode().height, rows.end);
   const bool keyEndedEarly = result.end == DecodeEnd::KeyPressed && !result.dataEnded && result.plotRow < bottom;
   return {result.end, keyEndedEarly, result.plotRow - info.imageTop, info.imageHeight};
 }

@@ -4,14 +4,14 @@
 // bell; with the adapters that make the screen the decoder's pixel target and
 // key poller.
 
-#include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "converter/lzw_decoder.h"
 #include "converter/palette_converter.h"
-#include "screen/zero_pages.h"
 
 namespace tesselor {
 
@@ -20,55 +20,39 @@ class ScreenServices;
 struct GifInfo;
 struct Options;
 
-// The screen's pixel plane, through setPixel and setPixelRun (the mode's
-// colour rule, clipping). Its bottom is the screen's last row, or
-// `rowsWanted` when that comes first; from `firstRowUnread` on, no later
-// stage reads the rows back (PixelTarget::firstRowUnread).
+// Whether the screen holds anything but zeros: right after a switch to a
+// new mode it holds none, and a whole plane may take its pixels' place.
+enum class ScreenBefore { Fresh, Drawn };
+
+// The screen's pixel plane as the decoder's target: pixels through setPixel
+// and setPixelRun (the mode's colour rule, clipping). With a background box
+// to draw, (0, 0)-(319, 199) in `boxColour`, the box goes on the screen
+// before the first pixel is plotted. A fresh screen whose mode draws the
+// picture's values unchanged takes the picture as a whole plane instead
+// (PixelTarget::takesPlane), and the box then goes where the picture did
+// not reach.
 class ScreenPixelTarget : public PixelTarget {
  public:
-  explicit ScreenPixelTarget(ScreenServices& screen, std::int64_t rowsWanted = INT64_MAX,
-                             std::int64_t firstRowUnread = INT64_MAX)
-      : screen_(screen), rowsWanted_(rowsWanted), firstRowUnread_(firstRowUnread) {}
-  std::int64_t bottom() const override;
+  explicit ScreenPixelTarget(ScreenServices& screen, ScreenBefore before = ScreenBefore::Drawn,
+                             std::optional<int> boxColour = std::nullopt)
+      : screen_(screen), before_(before), boxColour_(boxColour) {}
+  std::int64_t width() const override;
+  std::int64_t height() const override;
   void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override;
   void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) override;
-  std::int64_t firstRowUnread() const override { return firstRowUnread_; }
-
- protected:
-  ScreenServices& screen_;
-
- private:
-  std::int64_t rowsWanted_;
-  std::int64_t firstRowUnread_;
-};
-
-// A screen freshly switched to its mode, that nothing shows while it is
-// decoded, with the background box (0, 0)-(319, 199) in `boxColour` still to
-// be drawn. Where the picture's rows are the screen's rows (from its top left
-// corner, as wide as the screen) and the mode draws its values unchanged, the
-// decoder writes them in place (PixelTarget::rowsInPlace) into a plane of
-// this target's own, with the room before and after it that the decoder
-// uses; at the end that plane becomes the screen's, with the box drawn where
-// the picture did not reach. Otherwise the box is drawn on the screen first
-// and the rows go onto it as with ScreenPixelTarget.
-class LentPlaneTarget : public ScreenPixelTarget {
- public:
-  LentPlaneTarget(ScreenServices& screen, std::int64_t rowsWanted, std::int64_t firstRowUnread, int boxColour)
-      : ScreenPixelTarget(screen, rowsWanted, firstRowUnread), boxColour_(boxColour) {}
-  void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override;
-  void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) override;
-  std::uint8_t* rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int highest) override;
-  void inPlaceEnded(std::size_t drawn, std::size_t written) override;
+  bool takesPlane(int highest) override;
+  void takePlane(ZeroPages plane, std::size_t drawn) override;
   // Draws the box where a decode has not (one that drew nothing, or ended by
   // an error before its first row); call it once the decode has ended.
   void finish();
 
  private:
-  void drawBox();
+  void drawBoxOnce();
+  [[gnu::noinline]] void boxThenRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values);
 
-  int boxColour_;
-  bool boxDrawn_ = false;
-  ZeroPages plane_;
+  ScreenServices& screen_;
+  ScreenBefore before_;
+  std::optional<int> boxColour_;  // none once drawn
 };
 
 // The keyboard through the screen, whose polls also let the presenter show
@@ -83,14 +67,6 @@ class ScreenKeyPoller : public KeyPoller {
 
  private:
   ScreenServices& screen_;
-};
-
-// What the stages after the decode read back of the screen.
-struct RowsRead {
-  // The first row below every row the icon scan reads (scanRowsEnd).
-  std::int64_t scanEnd = INT64_MAX;
-  // A screenshot is taken: every row is read.
-  bool screenshot = false;
 };
 
 // How the decode onto the screen ended.
@@ -110,14 +86,13 @@ struct DecodeOutcome {
 // Switches to the options' display mode (the display-mode handler in force),
 // draws the background box, loads the picture palette, decodes the image
 // data from `source` onto the screen, beeps, and tells the screen the picture
-// is complete. When nothing shows the screen's pixels (ScreenServices::
-// pixelsShown) and no screenshot is taken, decoding ends once it reaches
-// `rowsRead.scanEnd`, as it ends at the screen's bottom. A string walk longer
-// than any string (error 9) met at or below that row, whatever shows the
-// screen, ends decoding there as the end code would (DecodeEnd::TableFault);
-// above it, the error is raised.
+// is complete. Which rows are decoded is the caller's: decoding ends once it
+// reaches `rows.end`, as it ends at the screen's bottom, and a string walk
+// longer than any string (error 9) met at or below `rows.firstUnread` ends
+// decoding there as the end code would (DecodeEnd::TableFault); above it,
+// the error is raised.
 DecodeOutcome decodeOntoScreen(LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
                                const Options& options, const PicturePalette& picturePalette, ScreenServices& screen,
-                               ErrorHandlers& handlers, RowsRead rowsRead = {});
+                               ErrorHandlers& handlers, const DecodeRows& rows = {});
 
 }  // namespace tesselor

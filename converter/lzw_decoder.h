@@ -18,46 +18,52 @@
 
 #include "converter/image_data_source.h"
 #include "screen/key_source.h"
+#include "screen/zero_pages.h"
 
 namespace tesselor {
 
 struct GifInfo;
 struct LzwTables;
 
-// What a target that takes rows in place lets the decoder write beyond its
-// plane: before row 0 (the decoder's constant strings) and past the end of
-// its bottom row (the rest of the last string and of its 16-pixel copy).
-inline constexpr std::size_t kInPlaceRoomBefore = 272;
-inline constexpr std::size_t kInPlaceRoomAfter = 4097 + 32;
-
-// Where decoded pixels go: a plane of rows 0 .. bottom() - 1.
+// Where decoded pixels go: a plane of width() x height() pixels.
 class PixelTarget {
  public:
   virtual ~PixelTarget() = default;
-  // The first row that can show nothing; decoding may end once the plot
-  // position has reached it.
-  virtual std::int64_t bottom() const = 0;
+  virtual std::int64_t width() const = 0;
+  virtual std::int64_t height() const = 0;
   // One pixel; nothing is drawn off the plane.
   virtual void plot(std::int64_t x, std::int64_t y, std::uint8_t value) = 0;
   // Pixels of row y from column x rightwards, clipped to the plane.
   virtual void plotRun(std::int64_t x, std::int64_t y, std::span<const std::uint8_t> values) = 0;
 
-  // Memory in which the decoder may write the rows of a picture placed at
-  // (left, top) with rows of `rowLength` pixels and values up to `highest`
-  // in place (row y at y x rowLength, kInPlaceRoomBefore bytes before it and
-  // kInPlaceRoomAfter past row bottom() - 1 free to use), instead of through
-  // plot and plotRun; null where the target cannot take that picture so.
-  virtual std::uint8_t* rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int highest);
-  // After a decode in place: the first `drawn` pixels from row 0 on are the
-  // picture's, and those from there up to `written` were written over
-  // without being the picture's: the target puts back what they held.
-  virtual void inPlaceEnded(std::size_t drawn, std::size_t written);
-  // The first row no later reader needs: a corrupt string table met while
-  // the plot position is in this row or below it (or below bottom()) ends
-  // decoding there as the end code would, with DecodeEnd::TableFault,
+  // The one optional handover of a whole plane. Asked once, before the first
+  // pixel, and only for a picture whose rows are the plane's rows (from its
+  // top left corner, as wide as it): whether the target takes the picture,
+  // with values from 0 to `highest`, as one plane of width() x height()
+  // pixels at the end of the decode, in place of plot and plotRun.
+  virtual bool takesPlane(int highest) {
+    static_cast<void>(highest);
+    return false;
+  }
+  // That plane, row y at y x width(), once decoding has ended: its first
+  // `drawn` pixels are the picture's, every other one is 0.
+  virtual void takePlane(ZeroPages plane, std::size_t drawn) {
+    static_cast<void>(plane);
+    static_cast<void>(drawn);
+  }
+};
+
+// Which rows a decode makes: the caller's decision (what later stages read
+// back or show), not the target's.
+struct DecodeRows {
+  // Decoding ends once the plot position reaches this row
+  // (DecodeEnd::BelowTarget), as it does at the target's last row.
+  std::int64_t end = INT64_MAX;
+  // The first row no later stage reads: a corrupt string table met while the
+  // plot position is in this row or below it (or below the rows decoded)
+  // ends decoding there as the end code would (DecodeEnd::TableFault)
   // instead of raising error 9. Rows above row 0 never count as below it.
-  // None unless a target says so.
-  virtual std::int64_t firstRowUnread() const;
+  std::int64_t firstUnread = INT64_MAX;
 };
 
 // How a decode ended.
@@ -65,8 +71,8 @@ enum class DecodeEnd {
   EndCode,      // the end code (or a clear code followed by it)
   KeyPressed,   // a key was waiting after a code
   EndOfData,    // the file ended first, and a code past its end found nextFree at 4097
-  BelowTarget,  // the plot position reached the target's bottom row
-  TableFault,   // a string walk longer than any string, at or below the target's firstRowUnread
+  BelowTarget,  // the plot position reached the target's last row or DecodeRows::end
+  TableFault,   // a string walk longer than any string, at or below DecodeRows::firstUnread
 };
 
 // How a decode ended, and where.
@@ -94,11 +100,14 @@ class LzwDecoder {
   // last. A string walk longer than any real string (a corrupt stream whose
   // table points at itself) raises error 9, as does a minCodeSize outside 1
   // to 11, a bitsPerPixel outside 1 to 8 or a firstBlockLength outside 0 to
-  // 255. A walk that runs on at or below the target's firstRowUnread ends
-  // decoding instead (DecodeEnd::TableFault).
-  DecodeResult decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
-  // The step-by-step decode loop: same contract, same pixels.
-  DecodeResult decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys);
+  // 255. A walk that runs on at or below rows.firstUnread ends decoding
+  // instead (DecodeEnd::TableFault).
+  DecodeResult decodeStream(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys,
+                            const DecodeRows& rows = {});
+  // The step-by-step decode loop: same contract, same pixels. It never
+  // hands a plane over: it plots pixel by pixel.
+  DecodeResult decodeReference(ImageDataSource& source, const GifInfo& info, PixelTarget& target, KeyPoller& keys,
+                               const DecodeRows& rows = {});
   // Gives the tables' memory back (to the files written after the decode);
   // a later decode makes them again.
   void releaseTables();

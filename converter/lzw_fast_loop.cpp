@@ -98,6 +98,22 @@ bool isWalkOf(LzwTables& tables, const std::uint8_t* to, std::size_t length, std
 }
 #endif
 
+// Slot `slot` filled: its prefix, its suffix and its entry as a word.
+[[gnu::always_inline]] inline void fillSlot(LzwTables& tables, std::size_t slot, std::size_t prefix,
+                                            std::uint8_t suffix, std::uint64_t word) {
+  tables.prefixTable[slot] = static_cast<std::uint16_t>(prefix);
+  tables.suffixTable[slot] = suffix;
+  storeWord(tables.entries[slot], word);
+}
+
+// What a stretch leaves for the slot filled next, from the word it would
+// get: the first pixel, and the previous output's place and length field.
+[[gnu::always_inline]] inline void keepNextSlot(LoopState& state, std::uint64_t filledWord) {
+  state.firstPixel = static_cast<int>((filledWord >> kFirstShift) & 0xFF);
+  state.previousStart = static_cast<std::uint32_t>(filledWord);
+  state.previousField = static_cast<unsigned>(filledWord >> kLengthShift) & 0xFFFF & ~unsigned{kUnstable};
+}
+
 // A stretch of codes `width` bits wide, each filling slot nextFree, from a
 // nextFree above pixelMask up to `stretchEnd` (at most 4096): returns there,
 // at a clear or end code, at a slot that must be walked step by step, or
@@ -139,9 +155,7 @@ template <unsigned width>
       const std::size_t length = static_cast<std::size_t>(walked >> kLengthShift) + 1;  // no marks
       copyPixels(to, pixels + static_cast<std::uint32_t>(walked), length);
       assert(isWalkOf(tables, to, length, code, nextFree, oldCode, 0, state.pixelMask));
-      tables.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-      tables.suffixTable[nextFree] = tables.entries[code].first;
-      storeWord(tables.entries[nextFree], filledWord);
+      fillSlot(tables, nextFree, oldCode, tables.entries[code].first, filledWord);
       ++nextFree;
       // A string taken out of a stable slot is that slot's walk: the slot
       // filled next gets its first pixel and its length (lengthField + 1).
@@ -163,9 +177,7 @@ template <unsigned width>
       to[length++] = static_cast<std::uint8_t>(filledWord >> kFirstShift);
       assert(isWalkOf(tables, to, length, code, nextFree, oldCode,
                       static_cast<unsigned>(filledWord >> kFirstShift) & 0xFF, state.pixelMask));
-      tables.prefixTable[nextFree] = static_cast<std::uint16_t>(oldCode);
-      tables.suffixTable[nextFree] = static_cast<std::uint8_t>(walked >> kFirstShift);
-      storeWord(tables.entries[nextFree], filledWord);
+      fillSlot(tables, nextFree, oldCode, static_cast<std::uint8_t>(walked >> kFirstShift), filledWord);
       // It is the walk of the slot filled now when that slot's first pixel
       // is the first pixel it adds; a code past nextFree names a slot left
       // over from before, unstable.
@@ -185,9 +197,7 @@ template <unsigned width>
   state.fill = fill;
   state.nextFree = static_cast<int>(nextFree);
   state.oldCode = static_cast<int>(oldCode);
-  state.firstPixel = static_cast<int>((filledWord >> kFirstShift) & 0xFF);
-  state.previousStart = static_cast<std::uint32_t>(filledWord);
-  state.previousField = static_cast<unsigned>(filledWord >> kLengthShift) & 0xFFFF & ~unsigned{kUnstable};
+  keepNextSlot(state, filledWord);
 }
 
 // Up to `codes` 12-bit codes once the table is full (nextFree past 4095: no
@@ -324,11 +334,12 @@ void historyMoved(LoopState& state, Entry* entries, int firstSlot, std::size_t m
 // time otherwise.
 class FastDecode {
  public:
-  FastDecode(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target, KeyPoller& keys)
+  FastDecode(LzwTables& tables, const Parameters& params, const RowSpan& rows, ImageDataSource& source,
+             PixelTarget& target, KeyPoller& keys)
       : tables_(tables),
         params_(params),
-        target_(target),
-        history_(target, params, tables.history, tables.historySize),
+        rows_(rows),
+        history_(target, params, rows.bottom, tables.history, tables.historySize),
         unframer_(source, params.firstBlockLength),
         firstSlot_(std::max(params.firstFree, params.pixelMask + 1)),
         polls_(keys) {}
@@ -337,6 +348,8 @@ class FastDecode {
 
  private:
   DecodeResult result(DecodeEnd end) const { return {end, history_.rowAt(state_.fill), dataEnded_}; }
+  // While polls are made, rows are drawn soon after they are complete.
+  DrawPace drawPace() const { return polls_.polling() ? DrawPace::Soon : DrawPace::WhenFull; }
   std::optional<DecodeEnd> rowsAbove();
   bool quietStretch(std::uint64_t quiet);
   std::optional<DecodeEnd> onePass();
@@ -345,7 +358,7 @@ class FastDecode {
 
   LzwTables& tables_;
   const Parameters& params_;
-  const PixelTarget& target_;
+  const RowSpan rows_;
   History history_;
   Unframer unframer_;
   std::uint8_t* unframed_ = nullptr;
@@ -401,7 +414,7 @@ DecodeResult FastDecode::run() {
     const std::int64_t row = history_.rowAt(state_.fill);
     history_.drawAll(state_.fill);
     polls_.report();
-    if (!endsDecodingQuietly(error, row, target_)) throw;
+    if (!endsDecodingQuietly(error, row, rows_)) throw;
     return {DecodeEnd::TableFault, row, false};
   } catch (...) {
     history_.drawAll(state_.fill);
@@ -431,10 +444,10 @@ std::optional<DecodeEnd> FastDecode::rowsAbove() {
 bool FastDecode::quietStretch(std::uint64_t quiet) {
   refillIfLow(state_.bits, unframer_, unframed_);
   const auto most = static_cast<std::int64_t>(std::min<std::uint64_t>(quiet, INT64_MAX));
-  const bool soon = polls_.polling();
-  const std::int64_t done = fastRun(state_, tables_, pixels_, unframed_, history_.limit(soon), params_.pixelMask, most);
+  const DrawPace pace = drawPace();
+  const std::int64_t done = fastRun(state_, tables_, pixels_, unframed_, history_.limit(pace), params_.pixelMask, most);
   polls_.spend(static_cast<std::uint64_t>(done));
-  return state_.fill >= history_.limit(soon) && drawAndMakeRoom();
+  return state_.fill >= history_.limit(pace) && drawAndMakeRoom();
 }
 
 // One code, whatever it is, and the poll after it; an end when decoding ends
@@ -459,7 +472,7 @@ std::optional<DecodeEnd> FastDecode::onePass() {
   if (polls_.keyAfterCode()) return DecodeEnd::KeyPressed;
   if (code == params_.endCode) return DecodeEnd::EndCode;
   if (lastCode) return DecodeEnd::EndOfData;
-  if (state_.fill >= history_.limit(polls_.polling()) && drawAndMakeRoom()) return DecodeEnd::BelowTarget;
+  if (state_.fill >= history_.limit(drawPace()) && drawAndMakeRoom()) return DecodeEnd::BelowTarget;
   return std::nullopt;
 }
 
@@ -505,10 +518,10 @@ bool FastDecode::drawAndMakeRoom() {
 
 }  // namespace
 
-DecodeResult decodeFast(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
-                        KeyPoller& keys) {
+DecodeResult decodeFast(LzwTables& tables, const Parameters& params, const RowSpan& rows, ImageDataSource& source,
+                        PixelTarget& target, KeyPoller& keys) {
   tables.reset(params);
-  return FastDecode(tables, params, source, target, keys).run();
+  return FastDecode(tables, params, rows, source, target, keys).run();
 }
 
 }  // namespace tesselor

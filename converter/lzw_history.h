@@ -23,36 +23,42 @@ inline constexpr std::size_t kStringRoom = kStackCapacity + 32;
 // pixels.
 inline constexpr std::size_t kDrawSoonPixels = 8192;
 
-static_assert(kHistoryStart == kInPlaceRoomBefore && kStringRoom <= kInPlaceRoomAfter);
+// When decoded rows go to the target: soon after they are complete (while
+// keys can come, for a picture shown as it grows), or when the history is
+// full.
+enum class DrawPace { Soon, WhenFull };
 
 // The history of decoded pixels and the rows not yet drawn.
 //
-// Where the target takes the rows in place (PixelTarget::rowsInPlace: the
+// Where the target takes a whole plane (PixelTarget::takesPlane: the
 // picture starts at its row 0 column 0 and every row of it is a row of the
-// target), the target's own memory is the history: the constant strings go
-// before its row 0, the pixels decoded land where they are shown, and
-// drawing a row costs nothing. The history then ends with the bottom row,
-// where decoding ends too, so it never needs compacting; at the end, the
-// target puts back what the bytes past the last pixel drawn held.
+// target), the history is that plane, with room before its row 0 for the
+// constant strings and past its end for the last string's copy: the pixels
+// decoded land where they are shown, and drawing a row costs nothing. The
+// history then ends with the bottom row, where decoding ends too, so it
+// never needs compacting; at the end the bytes written past the last pixel
+// drawn go back to 0 and the plane goes to the target.
 class History {
  public:
-  // The history for a decode with `params` onto `target`: the target's
-  // own rows where it takes them in place, else `storage` (of `storageSize`
-  // bytes, made larger where it is too small), kept from decode to decode.
-  History(PixelTarget& target, const Parameters& params, std::unique_ptr<std::uint8_t[]>& storage,
+  // The history for a decode with `params` onto `target`, down to row
+  // `bottom`: a plane for the target where it takes one, else `storage` (of
+  // `storageSize` bytes, made larger where it is too small), kept from
+  // decode to decode.
+  History(PixelTarget& target, const Parameters& params, std::int64_t bottom, std::unique_ptr<std::uint8_t[]>& storage,
           std::size_t& storageSize);
 
   std::uint8_t* pixels() const { return pixels_; }
   // Decoding can go on until the history reaches this, then rows must be
-  // drawn or the history compacted. `soon`: rows are drawn a few thousand
-  // pixels at a time, as they are completed (a picture shown as it grows
-  // keeps up with the decoding); otherwise once the history is full or the
-  // next row would start below the target's last one. Either way the limit
-  // never lies past that row, so decoding stops at the code that reaches it.
-  std::size_t limit(bool soon) const {
+  // drawn or the history compacted. DrawPace::Soon: rows are drawn a few
+  // thousand pixels at a time, as they are completed (a picture shown as it
+  // grows keeps up with the decoding); WhenFull: once the history is full or
+  // the next row would start below the target's last one. Either way the
+  // limit never lies past that row, so decoding stops at the code that
+  // reaches it.
+  std::size_t limit(DrawPace pace) const {
     const std::size_t room = compactAt_ - drawn_;
     const auto rowsLeft = static_cast<std::uint64_t>(bottom_ - plotY_);  // at least 1
-    if (soon) {
+    if (pace == DrawPace::Soon) {
       const std::uint64_t rows =
           std::min<std::uint64_t>(rowsLeft, std::max<std::size_t>(1, kDrawSoonPixels / rowLength_));
       return drawn_ + static_cast<std::size_t>(std::min<std::uint64_t>(rows * rowLength_, room));
@@ -91,8 +97,7 @@ class History {
     }
   }
   // Draws everything up to `fill`, the last row as far as it goes: the end
-  // of the decode. In place, the bytes past the last pixel drawn, up to the
-  // end of the last 16-pixel copy, are the target's to put back.
+  // of the decode. In place, the plane then goes to the target.
   void drawAll(std::size_t fill);
 
   // Moves the last pixels to the front when the history is full; returns
@@ -120,13 +125,14 @@ class History {
   std::int64_t plotY_;
   std::int64_t bottom_;
   // Rows above this one are drawn on the target: none in place, where they
-  // are there already.
+  // are in the plane already.
   std::int64_t drawnBelow_;
   std::uint8_t* pixels_;
   std::size_t keep_;
   std::size_t compactAt_;
   std::size_t drawn_;
   bool inPlace_ = false;
+  ZeroPages plane_;  // in place: the target's plane
 };
 
 }  // namespace tesselor

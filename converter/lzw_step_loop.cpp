@@ -9,8 +9,8 @@
 
 namespace tesselor {
 
-DecodeResult decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
-                              KeyPoller& keys) {
+DecodeResult decodeStepByStep(LzwTables& tables, const Parameters& params, const RowSpan& rows, ImageDataSource& source,
+                              PixelTarget& target, KeyPoller& keys) {
   tables.reset(params);
   BitReader bits(source, params.firstBlockLength);
 
@@ -22,9 +22,11 @@ DecodeResult decodeStepByStep(LzwTables& tables, const Parameters& params, Image
   std::int64_t plotX = params.imageLeft;
   std::int64_t plotY = params.imageTop;
   const std::int64_t imageRight = params.imageLeft + params.rowLength - 1;
-  const std::int64_t bottom = target.bottom();
+  const std::int64_t bottom = rows.bottom;
+  // Rows from `bottom` on are not wanted: the last string's pixels there
+  // are not drawn.
   auto plotPixel = [&](int value) {
-    target.plot(plotX, plotY, static_cast<std::uint8_t>(value));
+    if (plotY < bottom) target.plot(plotX, plotY, static_cast<std::uint8_t>(value));
     ++plotX;
     if (plotX > imageRight) {
       plotX = params.imageLeft;
@@ -57,7 +59,7 @@ DecodeResult decodeStepByStep(LzwTables& tables, const Parameters& params, Image
       try {
         depth = tables.walk(code, nextFree, oldCode, firstPixel, params.pixelMask);
       } catch (const NumberedError& error) {
-        if (!endsDecodingQuietly(error, plotY, target)) throw;
+        if (!endsDecodingQuietly(error, plotY, rows)) throw;
         return {DecodeEnd::TableFault, plotY, false};
       }
       while (depth > 0) plotPixel(tables.pixelStack[static_cast<std::size_t>(--depth)]);

@@ -25,9 +25,9 @@ Parameters parametersOf(const GifInfo& info) {
   return params;
 }
 
-bool endsDecodingQuietly(const NumberedError& error, std::int64_t plotRow, const PixelTarget& target) {
+bool endsDecodingQuietly(const NumberedError& error, std::int64_t plotRow, const RowSpan& rows) {
   return error.code() == errorcode::SubscriptOutOfRange && plotRow >= 0 &&
-         (plotRow >= target.firstRowUnread() || plotRow >= target.bottom());
+         (plotRow >= rows.firstUnread || plotRow >= rows.bottom);
 }
 
 void LzwTables::reset(const Parameters& params) {

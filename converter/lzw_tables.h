@@ -4,6 +4,7 @@
 // of the table slots (its entries). Internal to the decoder; the tests read
 // the predicates.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -117,15 +118,26 @@ struct LzwTables {
   int walkLength(int code, std::int64_t nextFree, int oldCode, int& firstPixel, int pixelMask) const;
 };
 
+// The rows of one decode: it ends at `bottom`, the first row not made (the
+// target's height or DecodeRows::end, whichever comes first), and a table
+// fault from `firstUnread` on ends it quietly.
+struct RowSpan {
+  std::int64_t bottom;
+  std::int64_t firstUnread;
+  static RowSpan of(const PixelTarget& target, const DecodeRows& rows) {
+    return {std::min(target.height(), rows.end), rows.firstUnread};
+  }
+};
+
 // True when `error`, raised by a string walk while the plot position is in
 // row `plotRow`, ends decoding as the end code would instead
-// (PixelTarget::firstRowUnread).
-bool endsDecodingQuietly(const NumberedError& error, std::int64_t plotRow, const PixelTarget& target);
+// (DecodeRows::firstUnread).
+bool endsDecodingQuietly(const NumberedError& error, std::int64_t plotRow, const RowSpan& rows);
 
 // The two loops, on tables of their own.
-DecodeResult decodeStepByStep(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
-                              KeyPoller& keys);
-DecodeResult decodeFast(LzwTables& tables, const Parameters& params, ImageDataSource& source, PixelTarget& target,
-                        KeyPoller& keys);
+DecodeResult decodeStepByStep(LzwTables& tables, const Parameters& params, const RowSpan& rows, ImageDataSource& source,
+                              PixelTarget& target, KeyPoller& keys);
+DecodeResult decodeFast(LzwTables& tables, const Parameters& params, const RowSpan& rows, ImageDataSource& source,
+                        PixelTarget& target, KeyPoller& keys);
 
 }  // namespace tesselor

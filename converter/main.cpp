@@ -1,6 +1,5 @@
 // TESSELOR: turns a GIF87a picture into 30 x 30 icons and an icon index file.
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,6 +12,7 @@
 #include "converter/program_flow.h"
 #include "converter/run_warnings.h"
 #include "platform/disk_file_system.h"
+#include "platform/process_memory.h"
 #include "platform/program_end.h"
 #include "platform/standard_descriptors.h"
 #include "screen/console.h"
@@ -29,11 +29,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", texts::kTitleLine);
     return 0;
   }
-  // Memory freed is kept for the next allocations rather than given back to
-  // the system: the pages of the picture's buffer and the decoder's tables
-  // then serve the files written after the decode, and the run ends without
-  // shrinking its heap step by step.
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  // The pages of the picture's buffer and the decoder's tables, freed after
+  // the decode, then serve the files written after it.
+  keepFreedMemory();
   // "--help" (or "-h") alone is answered with the usage text, as an empty
   // command line; asked for, it is the job done.
   const bool help = argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h");
@@ -46,7 +44,7 @@ int main(int argc, char** argv) {
   {
     Console console;
     DiskFileSystem files;
-    ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
+    ScreenServices screen(console.presenter(), console.keys(), Console::adapter());
     // Where TESSELOR_SCREENSHOT asks for a picture of the screen.
     const char* screenshot = std::getenv("TESSELOR_SCREENSHOT");
     status = runConverter(commandLine, screen, files, screenshot != nullptr ? screenshot : "", &warnings);

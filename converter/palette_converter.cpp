@@ -9,6 +9,7 @@
 #include "converter/error_handlers.h"
 #include "converter/options.h"
 #include "platform/numbers.h"
+#include "screen/display_extras.h"
 #include "screen/screen_services.h"
 
 namespace tesselor {
@@ -100,7 +101,8 @@ void PaletteConverter::showCandidate(int candidate) {
   screen_.setTextColour(kCandidateColour);
   screen_.moveCursor(kCandidateRow, 1);
   screen_.printText(kBlockText, LineEnd::Yes);
-  screen_.showColourMatch(colourMatchComparison(screen_, shownColour_, shownColours_, candidate, kCandidateColour));
+  DisplayExtras(screen_).showSwatches(
+      colourMatchComparison(screen_, shownColour_, shownColours_, candidate, kCandidateColour));
 }
 
 int PaletteConverter::chooseCandidate() {

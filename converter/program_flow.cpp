@@ -20,6 +20,7 @@
 #include "coordinate_file/coordinate_file.h"
 #include "platform/numbered_error.h"
 #include "platform/program_end.h"
+#include "screen/display_extras.h"
 #include "screen/screen_services.h"
 #include "screen/screenshot.h"
 
@@ -133,12 +134,13 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
 
   // The decoder reads the rest of the picture file as image data.
   InputFileDataSource imageData(reader.picture());
-  // The icon scan is the only stage that reads the screen back, unless a
-  // screenshot is to show all of it.
-  const RowsRead rowsRead{scanRowsEnd(state.options, state.scanArea), !screenshotPath.empty()};
+  // The rows wanted: those the icon scan reads back, or every row for a
+  // screenshot, whatever shows the screen.
+  const std::int64_t scanEnd = scanRowsEnd(state.options, state.scanArea);
+  const DecodeRows rows{screenshotPath.empty() ? scanEnd : INT64_MAX, scanEnd};
   stage = RunStage::Decoding;
-  const DecodeOutcome decoded = decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette,
-                                                 screen, handlers, rowsRead);
+  const DecodeOutcome decoded =
+      decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers, rows);
   // Nothing more is read: the icon and index files' buffers take over the
   // pages of the picture's buffer and of the decoder's tables, instead of
   // fresh ones (each costs a page fault).
@@ -162,13 +164,14 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   indexFile.close();
   // Made before the closing sequence clears the screen, and only where the
   // presenter shows it (a terminal): the transcript stays as it is.
+  DisplayExtras display(screen);
   std::optional<RunSummary> summary;
-  if (screen.showsRunSummary()) {
+  if (display.showsClosingReport()) {
     summary = summariseRun(screen, state.options, state.scanArea, state.colourRemap, state.gifInfo.baseName, indexFile);
   }
   stage = RunStage::Closing;
   closingSequence(screen);
-  if (summary) screen.showRunSummary(endOfRunReport(*summary));
+  if (summary) display.showClosingReport(endOfRunReport(*summary));
   if (warnings != nullptr) gatherWarnings(state, files, decoded, *warnings);
 }
 

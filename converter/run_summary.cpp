@@ -111,14 +111,14 @@ RunSummary summariseRun(const ScreenServices& screen, const Options& options, co
   return summary;
 }
 
-EndOfRunReport endOfRunReport(const RunSummary& summary) {
+ClosingReport endOfRunReport(const RunSummary& summary) {
   std::string files;
   for (const std::string& name : summary.iconFiles) files += (files.empty() ? "" : ", ") + name;
   const auto count = static_cast<std::size_t>(summary.iconFileCount);
   const std::string line = summary.indexFile + ": " + std::to_string(summary.icons) + " icon" +
                            (summary.icons == 1 ? "" : "s") + " in " + std::to_string(count) + " icon image file" +
                            (count == 1 ? "" : "s") + (files.empty() ? "" : " (" + files + ")");
-  return EndOfRunReport{brokenAtSpaces(line, kReportColumns), summary.sheet};
+  return ClosingReport{brokenAtSpaces(line, kReportColumns), summary.sheet};
 }
 
 }  // namespace tesselor

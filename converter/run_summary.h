@@ -8,7 +8,7 @@
 #include "converter/icon_index_writer.h"
 #include "converter/palette_converter.h"
 #include "converter/scan_area.h"
-#include "screen/presenter.h"
+#include "screen/display_items.h"
 #include "screen/rgb_image.h"
 
 namespace tesselor {
@@ -37,6 +37,6 @@ RunSummary summariseRun(const ScreenServices& screen, const Options& options, co
 // ("PIC.TIX: 231 icons in 4 icon image files (PIC.ico, PI1.ico, ...,
 // PI3.ico)"), and the icons as the picture to preview.
 inline constexpr std::size_t kReportColumns = 80;
-EndOfRunReport endOfRunReport(const RunSummary& summary);
+ClosingReport endOfRunReport(const RunSummary& summary);
 
 }  // namespace tesselor

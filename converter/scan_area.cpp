@@ -1,23 +1,36 @@
 #include "converter/scan_area.h"
 
+#include <array>
+
 #include "converter/options.h"
 #include "converter/run_warnings.h"
 #include "coordinate_file/coordinate_file.h"
 #include "platform/numbers.h"
-#include "screen/display_modes.h"
 
 namespace tesselor {
 namespace {
 
 constexpr std::int16_t kCell = 30;
 
-// The display mode's row gives the margin and the bottom edge: 0, 0, 300,
-// 200 in mode 13, 0, 0, 630, 330 in modes 12 and 11.
+// The default scan area of each display mode the options can choose: from
+// 0, 0 to the screen width less `margin`, down to `bottom` (the 640 x 480
+// modes scan down to row 330, not the screen height).
+struct DefaultArea {
+  int mode;
+  int margin;
+  int bottom;
+};
+constexpr std::array<DefaultArea, 3> kDefaultAreas{{{13, 20, 200}, {12, 10, 330}, {11, 10, 330}}};
+
+// 0, 0, 300, 200 in mode 13, 0, 0, 630, 330 in modes 12 and 11.
 ScanArea defaultArea(const Options& options) {
-  const DisplayMode mode = findDisplayMode(options.displayMode).value_or(kDisplayModes[0]);
+  DefaultArea found = kDefaultAreas[0];
+  for (const DefaultArea& entry : kDefaultAreas) {
+    if (entry.mode == options.displayMode) found = entry;
+  }
   ScanArea area;
-  area.right = subtract16(options.screenWidth, mode.scanMargin);
-  area.bottom = checked16(mode.scanBottom);
+  area.right = subtract16(options.screenWidth, found.margin);
+  area.bottom = checked16(found.bottom);
   return area;
 }
 

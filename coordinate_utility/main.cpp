@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   {
     Console console;
     DiskFileSystem files;
-    ScreenServices screen(console.presenter(), console.keys(), Console::adapterHasGraphics());
+    ScreenServices screen(console.presenter(), console.keys(), Console::adapter());
     status = runCoordinateUtility(screen, files, &endLines);
   }
   for (const std::string& line : endLines) std::fprintf(stderr, "%s\n", line.c_str());

@@ -28,9 +28,9 @@ Console::Console() {
 
 Console::~Console() = default;
 
-bool Console::adapterHasGraphics() {
+Adapter Console::adapter() {
   const char* adapter = std::getenv("TESSELOR_ADAPTER");
-  return adapter == nullptr || std::string_view(adapter) != "none";
+  return adapter == nullptr || std::string_view(adapter) != "none" ? Adapter::Vga : Adapter::TextOnly;
 }
 
 }  // namespace tesselor

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "screen/display_modes.h"
 #include "screen/key_source.h"
 #include "screen/presenter.h"
 
@@ -19,8 +20,9 @@ class Console {
 
   Presenter& presenter() { return *presenter_; }
   KeySource& keys() { return *keys_; }
-  // False when TESSELOR_ADAPTER=none: the adapter then lacks graphics modes.
-  static bool adapterHasGraphics();
+  // Adapter::TextOnly when TESSELOR_ADAPTER=none: the adapter then lacks
+  // graphics modes.
+  static Adapter adapter();
 
  private:
   std::unique_ptr<Presenter> presenter_;

@@ -7,6 +7,10 @@
 
 namespace tesselor {
 
+// The display adapter: VGA with every mode of kDisplayModes, or one that
+// lacks the graphics modes, as a PC without VGA.
+enum class Adapter { Vga, TextOnly };
+
 struct DisplayMode {
   int number;  // the mode number the programs use
   int width;   // pixels; 0 for the text mode
@@ -15,10 +19,6 @@ struct DisplayMode {
   int textColumns;  // text grid
   int textRows;
   int textColour;  // the text colour a switch to the mode sets
-  // The converter's default scan area in the mode: from 0, 0 to the screen
-  // width less scanMargin, and down to scanBottom (0 where it never scans).
-  int scanMargin;
-  int scanBottom;
   bool graphics;
 
   // The colour number a graphics mode draws for colour number `colour`
@@ -28,16 +28,20 @@ struct DisplayMode {
   constexpr std::uint8_t drawn(int colour) const {
     return static_cast<std::uint8_t>(colour < colours ? colour : colours - 1);
   }
+  // True when a graphics mode draws every colour number from 0 to `highest`
+  // as itself (each mode's rule keeps a range from 0 up).
+  constexpr bool drawsUnchanged(int highest) const {
+    return graphics && highest >= 0 && highest <= 255 && drawn(highest) == highest;
+  }
 };
 
-// The 640 x 480 modes scan down to row 330, not the screen height.
-//                     mode width height colours columns rows colour margin bottom graphics
+//                     mode width height colours columns rows colour graphics
 inline constexpr std::array<DisplayMode, 5> kDisplayModes{{
-    {13, 320, 200, 256, 40, 25, 15, 20, 200, true},
-    {12, 640, 480, 16, 80, 30, 15, 10, 330, true},
-    {11, 640, 480, 2, 80, 30, 1, 10, 330, true},
-    {2, 640, 200, 2, 80, 25, 1, 0, 0, true},
-    {0, 0, 0, 32, 80, 25, 7, 0, 0, false},
+    {13, 320, 200, 256, 40, 25, 15, true},
+    {12, 640, 480, 16, 80, 30, 15, true},
+    {11, 640, 480, 2, 80, 30, 1, true},
+    {2, 640, 200, 2, 80, 25, 1, true},
+    {0, 0, 0, 32, 80, 25, 7, false},
 }};
 
 inline constexpr std::optional<DisplayMode> findDisplayMode(int number) {

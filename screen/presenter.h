@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/rgb_image.h"
+#include "screen/display_items.h"
 
 namespace tesselor {
 
@@ -24,28 +24,6 @@ struct LineEdit {
   std::string_view text;
   std::size_t cursor = 0;
   std::size_t lengthBefore = 0;
-};
-
-// Two colours a user compares by eye, for a presenter that can show more
-// than the screen: the colour being matched and the one proposed for it, each
-// a palette index of the screen, each with its labels (every label shorter
-// than the one before it, for a narrow window). `notes` are further facts for
-// a status line, the most important first; `choices` are the colours that can
-// be proposed (palette values), which a presenter keeps apart from each other.
-struct ColourComparison {
-  int shown = 0;
-  std::vector<std::string> shownLabels;
-  int proposed = 0;
-  std::vector<std::string> proposedLabels;
-  std::vector<std::string> notes;
-  std::vector<std::int32_t> choices;
-};
-
-// What a run tells the user at its end, for a presenter that shows it: lines
-// of text and a picture to preview (empty when there is none).
-struct EndOfRunReport {
-  std::vector<std::string> lines;
-  RgbImage preview;
 };
 
 class Presenter {
@@ -71,15 +49,13 @@ class Presenter {
   // The program is about to wait for a key: show everything, also what is
   // worth showing only to a user who has time to look.
   virtual void aboutToWait(const ScreenServices& screen) { flush(screen); }
-  // Two colours the user compares are on the screen (until the mode changes).
-  virtual void coloursCompared(const ScreenServices&, const ColourComparison&) {}
-  // The run has ended, its closing banner printed.
-  virtual void runEnded(const ScreenServices&, const EndOfRunReport&) {}
+  // Two swatches the user compares are on the screen (until the mode
+  // changes): shown beside it, where the presenter can.
+  virtual void coloursCompared(const ScreenServices&, const SwatchPair&) {}
+  // The run has ended, its closing text printed: the report goes below it.
+  virtual void runEnded(const ScreenServices&, const ClosingReport&) {}
   // Whether runEnded shows anything (so that the report is made only then).
   virtual bool showsRunSummary() const { return false; }
-  // False only when the presenter never shows the pixel plane (the plain
-  // transcript): pixels that no stage reads back may then be left undrawn.
-  virtual bool showsPixels() const { return true; }
 };
 
 inline void Presenter::linesPrinted(const ScreenServices& screen, std::string_view lines) {

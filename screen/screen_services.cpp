@@ -10,8 +10,8 @@
 
 namespace tesselor {
 
-ScreenServices::ScreenServices(Presenter& presenter, KeySource& keys, bool hasGraphics)
-    : presenter_(presenter), keys_(keys), hasGraphics_(hasGraphics), mode_(*findDisplayMode(0)) {
+ScreenServices::ScreenServices(Presenter& presenter, KeySource& keys, Adapter adapter)
+    : presenter_(presenter), keys_(keys), hasGraphics_(adapter == Adapter::Vga), mode_(*findDisplayMode(0)) {
   clearCells();
   loadStandardPalette(mode_, palette_);
 }
@@ -309,11 +309,6 @@ std::string ScreenServices::pollKey() {
   return keys_.pollKey();
 }
 
-void ScreenServices::skipQuietPolls(std::uint64_t count) {
-  reportPixels();
-  keys_.skipQuietPolls(count);
-}
-
 void ScreenServices::waitForKey() {
   presenter_.aboutToWait(*this);
   keys_.waitForKey();
@@ -351,13 +346,6 @@ void ScreenServices::setPixelRun(int x, int y, std::span<const std::uint8_t> col
   } else {
     std::copy(from, from + count, to);
   }
-  ++pixelGeneration_;
-}
-
-void ScreenServices::replacePixels(ZeroPages plane) {
-  if (!mode_.graphics || plane.size() != static_cast<std::size_t>(mode_.width) * static_cast<std::size_t>(mode_.height))
-    illegal();
-  pixels_ = std::move(plane);
   ++pixelGeneration_;
 }
 

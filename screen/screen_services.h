@@ -32,9 +32,9 @@ struct TextCell {
 
 class ScreenServices {
  public:
-  // `hasGraphics` false makes the adapter lack the graphics modes, as on a PC
-  // without VGA (setting one raises error 5). Starts in text mode 0.
-  ScreenServices(Presenter& presenter, KeySource& keys, bool hasGraphics = true);
+  // Starts in text mode 0. An adapter without graphics modes raises error 5
+  // for a switch to one.
+  ScreenServices(Presenter& presenter, KeySource& keys, Adapter adapter = Adapter::Vga);
 
   // Clears the screen, homes the cursor, loads the mode's standard palette
   // and sets its text colour; the mode already shown changes nothing.
@@ -66,13 +66,6 @@ class ScreenServices {
   // drawn it also tells the presenter (which paces its own frames), so the
   // picture can be shown as it grows.
   std::string pollKey();
-  // False only when no pollKey can ever find a key again.
-  bool keyCanCome() { return keys_.keyCanCome(); }
-  // How many of the next pollKey calls are certain to find no key.
-  std::uint64_t quietPolls() const { return keys_.quietPolls(); }
-  // Counts `count` polls (at most quietPolls()) as made; like pollKey it
-  // tells the presenter when pixels changed.
-  void skipQuietPolls(std::uint64_t count);
   // Returns when a key may be waiting; error 62 when no key can come.
   void waitForKey();
   // Rectangle, corners included, clipped to the screen. Error 5 in text mode.
@@ -100,21 +93,6 @@ class ScreenServices {
     return pixels_[pixelIndex(x, y)];
   }
 
-  // Takes `plane` as the pixel plane, in place of the one it had: for a
-  // writer that makes a whole plane itself. It holds the mode's width x
-  // height pixels, row y at y x width, each a value the mode draws as itself
-  // (drawsUnchanged). Error 5 in text mode or for a plane of another size.
-  void replacePixels(ZeroPages plane);
-  // True when the mode draws every colour number from 0 to `highest` as
-  // itself (each mode's rule keeps a range from 0 up).
-  bool drawsUnchanged(int highest) const {
-    return mode_.graphics && highest >= 0 && highest <= 255 && drawnColour(highest) == highest;
-  }
-
-  // True when the presenter shows the pixels beyond what the programs read
-  // back (the plain transcript shows none).
-  bool pixelsShown() const { return presenter_.showsPixels(); }
-
   // Reads of the model, for presenters and tests.
   const DisplayMode& mode() const { return mode_; }
   int textColour() const { return textColour_; }
@@ -131,14 +109,11 @@ class ScreenServices {
   std::uint64_t pixelGeneration() const { return pixelGeneration_; }
   // Shows everything now: the program is about to end or to wait.
   void flush() { presenter_.flush(*this); }
-  // Tells the presenter which two colours the user compares, and what a run
-  // has to tell at its end (neither is part of the screen; a presenter may
-  // show them beside it).
-  void showColourMatch(const ColourComparison& comparison) { presenter_.coloursCompared(*this, comparison); }
-  bool showsRunSummary() const { return presenter_.showsRunSummary(); }
-  void showRunSummary(const EndOfRunReport& report) { presenter_.runEnded(*this, report); }
 
  private:
+  // The display extras reach the key source, the presenter and the plane.
+  friend class DisplayExtras;
+
   [[noreturn]] static void illegal();
   std::uint8_t drawnColour(int colour) const { return mode_.drawn(colour); }
   void checkColour(int colour) const;

@@ -29,7 +29,6 @@ class TranscriptPresenter : public Presenter {
   void bell() override {}
   void contentChanged(const ScreenServices&) override {}
   void flush(const ScreenServices& screen) override;
-  bool showsPixels() const override { return false; }
 
  private:
   // `lineEnds`: each byte 10 in the text is a line end.

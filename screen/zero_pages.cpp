@@ -1,10 +1,10 @@
 #include "screen/zero_pages.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <new>
 #include <utility>
+
+#include "platform/process_memory.h"
 
 namespace tesselor {
 
@@ -14,10 +14,8 @@ ZeroPages::ZeroPages(std::size_t size, std::size_t before, std::size_t after) {
   if (size == 0) return;
   if (before > SIZE_MAX - size || after > SIZE_MAX - size - before) throw std::bad_alloc();
   const std::size_t total = before + size + after;
-  // An anonymous private mapping reads as zeros; the system gives each page
-  // its memory at the first write.
-  void* mapped = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  void* const mapped = mapZeroPages(total);
+  if (mapped == nullptr) throw std::bad_alloc();
   bytes_ = static_cast<std::uint8_t*>(mapped) + before;
   size_ = size;
   before_ = before;
@@ -44,7 +42,7 @@ ZeroPages& ZeroPages::operator=(ZeroPages&& other) noexcept {
 ZeroPages::~ZeroPages() { release(); }
 
 void ZeroPages::release() noexcept {
-  if (bytes_ != nullptr) ::munmap(bytes_ - before_, mapped_);
+  if (bytes_ != nullptr) unmapZeroPages(bytes_ - before_, mapped_);
   bytes_ = nullptr;
   size_ = 0;
   before_ = 0;

@@ -478,7 +478,7 @@ void ScreenFrameComposer::composePicture(const ScreenServices& screen, const Fra
 
 void ScreenFrameComposer::compose(const ScreenServices& screen, const TerminalSize& windowSize, ColourDepth depth,
                                   const std::vector<std::string>& status, bool pixelsChanged, CellFrame& frame,
-                                  const ColourComparison* comparison) {
+                                  const SwatchPair* comparison) {
   const TerminalSize size = boundedSize(windowSize);
   layout_ = comparison != nullptr ? layoutComparison(screen, size, static_cast<int>(status.size()))
                                   : layoutFrame(screen, size, static_cast<int>(status.size()));
@@ -551,8 +551,8 @@ void ScreenFrameComposer::drawPanel(const ScreenServices& screen, ColourDepth de
   }
 }
 
-void ScreenFrameComposer::drawComparison(const ScreenServices& screen, const ColourComparison& comparison,
-                                         ColourDepth depth, CellFrame& frame) const {
+void ScreenFrameComposer::drawComparison(const ScreenServices& screen, const SwatchPair& comparison, ColourDepth depth,
+                                         CellFrame& frame) const {
   const FrameArea& panel = layout_.panel;
   if (panel.empty()) return;
   const std::uint32_t background = rgbOf(screen.paletteEntry(0));

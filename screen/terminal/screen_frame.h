@@ -106,7 +106,7 @@ class ScreenFrameComposer {
   // swatches instead (see layoutComparison).
   void compose(const ScreenServices& screen, const TerminalSize& size, ColourDepth depth,
                const std::vector<std::string>& status, bool pixelsChanged, CellFrame& frame,
-               const ColourComparison* comparison = nullptr);
+               const SwatchPair* comparison = nullptr);
   // The layout of the last frame composed.
   const FrameLayout& layout() const { return layout_; }
   // Forgets the cached picture.
@@ -115,7 +115,7 @@ class ScreenFrameComposer {
  private:
   void composePicture(const ScreenServices& screen, const FrameArea& area, ColourDepth depth);
   void drawPanel(const ScreenServices& screen, ColourDepth depth, CellFrame& frame) const;
-  void drawComparison(const ScreenServices& screen, const ColourComparison& comparison, ColourDepth depth,
+  void drawComparison(const ScreenServices& screen, const SwatchPair& comparison, ColourDepth depth,
                       CellFrame& frame) const;
 
   FrameLayout layout_;

@@ -186,14 +186,14 @@ void TerminalPresenter::bell() {
   pending_ += '\a';
 }
 
-void TerminalPresenter::coloursCompared(const ScreenServices&, const ColourComparison& comparison) {
+void TerminalPresenter::coloursCompared(const ScreenServices&, const SwatchPair& comparison) {
   comparison_ = comparison;
   dirty_ = true;
 }
 
 std::vector<std::string> TerminalPresenter::statusLines(const ScreenServices&) const {
   if (!comparison_) return {};
-  const ColourComparison& comparison = *comparison_;
+  const SwatchPair& comparison = *comparison_;
   // What each colour is stands on its swatch; the notes come here.
   std::vector<std::string> fields = comparison.notes;
   switch (capabilities_.colours) {
@@ -343,8 +343,8 @@ void TerminalPresenter::updateXtermIndices(const ScreenServices& screen) {
   xtermIndicesFor_ = std::move(colours);
 }
 
-ColourComparison TerminalPresenter::comparisonAsShown(const ScreenServices& screen) const {
-  ColourComparison comparison = *comparison_;
+SwatchPair TerminalPresenter::comparisonAsShown(const ScreenServices& screen) const {
+  SwatchPair comparison = *comparison_;
   const std::uint32_t shown = rgbOf(screen.paletteEntry(comparison.shown));
   const std::uint32_t proposed = rgbOf(screen.paletteEntry(comparison.proposed));
   const XtermIndices* indices = capabilities_.colours == ColourDepth::Indexed256 ? &xtermIndices_ : nullptr;
@@ -399,8 +399,8 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
       shownValid_ = false;
     }
     if (capabilities_.colours == ColourDepth::Indexed256) updateXtermIndices(screen);
-    const std::optional<ColourComparison> compared =
-        comparison_ ? std::optional<ColourComparison>(comparisonAsShown(screen)) : std::nullopt;
+    const std::optional<SwatchPair> compared =
+        comparison_ ? std::optional<SwatchPair>(comparisonAsShown(screen)) : std::nullopt;
     composer_.compose(screen, size, capabilities_.colours, statusLines(screen), pixelsChanged, next_,
                       compared ? &*compared : nullptr);
     if (!shownValid_) shown_ = CellFrame();
@@ -413,7 +413,7 @@ void TerminalPresenter::drawFrame(const ScreenServices& screen) {
   ++framesDrawn_;
 }
 
-void TerminalPresenter::runEnded(const ScreenServices& screen, const EndOfRunReport& report) {
+void TerminalPresenter::runEnded(const ScreenServices& screen, const ClosingReport& report) {
   if (graphicsShown_) return;
   selectColour(screen);
   for (const std::string& line : report.lines) {

@@ -55,8 +55,8 @@ class TerminalPresenter : public Presenter {
   void contentChanged(const ScreenServices& screen) override;
   void flush(const ScreenServices& screen) override;
   void aboutToWait(const ScreenServices& screen) override;
-  void coloursCompared(const ScreenServices& screen, const ColourComparison& comparison) override;
-  void runEnded(const ScreenServices& screen, const EndOfRunReport& report) override;
+  void coloursCompared(const ScreenServices& screen, const SwatchPair& comparison) override;
+  void runEnded(const ScreenServices& screen, const ClosingReport& report) override;
   bool showsRunSummary() const override { return true; }
 
   // Frames drawn so far (for measurements and tests).
@@ -78,7 +78,7 @@ class TerminalPresenter : public Presenter {
   void updateXtermIndices(const ScreenServices& screen);
   // The comparison with its labels as this terminal shows it: where the two
   // colours differ but come out as one terminal colour, both labels say so.
-  ColourComparison comparisonAsShown(const ScreenServices& screen) const;
+  SwatchPair comparisonAsShown(const ScreenServices& screen) const;
   void writeOut();
 
   int fd_;
@@ -102,7 +102,7 @@ class TerminalPresenter : public Presenter {
   TerminalSize lastSize_{};
   int framesDrawn_ = 0;
   std::uint64_t drawnGeneration_ = ~std::uint64_t{0};  // the pixels' generation last drawn
-  std::optional<ColourComparison> comparison_;
+  std::optional<SwatchPair> comparison_;
   // In 256 colours: the indices that keep the palette's colours apart.
   XtermIndices xtermIndices_;
   std::vector<std::uint32_t> xtermIndicesFor_;

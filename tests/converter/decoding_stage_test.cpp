@@ -36,14 +36,14 @@ class RowsRead : public ::testing::Test {
     options.displayMode = 12;
   }
 
-  DecodeEnd decode() {
+  DecodeEnd decode(std::int64_t rowsEnd) {
     std::optional<testing::WalkedGif> walked = testing::walkGif(file);
     EXPECT_TRUE(walked);
     const testing::Bytes rest(file.begin() + static_cast<std::ptrdiff_t>(walked->dataOffset), file.end());
     MemoryDataSource source(rest);
     LzwDecoder decoder;
     return decodeOntoScreen(decoder, source, walked->info, options, PicturePalette{}, screen, handlers,
-                            tesselor::RowsRead{kRowsRead, false})
+                            DecodeRows{rowsEnd, kRowsRead})
         .end;
   }
   // The rows from `first` to `last` - 1 as giflib decodes them?
@@ -72,17 +72,15 @@ class RowsRead : public ::testing::Test {
   Options options;
 };
 
-TEST_F(RowsRead, WhenNothingShowsThePixelsDecodingEndsAtTheFirstRowNotRead) {
-  presenter.pixelsShown = false;
-  EXPECT_EQ(decode(), DecodeEnd::BelowTarget);
+TEST_F(RowsRead, DecodingEndsAtTheRowsWanted) {
+  EXPECT_EQ(decode(kRowsRead), DecodeEnd::BelowTarget);
   EXPECT_TRUE(rowsAsDecoded(0, kRowsRead));
   EXPECT_TRUE(rowsBlank(kRowsRead, 480));
   EXPECT_EQ(presenter.bells, 1);
 }
 
-TEST_F(RowsRead, APresenterThatShowsThePixelsGetsTheWholePicture) {
-  presenter.pixelsShown = true;
-  EXPECT_EQ(decode(), DecodeEnd::BelowTarget);  // the picture fills the screen
+TEST_F(RowsRead, EveryRowWantedGivesTheWholePicture) {
+  EXPECT_EQ(decode(INT64_MAX), DecodeEnd::BelowTarget);  // the picture fills the screen
   EXPECT_TRUE(rowsAsDecoded(0, 480));
 }
 
@@ -105,7 +103,6 @@ class KeyEndsDecoding : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(KeyEndsDecoding, TheOutcomeSaysWhetherAndAtWhichImageRow) {
   const KeyCase& c = GetParam();
   testing::RecordingPresenter presenter;
-  presenter.pixelsShown = false;
   TypedAheadKeys keys = TypedAheadKeys::fromText(c.typed);
   ScreenServices screen(presenter, keys);
   ErrorHandlers handlers(screen);
@@ -196,7 +193,6 @@ TEST_P(PartRow, TheScreenPastThePicturesLastPixelIsAsItWas) {
     pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 13) % static_cast<std::size_t>(highest + 1));
 
   testing::RecordingPresenter presenter;
-  presenter.pixelsShown = false;
   TypedAheadKeys keys = TypedAheadKeys::fromText("");
   ScreenServices screen(presenter, keys);
   ErrorHandlers handlers(screen);
@@ -225,7 +221,7 @@ TEST_P(PartRow, TheScreenPastThePicturesLastPixelIsAsItWas) {
   MemoryDataSource source(framed.rest);
   LzwDecoder decoder;
   EXPECT_EQ(decodeOntoScreen(decoder, source, info, options, PicturePalette{}, screen, handlers,
-                             tesselor::RowsRead{c.rowsRead, false})
+                             DecodeRows{c.rowsRead, c.rowsRead})
                 .end,
             shown < pixels.size() ? DecodeEnd::BelowTarget : DecodeEnd::EndCode);
   ASSERT_EQ(screen.pixels().size(), size);

@@ -16,7 +16,7 @@ namespace tesselor {
 namespace {
 
 struct Console {
-  explicit Console(bool graphics = true) : screen(presenter, keys, graphics) {}
+  explicit Console(Adapter adapter = Adapter::Vga) : screen(presenter, keys, adapter) {}
   testing::RecordingPresenter presenter;
   TypedAheadKeys keys = TypedAheadKeys::fromText("");
   ScreenServices screen;
@@ -32,7 +32,7 @@ TEST(ErrorHandlers, NoHandlerIsInForceBeforeTheFirstGraphicsSwitch) {
 }
 
 TEST(ErrorHandlers, AModeTheAdapterLacksGivesTheVgaMessageAndEndsWithoutSwitchingBack) {
-  Console console(false);
+  Console console(Adapter::TextOnly);
   console.screen.setTextColour(8);
   ErrorHandlers handlers(console.screen);
   EXPECT_THROW(handlers.switchGraphicsMode(12), ProgramEnd);

@@ -50,18 +50,18 @@ class NoKeyCanCome : public KeyPoller {
 };
 
 DecodeResult decodeResultWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info,
-                              PixelTarget& target, KeyPoller& keys) {
-  if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys);
+                              PixelTarget& target, KeyPoller& keys, const DecodeRows& rows = {}) {
+  if (path == Path::Reference) return decoder.decodeReference(source, info, target, keys, rows);
   if (path == Path::FastNoKeys) {
     NoKeyCanCome noKeys(keys);
-    return decoder.decodeStream(source, info, target, noKeys);
+    return decoder.decodeStream(source, info, target, noKeys, rows);
   }
-  return decoder.decodeStream(source, info, target, keys);
+  return decoder.decodeStream(source, info, target, keys, rows);
 }
 
 DecodeEnd decodeWith(Path path, LzwDecoder& decoder, ImageDataSource& source, const GifInfo& info, PixelTarget& target,
-                     KeyPoller& keys) {
-  return decodeResultWith(path, decoder, source, info, target, keys).end;
+                     KeyPoller& keys, const DecodeRows& rows = {}) {
+  return decodeResultWith(path, decoder, source, info, target, keys, rows).end;
 }
 
 const char* pathName(Path path) {
@@ -516,22 +516,11 @@ TEST_P(EveryPath, SlotPointingAtItselfRaisesError9) {
   EXPECT_EQ(target.plotted(), 4);
 }
 
-// A target whose rows from `firstRowUnread` on no one reads back.
-class PartlyReadTarget : public RecordingTarget {
- public:
-  PartlyReadTarget(std::int64_t width, std::int64_t height, std::int64_t firstRowUnread)
-      : RecordingTarget(width, height), firstRowUnread_(firstRowUnread) {}
-  std::int64_t firstRowUnread() const override { return firstRowUnread_; }
-
- private:
-  std::int64_t firstRowUnread_;
-};
-
 struct FaultRowCase {
   const char* name;
   int top;             // the image's top row; rows of 2 pixels
   int height;          // the target's rows
-  int firstRowUnread;  // the target's
+  int firstRowUnread;  // DecodeRows::firstUnread
   bool raises;         // error 9
   DecodeEnd end;       // otherwise
   std::int64_t plotRow;
@@ -552,18 +541,19 @@ TEST_P(FaultRow, AWalkThatNeverEndsInARowNoOneReadsEndsDecodingThere) {
   FramedData framed = testing::frame(writer.bytes, 255);
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
-  PartlyReadTarget target(2, c.height, c.firstRowUnread);
+  RecordingTarget target(2, c.height);
+  const DecodeRows rows{INT64_MAX, c.firstRowUnread};
   CountingKeys keys;
   GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, 2, 0, c.top);
   if (c.raises) {
     try {
-      decodeResultWith(path, decoder, source, info, target, keys);
+      decodeResultWith(path, decoder, source, info, target, keys, rows);
       ADD_FAILURE() << "no error raised";
     } catch (const NumberedError& error) {
       EXPECT_EQ(error.code(), errorcode::SubscriptOutOfRange);
     }
   } else {
-    const DecodeResult result = decodeResultWith(path, decoder, source, info, target, keys);
+    const DecodeResult result = decodeResultWith(path, decoder, source, info, target, keys, rows);
     EXPECT_EQ(result.end, c.end);
     EXPECT_EQ(result.plotRow, c.plotRow);
     EXPECT_FALSE(result.dataEnded);
@@ -793,8 +783,8 @@ struct ScreenRun {
   TypedAheadKeys keys;
   ScreenServices screen;
   ErrorHandlers handlers;
-  explicit ScreenRun(std::string_view typed = "", bool hasGraphics = true)
-      : keys(TypedAheadKeys::fromText(typed)), screen(presenter, keys, hasGraphics), handlers(screen) {}
+  explicit ScreenRun(std::string_view typed = "", Adapter adapter = Adapter::Vga)
+      : keys(TypedAheadKeys::fromText(typed)), screen(presenter, keys, adapter), handlers(screen) {}
 };
 
 struct PictureCase {
@@ -868,15 +858,16 @@ TEST_P(GiflibPicture, ScreenShowsGiflibsPixelsThroughTheModesColourRule) {
   for (std::size_t size : {std::size_t{1}, std::size_t{7}, std::size_t{255}})
     framings.emplace_back("blocks of " + std::to_string(size), testing::frame(data, size));
 
-  // Shown on a terminal, and not shown (where the rows of a picture that
-  // fills the screen from its top left are decoded straight into it).
+  // On a fresh screen (where a picture that fills the screen from its top
+  // left is decoded straight into a plane that becomes the screen's), and
+  // on one already in the mode (plotted row by row).
   for (const auto& [framingName, framed] : framings)
-    for (const bool shown : {true, false}) {
-      SCOPED_TRACE(framingName + (shown ? ", pixels shown" : ", pixels not shown"));
+    for (const ScreenBefore before : {ScreenBefore::Fresh, ScreenBefore::Drawn}) {
+      SCOPED_TRACE(framingName + (before == ScreenBefore::Fresh ? ", fresh screen" : ", screen in the mode already"));
       GifInfo info = walked->info;
       info.firstBlockLength = static_cast<std::int16_t>(framed.firstBlockLength);
       ScreenRun run;
-      run.presenter.pixelsShown = shown;
+      if (before == ScreenBefore::Drawn) run.handlers.switchGraphicsMode(c.mode);
       LzwDecoder decoder;
       MemoryDataSource source(framed.rest, 4093);
       const DecodeEnd end = decodeOntoScreen(decoder, source, info, options, palette, run.screen, run.handlers).end;
@@ -948,9 +939,9 @@ TEST_P(ShownValue, OnePixelShowsAsTheModeShowsIt) {
   const FramedData framed = testing::frame(writer.bytes, 255);
   const int top = c.mode == 13 ? 150 : 250;
   const GifInfo info = testing::streamInfo(minCodeSize, c.bitsPerPixel, framed.firstBlockLength, 1, 3, top);
-  for (const bool shown : {true, false}) {
+  for (const ScreenBefore before : {ScreenBefore::Fresh, ScreenBefore::Drawn}) {
     ScreenRun run;
-    run.presenter.pixelsShown = shown;
+    if (before == ScreenBefore::Drawn) run.handlers.switchGraphicsMode(c.mode);
     Options options;
     options.displayMode = static_cast<std::int16_t>(c.mode);
     LzwDecoder decoder;
@@ -1065,7 +1056,7 @@ TEST(LzwDecoder, TruncatedFileEndsWithTheBellAsAfterAKey) {
 }
 
 TEST(LzwDecoder, NoGraphicsAdapterEndsWithTheDisplayModeMessage) {
-  ScreenRun run("", false);
+  ScreenRun run("", Adapter::TextOnly);
   Options options;
   LzwDecoder decoder;
   ByteVector rest{0};
@@ -1256,52 +1247,41 @@ TEST(LzwDecoder, FastPathMatchesStepByStepOnRandomCodeStreams) {
   }
 }
 
-// A plane that takes the rows in place, in a buffer that holds a guard of
-// known bytes around the room it gives: before row 0, and past the room
-// after the bottom row. Records what inPlaceEnded was told, and puts back
-// its own pattern past the last pixel drawn.
-class InPlaceTarget : public PixelTarget {
+// A target that takes the picture as one plane (PixelTarget::takesPlane)
+// and keeps the plane it is handed.
+class PlaneTakingTarget : public PixelTarget {
  public:
-  static constexpr std::size_t kGuard = 64;
-  static constexpr std::uint8_t kPattern = 0xA5;
-  InPlaceTarget(std::int64_t width, std::int64_t height)
-      : width_(width),
-        height_(height),
-        buffer_(kGuard + kInPlaceRoomBefore + planeSize() + kInPlaceRoomAfter + kGuard, kPattern) {}
-  std::int64_t bottom() const override { return height_; }
+  PlaneTakingTarget(std::int64_t width, std::int64_t height) : width_(width), height_(height) {}
+  std::int64_t width() const override { return width_; }
+  std::int64_t height() const override { return height_; }
   void plot(std::int64_t, std::int64_t, std::uint8_t) override { ++calls_; }
   void plotRun(std::int64_t, std::int64_t, std::span<const std::uint8_t>) override { ++calls_; }
-  std::uint8_t* rowsInPlace(std::int64_t left, std::int64_t top, std::int64_t rowLength, int) override {
-    if (left != 0 || top != 0 || rowLength != width_) return nullptr;
-    return buffer_.data() + kGuard + kInPlaceRoomBefore;
+  bool takesPlane(int) override {
+    ++asked_;
+    return true;
   }
-  void inPlaceEnded(std::size_t drawn, std::size_t written) override {
+  void takePlane(ZeroPages plane, std::size_t drawn) override {
     ++ends_;
+    plane_ = std::move(plane);
     drawn_ = drawn;
-    std::uint8_t* const plane = buffer_.data() + kGuard + kInPlaceRoomBefore;
-    for (std::size_t i = drawn; i < written && i < planeSize() + kInPlaceRoomAfter; ++i) plane[i] = kPattern;
   }
 
   std::size_t planeSize() const { return static_cast<std::size_t>(width_ * height_); }
   // The plane as RecordingTarget keeps it: -1 where nothing was drawn.
   std::vector<int> plane() const {
     std::vector<int> pixels(planeSize(), -1);
-    for (std::size_t i = 0; i < std::min(drawn_, planeSize()); ++i)
-      pixels[i] = buffer_[kGuard + kInPlaceRoomBefore + i];
+    for (std::size_t i = 0; i < std::min(drawn_, plane_.size()); ++i) pixels[i] = plane_[i];
     return pixels;
   }
-  // Every byte outside the room given, and every byte of it past the last
-  // pixel drawn, holds the pattern: nothing was written there, or what was
-  // written was reported.
-  bool untouchedOutside() const {
-    const std::size_t planeStart = kGuard + kInPlaceRoomBefore;
-    for (std::size_t i = 0; i < buffer_.size(); ++i) {
-      const bool inRoomBefore = i >= kGuard && i < planeStart;
-      const bool drawnPixel = i >= planeStart && i < planeStart + std::min(drawn_, planeSize());
-      if (!inRoomBefore && !drawnPixel && buffer_[i] != kPattern) return false;
-    }
+  // The plane is as large as the target, and every pixel past the last one
+  // drawn is 0, as in a fresh plane: what was written there was put back.
+  bool zeroPastDrawn() const {
+    if (plane_.size() != planeSize()) return false;
+    for (std::size_t i = drawn_; i < plane_.size(); ++i)
+      if (plane_[i] != 0) return false;
     return true;
   }
+  int asked() const { return asked_; }
   int ends() const { return ends_; }
   std::size_t drawn() const { return drawn_; }
   int calls() const { return calls_; }
@@ -1309,18 +1289,19 @@ class InPlaceTarget : public PixelTarget {
  private:
   std::int64_t width_;
   std::int64_t height_;
-  std::vector<std::uint8_t> buffer_;
+  ZeroPages plane_;
   std::size_t drawn_ = 0;
+  int asked_ = 0;
   int ends_ = 0;
   int calls_ = 0;
 };
 
-// Decoding in place: the plane ends as the step-by-step decoder draws it
-// through plotRun, the decoder writes only into the room it is given, and
-// tells the target where the picture ends, whether the decode ends at the
-// bottom row, at the end code, at a key, past the end of the file or with
-// error 9.
-TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheRoomIsWritten) {
+// Decoding into a plane handed over whole: the plane ends as the
+// step-by-step decoder draws it through plot, zero past the picture's last
+// pixel, and the target is told where the picture ends, whether the decode
+// ends at the bottom row or the rows wanted, at the end code, at a key, past
+// the end of the file or with error 9.
+TEST(LzwDecoder, APlaneHandedOverIsTheStepByStepDecodersAndZeroPastThePicture) {
   std::mt19937 random(16);
   for (int round = 0; round < 150; ++round) {
     const int minCodeSize = std::uniform_int_distribution<int>(1, 8)(random);
@@ -1333,8 +1314,11 @@ TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheR
     const int height = std::uniform_int_distribution<int>(1, 60)(random);
     const GifInfo info = testing::streamInfo(minCodeSize, bitsPerPixel, framed.firstBlockLength, width);
     const long keyAt = round % 7 == 0 ? std::uniform_int_distribution<long>(1, count)(random) : 0;
+    // Every third round wants only the rows above a random one.
+    const DecodeRows rows{round % 3 == 2 ? std::uniform_int_distribution<std::int64_t>(1, height)(random) : INT64_MAX};
     SCOPED_TRACE("round " + std::to_string(round) + ": minCodeSize " + std::to_string(minCodeSize) + ", bitsPerPixel " +
-                 std::to_string(bitsPerPixel) + ", " + std::to_string(width) + " x " + std::to_string(height));
+                 std::to_string(bitsPerPixel) + ", " + std::to_string(width) + " x " + std::to_string(height) +
+                 ", rows to " + std::to_string(rows.end));
 
     LzwDecoder decoder;
     RecordingTarget reference(width, height);
@@ -1343,18 +1327,18 @@ TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheR
     DecodeEnd referenceEnd = DecodeEnd::EndCode;
     int referenceError = 0;
     try {
-      referenceEnd = decoder.decodeReference(referenceSource, info, reference, referenceKeys).end;
+      referenceEnd = decoder.decodeReference(referenceSource, info, reference, referenceKeys, rows).end;
     } catch (const NumberedError& error) {
       referenceError = error.code();
     }
 
-    InPlaceTarget inPlace(width, height);
+    PlaneTakingTarget inPlace(width, height);
     CountingKeys keys(keyAt);
     MemoryDataSource source(framed.rest, 97);
     DecodeEnd end = DecodeEnd::EndCode;
     int error = 0;
     try {
-      end = decoder.decodeStream(source, info, inPlace, keys).end;
+      end = decoder.decodeStream(source, info, inPlace, keys, rows).end;
     } catch (const NumberedError& raised) {
       error = raised.code();
     }
@@ -1362,18 +1346,45 @@ TEST(LzwDecoder, RowsDecodedInPlaceAreTheStepByStepDecodersAndNothingOutsideTheR
     if (error == 0) {
       EXPECT_EQ(end, referenceEnd);
     }
+    EXPECT_EQ(inPlace.asked(), 1);
     EXPECT_EQ(inPlace.ends(), 1);
     EXPECT_EQ(inPlace.calls(), 0) << "nothing goes through plot or plotRun";
     EXPECT_EQ(inPlace.drawn(), static_cast<std::size_t>(reference.plotted()));
     EXPECT_TRUE(inPlace.plane() == reference.pixels());
-    EXPECT_TRUE(inPlace.untouchedOutside());
+    EXPECT_TRUE(inPlace.zeroPastDrawn());
     EXPECT_EQ(keys.polls(), referenceKeys.polls());
   }
 }
 
+// Only a picture whose rows are the plane's rows (from its top left corner,
+// as wide as it) is offered as a whole plane; any other is plotted.
+TEST(LzwDecoder, APictureNotAlignedWithThePlaneIsPlottedAndNoPlaneOffered) {
+  CodeWriter writer;
+  writer.put(4, 3).put(1, 3).put(2, 3).put(3, 3).put(5, 4);
+  const FramedData framed = testing::frame(writer.bytes, 255);
+  struct Offer {
+    int width, left, top;
+    int asked;
+  };
+  for (const Offer p :
+       {Offer{8, 0, 0, 1}, Offer{7, 0, 0, 0}, Offer{8, 1, 0, 0}, Offer{8, 0, 1, 0}, Offer{9, 0, 0, 0}}) {
+    SCOPED_TRACE("width " + std::to_string(p.width) + " at " + std::to_string(p.left) + ", " + std::to_string(p.top));
+    PlaneTakingTarget target(8, 4);
+    CountingKeys keys;
+    MemoryDataSource source(framed.rest);
+    LzwDecoder decoder;
+    const GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, p.width, p.left, p.top);
+    EXPECT_EQ(decoder.decodeStream(source, info, target, keys).end, DecodeEnd::EndCode);
+    EXPECT_EQ(target.asked(), p.asked);
+    EXPECT_EQ(target.ends(), p.asked);
+    EXPECT_EQ(target.calls() > 0, p.asked == 0);
+  }
+}
+
 // A decode in place whose last string is longer than 16 pixels: its copy,
-// 16 pixels at a time, ends less than 16 past the picture's last pixel, where
-// the target was told the decoder wrote (fill + 16), for every length.
+// 16 pixels at a time, ends less than 16 past the picture's last pixel,
+// where the decoder puts back what it wrote (fill + 16), for every length:
+// the row after the picture is handed over all 0.
 TEST(LzwDecoder, TheLastLongStringOfADecodeInPlaceWritesNoMoreThan16PastIt) {
   auto widthFor = [](int nextFree) {
     int width = 0;
@@ -1395,12 +1406,13 @@ TEST(LzwDecoder, TheLastLongStringOfADecodeInPlaceWritesNoMoreThan16PastIt) {
     const FramedData framed = testing::frame(writer.bytes, 255);
     const GifInfo info = testing::streamInfo(2, 2, framed.firstBlockLength, static_cast<int>(pixels));
     LzwDecoder decoder;
-    InPlaceTarget inPlace(pixels, 2);
+    PlaneTakingTarget inPlace(pixels, 2);
     CountingKeys keys;
     MemoryDataSource source(framed.rest);
     EXPECT_EQ(decoder.decodeStream(source, info, inPlace, keys).end, DecodeEnd::EndCode);
+    EXPECT_EQ(inPlace.ends(), 1);
     EXPECT_EQ(inPlace.drawn(), static_cast<std::size_t>(pixels));
-    EXPECT_TRUE(inPlace.untouchedOutside());
+    EXPECT_TRUE(inPlace.zeroPastDrawn());
   }
 }
 
@@ -1572,19 +1584,19 @@ TEST_P(PlacedAbove, ShowsTheRowsThatReachTheTargetAsPlacedOnIt) {
 INSTANTIATE_TEST_SUITE_P(LzwDecoder, PlacedAbove, ::testing::ValuesIn(aboveCases()),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-// A target that shows no row at all (bottom row 0): the three pixels above
-// it are decoded, and decoding ends at row 0 before the next code is read
-// (the key at the fourth poll is never found).
+// No row wanted at all (rows end at row 0): the three pixels above the
+// target are decoded, and decoding ends at row 0 before the next code is
+// read (the key at the fourth poll is never found).
 TEST_P(PollingPaths, RowsAboveATargetWithoutRowsEndAtRowZero) {
   CodeWriter writer;
   writer.put(4, 3).put(1, 3).put(2, 3).put(3, 3).put(0, 4).put(5, 4);
   const FramedData framed = testing::frame(writer.bytes, 255);
   LzwDecoder decoder;
   MemoryDataSource source(framed.rest);
-  RecordingTarget target(4, 4, 0);
+  RecordingTarget target(4, 4);
   CountingKeys keys(4);
   EXPECT_EQ(decodeWith(GetParam(), decoder, source, testing::streamInfo(2, 2, framed.firstBlockLength, 1, 0, -3),
-                       target, keys),
+                       target, keys, DecodeRows{0}),
             DecodeEnd::BelowTarget);
   EXPECT_EQ(keys.polls(), 3);
   EXPECT_EQ(target.plotted(), 0);

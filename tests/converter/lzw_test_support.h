@@ -132,12 +132,10 @@ inline ByteVector lzwDataOf(std::span<const std::uint8_t> file, const WalkedGif&
 // A plane that keeps every pixel drawn on it and counts them.
 class RecordingTarget : public PixelTarget {
  public:
-  RecordingTarget(std::int64_t width, std::int64_t height, std::int64_t bottom = -1)
-      : width_(width),
-        height_(height),
-        bottom_(bottom < 0 ? height : bottom),
-        pixels_(static_cast<std::size_t>(width * height), -1) {}
-  std::int64_t bottom() const override { return bottom_; }
+  RecordingTarget(std::int64_t width, std::int64_t height)
+      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height), -1) {}
+  std::int64_t width() const override { return width_; }
+  std::int64_t height() const override { return height_; }
   void plot(std::int64_t x, std::int64_t y, std::uint8_t value) override {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<std::size_t>(y * width_ + x)] = value;
@@ -157,7 +155,6 @@ class RecordingTarget : public PixelTarget {
  private:
   std::int64_t width_;
   std::int64_t height_;
-  std::int64_t bottom_;
   std::vector<int> pixels_;
   std::int64_t plotted_ = 0;
 };

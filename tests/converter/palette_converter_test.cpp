@@ -263,7 +263,7 @@ TEST(Matcher, SwitchesToModeThirteenUnderTheHandlers) {
 TEST(Matcher, NoGraphicsAdapterGivesTheAdapterMessage) {
   testing::RecordingPresenter presenter;
   TypedAheadKeys keys = TypedAheadKeys::fromText("\r");
-  ScreenServices screen(presenter, keys, /*hasGraphics=*/false);
+  ScreenServices screen(presenter, keys, Adapter::TextOnly);
   ErrorHandlers handlers(screen);
   Options options;
   PicturePalette palette{};
@@ -300,7 +300,7 @@ TEST(Matcher, InputUsedUpGoesToTheGeneralHandler) {
 }
 
 TEST(Matcher, WithoutAnAdapterTheRunEndsWithTheAdapterMessage) {
-  testing::ConverterHarness harness("\r\r", /*hasGraphics=*/false);
+  testing::ConverterHarness harness("\r\r", Adapter::TextOnly);
   harness.files.addFile("PIC.GIF", kTwoColourPicture);
   EXPECT_EQ(harness.run("PIC"), 1);
   EXPECT_TRUE(harness.presenter.transcript.ends_with(

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (coordinateCount > 0) files.addFile("cordinat.tsf", std::string_view(coordinates));
   NullPresenter presenter;
   TypedAheadKeys keySource = TypedAheadKeys::fromText(keys);
-  ScreenServices screen(presenter, keySource, (choice & 0x80) == 0);
+  ScreenServices screen(presenter, keySource, (choice & 0x80) == 0 ? Adapter::Vga : Adapter::TextOnly);
   const std::string options = optionsFrom(choice);
   runConverter(options.empty() ? "PIC" : "PIC " + options, screen, files);
   return 0;

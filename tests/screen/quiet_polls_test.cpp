@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "screen/display_extras.h"
 #include "screen/screen_services.h"
 #include "screen/terminal/terminal_keys.h"
 #include "screen/typed_ahead_keys.h"
@@ -126,21 +127,22 @@ class ChangeCountingPresenter : public testing::RecordingPresenter {
   void contentChanged(const ScreenServices&) override { ++changes; }
 };
 
-TEST(QuietPolls, ScreenPassesThemOnAndTellsThePresenterWhenPixelsChanged) {
+TEST(QuietPolls, TheDisplayExtrasPassThemOnAndTellThePresenterWhenPixelsChanged) {
   Pipe pipe;
   TypedAheadKeys keys(pipe.ends[0]);
   ChangeCountingPresenter presenter;
   ScreenServices screen(presenter, keys);
+  DisplayExtras extras(screen);
   screen.setDisplayMode(13);
   EXPECT_EQ(screen.pollKey(), "");
-  EXPECT_EQ(screen.quietPolls(), 255u);
+  EXPECT_EQ(extras.quietPolls(), 255u);
   const int before = presenter.changes;
-  screen.skipQuietPolls(5);  // no pixel changed: nothing to tell
+  extras.skipQuietPolls(5);  // no pixel changed: nothing to tell
   EXPECT_EQ(presenter.changes, before);
   screen.setPixel(3, 4, 9);
-  screen.skipQuietPolls(10);  // a picture drawn during a long decode still reaches the presenter
+  extras.skipQuietPolls(10);  // a picture drawn during a long decode still reaches the presenter
   EXPECT_EQ(presenter.changes, before + 1);
-  EXPECT_EQ(screen.quietPolls(), 240u);
+  EXPECT_EQ(extras.quietPolls(), 240u);
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ std::vector<std::string> fieldsOf(const std::vector<std::string>& lines) {
 
 TEST(MatcherStatus, SaysHowToLeaveAndKeepsEveryFieldWholeAtEverySize) {
   MatcherRig rig(6, 4, 0x000008, 0x3F3F3F);
-  const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 4, 255);
+  const SwatchPair comparison = colourMatchComparison(rig.screen, 6, 16, 4, 255);
   // The last field names the terminal's colour depth.
   const std::vector<std::string> notes{"< > change", "ENTER takes it", "Ctrl-C quits", "nearest: reference entry ",
                                        "no colours: compare the components"};
@@ -362,7 +362,7 @@ TEST(MatcherStatus, SaysHowToLeaveAndKeepsEveryFieldWholeAtEverySize) {
 
 TEST(MatcherComparison, LabelsNameBothColoursInTheMatchersWords) {
   MatcherRig rig(6, 4, 0x000008, 0x3F3F3F);
-  const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 4, 255);
+  const SwatchPair comparison = colourMatchComparison(rig.screen, 6, 16, 4, 255);
   EXPECT_EQ(comparison.shown, 6);
   EXPECT_EQ(comparison.proposed, 255);
   // Picture colour 6 (from 0) is (6, 18, 51); reference entry 4 is
@@ -400,7 +400,7 @@ class ComparisonFrame : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(ComparisonFrame, ShowsTwoLabelledSwatchesThatGrowWithTheWindow) {
   // Picture colour 6 against reference entry 3; a dark background.
   MatcherRig rig(6, 3, 0x000008, 0x3F3F3F);
-  const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 3, 255);
+  const SwatchPair comparison = colourMatchComparison(rig.screen, 6, 16, 3, 255);
   const TerminalSize window{GetParam().columns, GetParam().rows, 0, 0};
   ScreenFrameComposer composer;
   CellFrame frame;
@@ -457,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, ComparisonFrame, ::testing::ValuesIn(kComparis
 
 TEST(ComparisonFrame, WithoutColoursTheTwoSwatchesHaveTheirOwnPatterns) {
   MatcherRig rig(6, 3, 0x000008, 0x3F3F3F);
-  const ColourComparison comparison = colourMatchComparison(rig.screen, 6, 16, 3, 255);
+  const SwatchPair comparison = colourMatchComparison(rig.screen, 6, 16, 3, 255);
   ScreenFrameComposer composer;
   CellFrame frame;
   composer.compose(rig.screen, TerminalSize{80, 24, 0, 0}, ColourDepth::None, {}, true, frame, &comparison);

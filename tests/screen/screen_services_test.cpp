@@ -86,7 +86,7 @@ TEST_F(Screen, OperationsAModeCannotTakeRaiseIllegalFunctionCall) {
 }
 
 TEST_F(Screen, AnAdapterWithoutGraphicsLacksTheGraphicsModes) {
-  ScreenServices plain(presenter, keys, false);
+  ScreenServices plain(presenter, keys, Adapter::TextOnly);
   for (int mode : {13, 12, 11, 2}) EXPECT_EQ(testing::errorCodeOf([&] { plain.setDisplayMode(mode); }), 5) << mode;
   EXPECT_EQ(testing::errorCodeOf([&] { plain.setDisplayMode(0); }), 0);
 }
@@ -145,9 +145,9 @@ TEST_F(Screen, APixelARunAndABoxDrawEveryColourNumberByTheModesRule) {
     }
     // The numbers up to the mode's highest are drawn as themselves.
     const int highest = c.drawn(255);
-    EXPECT_TRUE(screen.drawsUnchanged(highest)) << c.mode;
+    EXPECT_TRUE(screen.mode().drawsUnchanged(highest)) << c.mode;
     if (highest < 255) {
-      EXPECT_FALSE(screen.drawsUnchanged(highest + 1)) << c.mode;
+      EXPECT_FALSE(screen.mode().drawsUnchanged(highest + 1)) << c.mode;
     }
     screen.setDisplayMode(0);
   }

@@ -709,7 +709,7 @@ TEST(TerminalPresenter, SixteenColoursSendOnlyTheSixteenColourCodesEverywhere) {
   rig.screen.waitForKey();
   rig.screen.setDisplayMode(0);
   rig.screen.printText("done", LineEnd::Yes);
-  EndOfRunReport report;
+  ClosingReport report;
   report.lines = {"PIC.TIX: 1 icon"};
   report.preview = RgbImage(60, 30);
   for (int y = 0; y < 30; ++y) {

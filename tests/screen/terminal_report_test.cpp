@@ -35,7 +35,7 @@ TEST(EndOfRunReport, NamesTheFilesAsOnDiskInLinesOfEightyColumns) {
         "SAMPLEPICTUR1.ico, ..., SAMPLEPICTUR12.ico)"}},
   };
   for (const ReportCase& c : cases) {
-    const EndOfRunReport report = endOfRunReport(c.summary);
+    const ClosingReport report = endOfRunReport(c.summary);
     EXPECT_EQ(report.lines, c.lines) << c.name;
     for (const std::string& line : report.lines) EXPECT_LE(line.size(), 80u) << c.name << ": " << line;
   }

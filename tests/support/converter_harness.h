@@ -13,8 +13,8 @@
 namespace tesselor::testing {
 
 struct ConverterHarness {
-  explicit ConverterHarness(std::string_view keys = "", bool hasGraphics = true)
-      : keySource(TypedAheadKeys::fromText(keys)), screen(presenter, keySource, hasGraphics) {}
+  explicit ConverterHarness(std::string_view keys = "", Adapter adapter = Adapter::Vga)
+      : keySource(TypedAheadKeys::fromText(keys)), screen(presenter, keySource, adapter) {}
 
   // Runs the converter on the command line; returns its exit status.
   int run(std::string_view commandLine);

@@ -45,10 +45,6 @@ class RecordingPresenter : public Presenter {
   }
   void contentChanged(const ScreenServices&) override {}
   void flush(const ScreenServices&) override {}
-  // What the presenter says about showing the pixel plane (a terminal does,
-  // the plain transcript does not).
-  bool pixelsShown = true;
-  bool showsPixels() const override { return pixelsShown; }
 
  private:
   std::string lastColour_;
