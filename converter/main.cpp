@@ -47,7 +47,10 @@ int main(int argc, char** argv) {
     ScreenServices screen(console.presenter(), console.keys(), Console::adapter());
     // Where TESSELOR_SCREENSHOT asks for a picture of the screen.
     const char* screenshot = std::getenv("TESSELOR_SCREENSHOT");
-    status = runConverter(commandLine, screen, files, screenshot != nullptr ? screenshot : "", &warnings);
+    // Someone watching the terminal sees the whole picture; a transcript
+    // decodes only the rows the icons are made of.
+    const PictureRows rows = console.output() == Console::Output::Terminal ? PictureRows::Whole : PictureRows::Scanned;
+    status = runConverter(commandLine, screen, files, screenshot != nullptr ? screenshot : "", &warnings, rows);
   }
   for (const std::string& line : warnings.lines) std::fprintf(stderr, "%s\n", line.c_str());
   return help && status == exitstatus::kUnusableCommandLine ? exitstatus::kDone : status;

@@ -109,7 +109,8 @@ std::string whatWasDone(RunStage stage, const ConverterState& state) {
 // `stage` tells which one is running, for the line that says what failed
 // where an error's own detail does not.
 void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files, ErrorHandlers& handlers,
-               LzwDecoder& decoder, const std::string& screenshotPath, RunWarnings* warnings, RunStage& stage) {
+               LzwDecoder& decoder, const std::string& screenshotPath, PictureRows pictureRows, RunWarnings* warnings,
+               RunStage& stage) {
   stage = RunStage::ScanArea;
   try {
     state.scanArea = determineScanArea(state.options, files, screen);
@@ -135,9 +136,10 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   // The decoder reads the rest of the picture file as image data.
   InputFileDataSource imageData(reader.picture());
   // The rows wanted: those the icon scan reads back, or every row for a
-  // screenshot, whatever shows the screen.
+  // screenshot or a screen someone watches.
   const std::int64_t scanEnd = scanRowsEnd(state.options, state.scanArea);
-  const DecodeRows rows{screenshotPath.empty() ? scanEnd : INT64_MAX, scanEnd};
+  const bool everyRow = !screenshotPath.empty() || pictureRows == PictureRows::Whole;
+  const DecodeRows rows{everyRow ? INT64_MAX : scanEnd, scanEnd};
   stage = RunStage::Decoding;
   const DecodeOutcome decoded =
       decodeOntoScreen(decoder, imageData, state.gifInfo, state.options, state.picturePalette, screen, handlers, rows);
@@ -178,7 +180,7 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
 }  // namespace
 
 int runConverter(std::string_view commandLineText, ScreenServices& screen, FileSystem& files,
-                 const std::string& screenshotPath, RunWarnings* warnings) {
+                 const std::string& screenshotPath, RunWarnings* warnings, PictureRows pictureRows) {
   ErrorHandlers handlers(screen);
   int status = exitstatus::kDone;
   RunStage stage = RunStage::Start;
@@ -200,7 +202,7 @@ int runConverter(std::string_view commandLineText, ScreenServices& screen, FileS
       throw ProgramEnd{exitstatus::kUnusableCommandLine};
     }
     state.options = walkCommandLine(state.commandLine);
-    runStages(state, screen, files, handlers, decoder, screenshotPath, warnings, stage);
+    runStages(state, screen, files, handlers, decoder, screenshotPath, pictureRows, warnings, stage);
   } catch (const ProgramEnd& end) {
     status = end.status;
     if (!end.why.empty()) tell(end.why);

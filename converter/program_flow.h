@@ -23,7 +23,13 @@ struct RunWarnings;
 // to when decoding ends. Where `warnings` is given, a run that did its job
 // adds a line for each way it gives less than it seems to (run_warnings.h),
 // for the caller to show once the terminal is the shell's again.
+// `pictureRows` says which rows of the picture are decoded onto the screen:
+// those the icon scan reads back (Scanned, the least work: the icons are
+// the same either way), or every row, for a screen someone watches (Whole).
+// A screenshot takes every row whatever it says.
+enum class PictureRows { Scanned, Whole };
 int runConverter(std::string_view commandLine, ScreenServices& screen, FileSystem& files,
-                 const std::string& screenshotPath = {}, RunWarnings* warnings = nullptr);
+                 const std::string& screenshotPath = {}, RunWarnings* warnings = nullptr,
+                 PictureRows pictureRows = PictureRows::Scanned);
 
 }  // namespace tesselor

@@ -15,6 +15,7 @@ namespace tesselor {
 
 Console::Console() {
   if (::isatty(STDOUT_FILENO)) {
+    output_ = Output::Terminal;
     presenter_ = std::make_unique<TerminalPresenter>(STDOUT_FILENO, detectTerminalCapabilities());
   } else {
     presenter_ = std::make_unique<TranscriptPresenter>(STDOUT_FILENO);

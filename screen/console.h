@@ -18,6 +18,10 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  // Where standard output goes: a plain transcript, or a terminal someone
+  // watches.
+  enum class Output { Transcript, Terminal };
+  Output output() const { return output_; }
   Presenter& presenter() { return *presenter_; }
   KeySource& keys() { return *keys_; }
   // Adapter::TextOnly when TESSELOR_ADAPTER=none: the adapter then lacks
@@ -25,6 +29,7 @@ class Console {
   static Adapter adapter();
 
  private:
+  Output output_ = Output::Transcript;
   std::unique_ptr<Presenter> presenter_;
   std::unique_ptr<KeySource> keys_;
 };

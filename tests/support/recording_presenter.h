@@ -2,6 +2,7 @@
 // A presenter that records what the user would see: the transcript text, and
 // an event log with colour changes, clears, bells and mode switches.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,12 @@ class RecordingPresenter : public Presenter {
     events.push_back("bell");
   }
   void contentChanged(const ScreenServices&) override {}
-  void flush(const ScreenServices&) override {}
+  // The pixels as the last flush in a graphics mode found them: the picture
+  // as decoded, before the scan and the closing sequence.
+  void flush(const ScreenServices& screen) override {
+    if (screen.mode().graphics) graphicsPixels.assign(screen.pixels().begin(), screen.pixels().end());
+  }
+  std::vector<std::uint8_t> graphicsPixels;
 
  private:
   std::string lastColour_;
