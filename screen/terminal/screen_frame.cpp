@@ -1,5 +1,7 @@
 #include "screen/terminal/screen_frame.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -577,6 +579,20 @@ void ScreenFrameComposer::drawComparison(const ScreenServices& screen, const Swa
   };
   drawLabelled(layout_.shownSwatch, comparison.shownLabels, comparison.shown, kFullBlock);
   drawLabelled(layout_.proposedSwatch, comparison.proposedLabels, comparison.proposed, kMediumShade);
+}
+
+TerminalSize windowSizeOf(int fd) {
+  TerminalSize size;
+  winsize window{};
+  if (::ioctl(fd, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+    size.columns = window.ws_col;
+    size.rows = window.ws_row;
+    if (window.ws_xpixel > 0 && window.ws_ypixel > 0) {
+      size.cellWidthPixels = window.ws_xpixel / window.ws_col;
+      size.cellHeightPixels = window.ws_ypixel / window.ws_row;
+    }
+  }
+  return size;
 }
 
 }  // namespace tesselor

@@ -40,6 +40,10 @@ struct TerminalSize {
   int cellHeightPixels = 0;
 };
 
+// The size of the window of the terminal on `fd`, as the terminal tells it;
+// 80 x 24 with no pixel sizes when it says nothing.
+TerminalSize windowSizeOf(int fd);
+
 // The most cells a frame has: a larger window is drawn in its top-left part.
 inline constexpr TerminalSize kLargestFrame{1000, 500, 0, 0};
 

@@ -1,6 +1,5 @@
 #include "screen/terminal/terminal_presenter.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -288,19 +287,7 @@ void TerminalPresenter::aboutToWait(const ScreenServices& screen) {
   waitFollows_ = false;
 }
 
-TerminalSize TerminalPresenter::terminalSize() const {
-  TerminalSize size;
-  winsize window{};
-  if (::ioctl(fd_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-    size.columns = window.ws_col;
-    size.rows = window.ws_row;
-    if (window.ws_xpixel > 0 && window.ws_ypixel > 0) {
-      size.cellWidthPixels = window.ws_xpixel / window.ws_col;
-      size.cellHeightPixels = window.ws_ypixel / window.ws_row;
-    }
-  }
-  return size;
-}
+TerminalSize TerminalPresenter::terminalSize() const { return windowSizeOf(fd_); }
 
 bool TerminalPresenter::pixelFramesWanted(const ScreenServices& screen) const {
   // Without libchafa the picture is drawn in cells as well.
