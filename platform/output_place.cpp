@@ -133,6 +133,15 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
   return identityOfStatus(status);
 }
 
+bool sameDirectory(std::string_view first, std::string_view second) {
+  const auto identity = [](std::string_view path) {
+    return identityOf(path.empty() ? std::string(".") : withForwardSlashes(path));
+  };
+  const std::optional<FileIdentity> one = identity(first);
+  const std::optional<FileIdentity> other = identity(second);
+  return one && other && *one == *other;
+}
+
 PlaceKind placeKindOf(const std::string& path) {
   struct stat status {};
   if (path.empty() || ::lstat(path.c_str(), &status) != 0) return PlaceKind::Nothing;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -30,6 +31,11 @@ struct FileIdentity {
 // The file `path` names, symbolic links followed; nothing where there is
 // none (or it cannot be looked at).
 std::optional<FileIdentity> identityOf(const std::string& path);
+
+// Whether two directory paths name one directory, however spelled ("", "."
+// and "./sub/.." all the current one; a link to it, the same); false when
+// either cannot be looked at.
+bool sameDirectory(std::string_view first, std::string_view second);
 
 // What lies at `path` itself, a symbolic link not followed.
 enum class PlaceKind { Nothing, RegularFile, SymbolicLink, Directory, Other };

@@ -1,7 +1,7 @@
 #include "tixview/output_place.h"
 
 #include "platform/ascii_case.h"
-#include "platform/directory_identity.h"
+#include "platform/output_place.h"
 #include "tixview/icon_directory.h"
 
 namespace tesselor::tixview {
