@@ -14,7 +14,7 @@ TranscriptPresenter::TranscriptPresenter(int fd) : fd_(fd), pending_(new char[kP
 
 TranscriptPresenter::~TranscriptPresenter() { writeOut(); }
 
-void TranscriptPresenter::append(std::string_view text, bool lineEnds) {
+void TranscriptPresenter::append(std::string_view text, Content content) {
   while (!text.empty()) {
     const std::size_t room = (kPendingBytes - pendingBytes_) / kLongestUtf8;
     if (room < text.size() && room < 1024) {
@@ -23,8 +23,8 @@ void TranscriptPresenter::append(std::string_view text, bool lineEnds) {
     }
     const std::string_view part = text.substr(0, room);
     char* const at = pending_.get() + pendingBytes_;
-    pendingBytes_ =
-        static_cast<std::size_t>((lineEnds ? writeUtf8Lines(at, part) : writeUtf8(at, part)) - pending_.get());
+    pendingBytes_ = static_cast<std::size_t>(
+        (content == Content::Lines ? writeUtf8Lines(at, part) : writeUtf8(at, part)) - pending_.get());
     text.remove_prefix(part.size());
   }
 }
@@ -63,7 +63,7 @@ void TranscriptPresenter::linesPrinted(const ScreenServices& screen, std::string
     lineEnded(screen);
     lines.remove_prefix(end + 1);
   }
-  append(lines, true);
+  append(lines, Content::Lines);
   if (!lines.empty()) lineOpen_ = lines.back() != '\n';
 }
 

@@ -31,8 +31,9 @@ class TranscriptPresenter : public Presenter {
   void flush(const ScreenServices& screen) override;
 
  private:
-  // `lineEnds`: each byte 10 in the text is a line end.
-  void append(std::string_view text, bool lineEnds = false);
+  // Lines: each byte 10 in the text is a line end; Text: none is.
+  enum class Content { Text, Lines };
+  void append(std::string_view text, Content content = Content::Text);
   void writeOut();
   void endOpenLine();
 

@@ -18,9 +18,9 @@ TypedAheadKeys TypedAheadKeys::fromText(std::string_view keys) {
   return source;
 }
 
-bool TypedAheadKeys::fill(bool wait) {
+bool TypedAheadKeys::fill(Reading reading) {
   if (ended_) return false;
-  if (!wait) {
+  if (reading == Reading::LookOnly) {
     if (!looks_.lookNow()) return false;
     pollfd descriptor{fd_, POLLIN, 0};
     int ready = ::poll(&descriptor, 1, 0);
@@ -43,18 +43,18 @@ bool TypedAheadKeys::fill(bool wait) {
   }
 }
 
-int TypedAheadKeys::nextByte(bool wait) {
+int TypedAheadKeys::nextByte(Reading reading) {
   while (position_ == buffer_.size()) {
-    if (!fill(wait)) return -1;
+    if (!fill(reading)) return -1;
   }
   return static_cast<unsigned char>(buffer_[position_++]);
 }
 
 std::string TypedAheadKeys::pollKey() {
-  int byte = nextByte(false);
+  int byte = nextByte(Reading::LookOnly);
   if (byte == 10 && skipLineFeed_) {
     skipLineFeed_ = false;
-    byte = nextByte(false);
+    byte = nextByte(Reading::LookOnly);
   }
   if (byte < 0) return "";
   skipLineFeed_ = byte == 13;
@@ -75,7 +75,7 @@ void TypedAheadKeys::skipQuietPolls(std::uint64_t count) {
 
 void TypedAheadKeys::waitForKey() {
   while (position_ == buffer_.size()) {
-    if (!fill(true)) throw NumberedError(errorcode::InputPastEndOfFile);
+    if (!fill(Reading::Wait)) throw NumberedError(errorcode::InputPastEndOfFile);
   }
 }
 
@@ -85,7 +85,7 @@ std::string TypedAheadKeys::readLine(LineEcho& echo) {
     if (position_ < buffer_.size()) return true;
     echo.refresh();
     while (position_ == buffer_.size()) {
-      if (!fill(true)) return false;
+      if (!fill(Reading::Wait)) return false;
     }
     return true;
   };
@@ -152,7 +152,7 @@ int TypedAheadKeys::dropToLineEnd() {
       return static_cast<unsigned char>(*end);
     }
     position_ = buffer_.size();
-    if (!fill(true)) return -1;
+    if (!fill(Reading::Wait)) return -1;
   }
 }
 

@@ -35,11 +35,13 @@ class TypedAheadKeys : public KeySource {
 
  private:
   TypedAheadKeys() = default;
-  // Takes more bytes in; waiting when `wait`. False when none came.
-  bool fill(bool wait);
-  // The next byte, or -1 when none waits (after at most one non-blocking
-  // look at the descriptor, at most every few milliseconds).
-  int nextByte(bool wait);
+  // Whether a read waits for bytes to come, or only looks (a poll).
+  enum class Reading { Wait, LookOnly };
+  // Takes more bytes in. False when none came.
+  bool fill(Reading reading);
+  // The next byte, or -1 when none waits (looking only: after at most one
+  // non-blocking look at the descriptor, at most every few milliseconds).
+  int nextByte(Reading reading);
   // Skips the bytes up to the line end; the line end's byte, or -1 when the
   // input ends first.
   int dropToLineEnd();
