@@ -189,6 +189,8 @@ void takeOutcomes(Worker& worker, std::vector<std::optional<PictureOutcome>>& ou
     outcomes[*worker.picture] =
         PictureOutcome{header.status, worker.bytes.substr(sizeof header, header.outputSize),
                        worker.bytes.substr(sizeof header + header.outputSize, header.errorsSize)};
+    // A worker ends after a failure: the next picture goes to a fresh one.
+    if (header.status != 0) closeCommands(worker);
     worker.bytes.erase(0, end);
     worker.picture.reset();
   }

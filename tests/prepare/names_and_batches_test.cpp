@@ -385,9 +385,10 @@ TEST(Batch, FailuresAreListedAtTheEndAndTheRunEndsWithStatusOne) {
 }
 
 // On one core one worker prepares picture after picture: one prepared
-// after a failure, or after a picture that needs libvips started with its
-// modules (an AVIF), comes out byte for byte as when it is prepared alone,
-// in a run of its own, and the lines keep the order of the pictures.
+// after a failure (by a fresh worker), or after a picture that needs
+// libvips started with its modules (an AVIF), comes out byte for byte as
+// when it is prepared alone, in a run of its own, and the lines keep the
+// order of the pictures.
 TEST(Batch, OnOneCoreEachPictureComesOutAsWhenPreparedAlone) {
   ScratchDirectory directory;
   const std::vector<std::string> pngs{"photo", "garden", "beach", "river"};
@@ -406,14 +407,14 @@ TEST(Batch, OnOneCoreEachPictureComesOutAsWhenPreparedAlone) {
   }
   const ProcessResult batch = runProgram("/bin/sh",
                                          {"-c",
-                                          "mkdir out && taskset -c 0 \"$T\" photo.png notes.png tulip.avif garden.png "
+                                          "mkdir out && taskset -c 0 \"$T\" photo.png notes.png garden.png tulip.avif "
                                           "beach.png river.png --output-dir out"},
                                          directory.path(), "", {std::string("T=") + TESSPREP_BINARY});
   EXPECT_EQ(batch.status, 1) << batch.errors;
   EXPECT_NE(batch.errors.find("tessprep: 1 of 6 pictures not prepared: notes.png\n"), std::string::npos)
       << batch.errors;
   std::size_t at = 0;
-  for (const char* input : {"(photo.png)", "(tulip.avif)", "(garden.png)", "(beach.png)", "(river.png)"}) {
+  for (const char* input : {"(photo.png)", "(garden.png)", "(tulip.avif)", "(beach.png)", "(river.png)"}) {
     at = batch.output.find(input, at);
     EXPECT_NE(at, std::string::npos) << input << " out of order:\n" << batch.output;
   }
