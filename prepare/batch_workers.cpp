@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/reused_memory.h"
 #include "prepare/prepare_error.h"
 #include "screen/code_page_437.h"
 
@@ -106,6 +107,7 @@ struct Worker {
   if (::getppid() != parent) ::_exit(1);  // the batch ended before the line above
   for (std::size_t i = 0; i < kMostWorkers; ++i) workerIds[i] = 0;
   handleEndingSignals(SIG_DFL);
+  keepFreedMemoryForReuse();  // a page freed by one picture is not faulted in again by the next
   while (const std::optional<std::uint64_t> index = readIndex(commands)) {
     std::ostringstream output;
     std::ostringstream errors;
