@@ -308,8 +308,9 @@ std::vector<PictureOutcome> runInWorkers(const std::vector<std::string>& inputs,
   while (nextTaken < inputs.size() || !batch.running.empty()) {
     handOutPictures(batch);
     if (!batch.running.empty()) takeWorkersLines(batch.running, inputs, batch.outcomes);
-    for (; nextTaken < inputs.size() && batch.outcomes[nextTaken]; ++nextTaken)
+    for (; nextTaken < inputs.size() && batch.outcomes[nextTaken]; ++nextTaken) {
       take(nextTaken, *batch.outcomes[nextTaken]);
+    }
   }
   handleEndingSignals(SIG_DFL);
   std::vector<PictureOutcome> outcomes;
