@@ -130,11 +130,14 @@ TEST(Signals, WorkersDieWithTheirBatch) {
 // On one core one worker prepares the pictures one after another; one that
 // crashes (SIGSEGV sent to it 0.3 s in) fails only the picture it was
 // preparing: that one is named, and a fresh worker prepares the rest.
+// (AddressSanitizer is told to leave SIGSEGV alone, as a build without it
+// does.)
 TEST(Signals, ACrashedWorkerFailsOnlyItsPicture) {
   ScratchDirectory directory;
   writeSlowPictures(directory, 20);
   const std::string run =
-      "mkdir out && taskset -c 0 \"$T\" --quiet --output-dir out p*.png & sleep 0.3; "
+      "mkdir out && export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0\" && "
+      "taskset -c 0 \"$T\" --quiet --output-dir out p*.png & sleep 0.3; "
       "kill -SEGV $(pgrep -P $!); wait $!; echo $?";
   const ProcessResult result = runProgram("/bin/sh", {"-c", run}, directory.path(), "", {kTessprep}, 60);
   EXPECT_EQ(result.output, "1\n") << result.errors;
