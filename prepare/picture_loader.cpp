@@ -162,10 +162,17 @@ int writeRows(VipsRegion* region, VipsRect* area, void* data) {
 
 }  // namespace
 
-ImageLibrary::ImageLibrary(const char* programName, const std::string& picturePath) {
+LibraryStart libraryStartFor(const std::string& picturePath) {
+  return mayNeedModules(picturePath) ? LibraryStart::WithModules : LibraryStart::WithoutModules;
+}
+
+ImageLibrary::ImageLibrary(const char* programName, const std::string& picturePath)
+    : ImageLibrary(programName, libraryStartFor(picturePath)) {}
+
+ImageLibrary::ImageLibrary(const char* programName, LibraryStart start) {
   // libvips looks for its modules under $VIPSHOME/lib; a home that cannot
   // hold a directory leaves them out. A VIPSHOME the user set is kept.
-  if (!mayNeedModules(picturePath)) ::setenv("VIPSHOME", "/dev/null", 0);
+  if (start == LibraryStart::WithoutModules) ::setenv("VIPSHOME", "/dev/null", 0);
   if (VIPS_INIT(programName) != 0) throw PrepareError("cannot start the image library (libvips)");
   // Loaders that libvips does not vouch for with hostile files (PDF, SVG,
   // FITS, raw matrices and others) stay off: tessprep is run on pictures
@@ -174,8 +181,8 @@ ImageLibrary::ImageLibrary(const char* programName, const std::string& picturePa
   // Raw matrices of numbers as text are no pictures either (libvips does
   // not mark that loader).
   vips_operation_block_set("VipsForeignLoadMatrix", TRUE);
-  // One picture a process: nothing to gain from keeping operations, and a
-  // loader kept would close (and tell what it met) only at the end.
+  // Nothing to gain from keeping operations (no picture is read twice), and
+  // a loader kept would close (and tell what it met) only at the end.
   vips_cache_set_max(0);
   // Decoding a picture is one stream: beyond two threads, the others only
   // wait (and take memory). VIPS_CONCURRENCY, when set, decides instead.
@@ -193,6 +200,7 @@ void loadPicture(const std::string& path, const FitRequest& request, const std::
   checkIsPictureFile(path);
   const OpenPicture file(path);
   libraryWarnings.clear();
+  vips_error_clear();  // nothing of the picture before reaches this one's message
   try {
     {
       const vips::VImage image =

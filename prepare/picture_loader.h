@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "prepare/library_start.h"
 #include "prepare/picture_fitting.h"
 
 namespace tesselor::prepare {
@@ -32,10 +33,15 @@ class ImageLibrary {
   // loadable modules are loaded only when `picturePath` may need one (see
   // the source).
   ImageLibrary(const char* programName, const std::string& picturePath);
+  ImageLibrary(const char* programName, LibraryStart start);
   ~ImageLibrary();
   ImageLibrary(const ImageLibrary&) = delete;
   ImageLibrary& operator=(const ImageLibrary&) = delete;
 };
+
+// How `picturePath` needs libvips started: with its modules only for a
+// file that may need one.
+LibraryStart libraryStartFor(const std::string& picturePath);
 
 // A picture is decoded and handed on in bands of rows: at least this many
 // rows, at most this many bands.

@@ -384,6 +384,48 @@ TEST(Batch, FailuresAreListedAtTheEndAndTheRunEndsWithStatusOne) {
             (std::vector<std::string>{"GARDEN.GIF", "PHOTO.GIF", "garden.png", "notes.png", "photo.png"}));
 }
 
+// On one core one worker prepares picture after picture: one prepared
+// after a failure (by a fresh worker), or after a picture that needs
+// libvips started with its modules (an AVIF), comes out byte for byte as
+// when it is prepared alone, in a run of its own, and the lines keep the
+// order of the pictures.
+TEST(Batch, OnOneCoreEachPictureComesOutAsWhenPreparedAlone) {
+  ScratchDirectory directory;
+  const std::vector<std::string> pngs{"photo", "garden", "beach", "river"};
+  for (std::size_t i = 0; i < pngs.size(); ++i) {
+    const int step = static_cast<int>(i) + 1;
+    writePng(directory.path() / (pngs[i] + ".png"),
+             makeGrid(96 + 16 * step, 72, [&](int x, int y) { return (x * step + y) % 16; }), PngKind::Rgb8);
+  }
+  directory.write("notes.png", std::string("These are not pixels.\n"));
+  writeAvif(directory.path() / "tulip.avif", makeGrid(80, 60, [](int x, int y) { return (x / 8 + y / 6) % 16; }));
+  fs::create_directory(directory.path() / "alone");
+  for (const std::string& png : pngs) {
+    const ProcessResult alone =
+        runProgram(TESSPREP_BINARY, {"--quiet", png + ".png", "alone/" + png + ".GIF"}, directory.path());
+    ASSERT_EQ(alone.status, 0) << alone.errors;
+  }
+  const ProcessResult batch = runProgram("/bin/sh",
+                                         {"-c",
+                                          "mkdir out && taskset -c 0 \"$T\" photo.png notes.png garden.png tulip.avif "
+                                          "beach.png river.png --output-dir out"},
+                                         directory.path(), "", {std::string("T=") + TESSPREP_BINARY});
+  EXPECT_EQ(batch.status, 1) << batch.errors;
+  EXPECT_NE(batch.errors.find("tessprep: 1 of 6 pictures not prepared: notes.png\n"), std::string::npos)
+      << batch.errors;
+  std::size_t at = 0;
+  for (const char* input : {"(photo.png)", "(garden.png)", "(tulip.avif)", "(beach.png)", "(river.png)"}) {
+    at = batch.output.find(input, at);
+    EXPECT_NE(at, std::string::npos) << input << " out of order:\n" << batch.output;
+  }
+  for (const std::string& png : pngs) {
+    std::string name = png;
+    for (char& c : name) c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(directory.read("out/" + name + ".GIF"), directory.read("alone/" + png + ".GIF")) << png;
+  }
+  EXPECT_EQ(decodeWithGiflib(directory.read("out/TULIP.GIF")).size(), 80u * 60u);
+}
+
 TEST(Batch, OutputDirectoryTakesTheDefaultNames) {
   ScratchDirectory directory;
   writeGoodPng(directory, "photo.png");

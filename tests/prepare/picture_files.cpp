@@ -152,6 +152,12 @@ void writeLosslessWebp(const std::filesystem::path& path, const ColourGrid& grid
   vipsImage(grid, bytes).webpsave(path.c_str(), vips::VImage::option()->set("lossless", true));
 }
 
+void writeAvif(const std::filesystem::path& path, const ColourGrid& grid) {
+  std::vector<std::uint8_t> bytes;
+  vipsImage(grid, bytes)
+      .heifsave(path.c_str(), vips::VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1));
+}
+
 void writeTiff(const std::filesystem::path& path, const ColourGrid& grid) {
   std::vector<std::uint8_t> bytes;
   vipsImage(grid, bytes).tiffsave(path.c_str());

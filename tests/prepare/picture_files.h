@@ -56,6 +56,8 @@ void writeFlatGreyPng(const std::filesystem::path& path, int width, int height, 
 void writeJpeg(const std::filesystem::path& path, const ColourGrid& grid, int orientation);
 void writeLosslessWebp(const std::filesystem::path& path, const ColourGrid& grid);
 void writeTiff(const std::filesystem::path& path, const ColourGrid& grid);
+// An AVIF (lossy): a picture that libvips reads only through its modules.
+void writeAvif(const std::filesystem::path& path, const ColourGrid& grid);
 // A TIFF of float CIE Lab samples, converted by libvips from the grid's
 // sRGB colours.
 void writeLabTiff(const std::filesystem::path& path, const ColourGrid& grid);

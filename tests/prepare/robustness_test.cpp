@@ -127,6 +127,25 @@ TEST(Signals, WorkersDieWithTheirBatch) {
   EXPECT_EQ(later, atDeath);
 }
 
+// On one core one worker prepares the pictures one after another; one that
+// crashes (SIGSEGV sent to it 0.3 s in) fails only the picture it was
+// preparing: that one is named, and a fresh worker prepares the rest.
+// (AddressSanitizer is told to leave SIGSEGV alone, as a build without it
+// does.)
+TEST(Signals, ACrashedWorkerFailsOnlyItsPicture) {
+  ScratchDirectory directory;
+  writeSlowPictures(directory, 20);
+  const std::string run =
+      "mkdir out && export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0\" && "
+      "taskset -c 0 \"$T\" --quiet --output-dir out p*.png & sleep 0.3; "
+      "kill -SEGV $(pgrep -P $!); wait $!; echo $?";
+  const ProcessResult result = runProgram("/bin/sh", {"-c", run}, directory.path(), "", {kTessprep}, 60);
+  EXPECT_EQ(result.output, "1\n") << result.errors;
+  EXPECT_NE(result.errors.find(": ended by signal 11 (Segmentation fault)\n"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("tessprep: 1 of 20 pictures not prepared: p"), std::string::npos) << result.errors;
+  EXPECT_EQ(gifsIn(directory.path() / "out"), 19U);
+}
+
 // Address space from ample to scarce: a thread the system will not start, a
 // failed allocation, a library that crashes for want of memory each end the
 // run with status 1 and a line naming the picture, never by a signal of its
