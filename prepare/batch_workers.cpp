@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/current_directory.h"
 #include "platform/reused_memory.h"
 #include "prepare/prepare_error.h"
 #include "screen/code_page_437.h"
@@ -23,13 +24,21 @@ namespace tesselor::prepare {
 namespace {
 
 // The batch's workers, for the signal handler: a signal that ends the run
-// ends them too (each removes its own temporary file).
+// ends them too (each removes its own temporary file), and in a batch
+// whose workers stop at safe points the run ends only once they have.
 constexpr std::size_t kMostWorkers = 256;
 volatile pid_t workerIds[kMostWorkers];
+volatile sig_atomic_t awaitWorkersAtTheEnd = 0;
 
 void stopWorkersAndStop(int signalNumber) {
   for (std::size_t i = 0; i < kMostWorkers; ++i) {
     if (workerIds[i] > 0) ::kill(workerIds[i], signalNumber);
+  }
+  for (std::size_t i = 0; awaitWorkersAtTheEnd != 0 && i < kMostWorkers; ++i) {
+    if (workerIds[i] > 0) {
+      while (::waitpid(workerIds[i], nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
   }
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
@@ -46,6 +55,19 @@ void handleEndingSignals(void (*handler)(int)) {
     if (::sigaction(signalNumber, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
     ::signal(signalNumber, handler);
   }
+}
+
+// The ending signals not ignored: those held back while a worker starts
+// and, at safe points, while it prepares a picture. (An ignored signal is
+// never blocked: Linux keeps a blocked one pending even when ignored.)
+sigset_t endingSignalsHandled() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signalNumber : kEndingSignals) {
+    struct sigaction now {};
+    if (::sigaction(signalNumber, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) sigaddset(&set, signalNumber);
+  }
+  return set;
 }
 
 std::size_t coresAvailable() {
@@ -98,28 +120,43 @@ struct Worker {
   std::string bytes;                   // of outcomes not yet whole
 };
 
+bool writeOutcome(int results, int status, const std::string& outputBytes, const std::string& errorBytes) {
+  const FrameHeader header{status, static_cast<std::uint32_t>(outputBytes.size()),
+                           static_cast<std::uint32_t>(errorBytes.size())};
+  return writeAll(results, &header, sizeof header) && writeAll(results, outputBytes.data(), outputBytes.size()) &&
+         writeAll(results, errorBytes.data(), errorBytes.size());
+}
+
+// What a worker is handed, beside its pipes.
+struct WorkerSetting {
+  const PrepareInWorker& prepare;
+  EndingSignals endingSignals;
+  sigset_t handled;  // the ending signals not ignored
+};
+
 // The worker's side: picture after picture until the pipe ends or one
 // fails (what a failure left behind in the library goes with the process).
 // It dies with the batch (a batch killed by SIGKILL leaves no worker
-// writing on).
-[[noreturn]] void runWorker(const PrepareInWorker& prepare, pid_t parent, int commands, int results) {
+// writing on). Each picture starts in the directory the worker started
+// in, whichever one the last ended in. Started with the ending signals
+// blocked.
+[[noreturn]] void runWorker(const WorkerSetting& setting, pid_t parent, int commands, int results) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(1);  // the batch ended before the line above
   for (std::size_t i = 0; i < kMostWorkers; ++i) workerIds[i] = 0;
   handleEndingSignals(SIG_DFL);
   keepFreedMemoryForReuse();  // a page freed by one picture is not faulted in again by the next
-  while (const std::optional<std::uint64_t> index = readIndex(commands)) {
+  const StartingDirectory start;
+  for (;;) {
+    // Between pictures an ending signal ends the worker at once.
+    ::sigprocmask(SIG_UNBLOCK, &setting.handled, nullptr);
+    const std::optional<std::uint64_t> index = readIndex(commands);
+    if (!index) break;
+    if (setting.endingSignals == EndingSignals::AtSafePoints) ::sigprocmask(SIG_BLOCK, &setting.handled, nullptr);
     std::ostringstream output;
     std::ostringstream errors;
-    const int status = prepare(static_cast<std::size_t>(*index), output, errors);
-    const std::string outputBytes = output.str();
-    const std::string errorBytes = errors.str();
-    const FrameHeader header{status, static_cast<std::uint32_t>(outputBytes.size()),
-                             static_cast<std::uint32_t>(errorBytes.size())};
-    if (!writeAll(results, &header, sizeof header) || !writeAll(results, outputBytes.data(), outputBytes.size()) ||
-        !writeAll(results, errorBytes.data(), errorBytes.size()) || status != 0) {
-      break;
-    }
+    const int status = setting.prepare(static_cast<std::size_t>(*index), output, errors);
+    if (!writeOutcome(results, status, output.str(), errors.str()) || status != 0 || !start.returnTo()) break;
   }
   ::_exit(0);
 }
@@ -132,7 +169,7 @@ void closeCommands(Worker& worker) {
 // Starts a worker; nothing when the system has no process or pipe to
 // spare (errno says why). It holds no end of the other workers' pipes, so
 // that each sees its own end.
-std::optional<Worker> startWorker(const PrepareInWorker& prepare, std::vector<Worker>& running, LibraryStart start) {
+std::optional<Worker> startWorker(const WorkerSetting& setting, std::vector<Worker>& running, LibraryStart start) {
   int commands[2];
   int results[2];
   if (::pipe2(commands, O_CLOEXEC) != 0) return std::nullopt;
@@ -143,6 +180,10 @@ std::optional<Worker> startWorker(const PrepareInWorker& prepare, std::vector<Wo
     errno = error;
     return std::nullopt;
   }
+  // Held back from the fork until the worker is noted for the handler (and
+  // in the worker until its own handling is in place).
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &setting.handled, &before);
   const pid_t parent = ::getpid();
   const pid_t processId = ::fork();
   if (processId == 0) {
@@ -152,22 +193,23 @@ std::optional<Worker> startWorker(const PrepareInWorker& prepare, std::vector<Wo
     }
     ::close(commands[1]);
     ::close(results[0]);
-    runWorker(prepare, parent, commands[0], results[1]);
+    runWorker(setting, parent, commands[0], results[1]);
   }
   const int error = errno;
   ::close(commands[0]);
   ::close(results[1]);
+  for (std::size_t i = 0; processId > 0 && i < kMostWorkers; ++i) {
+    if (workerIds[i] == 0) {
+      workerIds[i] = processId;
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   if (processId < 0) {
     ::close(commands[1]);
     ::close(results[0]);
     errno = error;
     return std::nullopt;
-  }
-  for (std::size_t i = 0; i < kMostWorkers; ++i) {
-    if (workerIds[i] == 0) {
-      workerIds[i] = processId;
-      break;
-    }
   }
   return Worker{processId, commands[1], results[0], start, std::nullopt, {}};
 }
@@ -252,7 +294,7 @@ void takeWorkersLines(std::vector<Worker>& running, const std::vector<std::strin
 struct Batch {
   const std::vector<std::string>& inputs;
   const std::vector<LibraryStart>& starts;
-  const PrepareInWorker& prepare;
+  const WorkerSetting& setting;
   std::size_t mostWorkers;
   std::vector<std::optional<PictureOutcome>> outcomes;
   std::vector<Worker> running;
@@ -280,7 +322,7 @@ void handOutPictures(Batch& batch) {
   }
   while (workersTakingPictures(batch.running) < batch.mostWorkers && batch.nextPicture < batch.inputs.size()) {
     const std::size_t index = batch.nextPicture;
-    std::optional<Worker> worker = startWorker(batch.prepare, batch.running, batch.starts[index]);
+    std::optional<Worker> worker = startWorker(batch.setting, batch.running, batch.starts[index]);
     if (!worker) {
       if (!batch.running.empty()) return;  // again once a worker has ended
       batch.outcomes[index] =
@@ -298,11 +340,29 @@ void handOutPictures(Batch& batch) {
 
 }  // namespace
 
+void endIfEndingSignalHeld(const std::function<void()>& discard) {
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (::sigpending(&pending) != 0) return;
+  for (const int signalNumber : kEndingSignals) {
+    if (sigismember(&pending, signalNumber) != 1) continue;
+    discard();
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, signalNumber);
+    ::signal(signalNumber, SIG_DFL);
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
+    ::_exit(128 + signalNumber);  // not reached: the signal ends the process
+  }
+}
+
 std::vector<PictureOutcome> runInWorkers(const std::vector<std::string>& inputs,
                                          const std::vector<LibraryStart>& starts, const PrepareInWorker& prepare,
-                                         const TakeOutcome& take) {
-  Batch batch{inputs, starts, prepare, std::min({coresAvailable(), inputs.size(), kMostWorkers}), {}, {}, 0};
+                                         const TakeOutcome& take, EndingSignals endingSignals) {
+  const WorkerSetting setting{prepare, endingSignals, endingSignalsHandled()};
+  Batch batch{inputs, starts, setting, std::min({coresAvailable(), inputs.size(), kMostWorkers}), {}, {}, 0};
   batch.outcomes.resize(inputs.size());
+  awaitWorkersAtTheEnd = endingSignals == EndingSignals::AtSafePoints ? 1 : 0;
   handleEndingSignals(stopWorkersAndStop);
   std::size_t nextTaken = 0;
   while (nextTaken < inputs.size() || !batch.running.empty()) {

@@ -6,6 +6,7 @@
 // A picture's failure ends its worker (the next picture gets a fresh one),
 // and so does a crash or a library's abort, which fails only the picture
 // being prepared. Workers die with the batch; ending signals stop them.
+// The current directory is each worker's own.
 
 #include <cstddef>
 #include <functional>
@@ -30,12 +31,28 @@ using PrepareInWorker = std::function<int(std::size_t index, std::ostream& outpu
 // Called in the order of the pictures as each outcome is known.
 using TakeOutcome = std::function<void(std::size_t index, const PictureOutcome& outcome)>;
 
+// What SIGINT, SIGTERM or SIGHUP (any not ignored when tessprep started)
+// does to a batch. StopAtOnce: the workers end by it where they are (each
+// removes its own temporary file). AtSafePoints: while a worker prepares a
+// picture the signal is held back (blocked), for `prepare` to look for it
+// where it can stop with nothing half made (see endIfEndingSignalHeld);
+// between pictures it ends the worker at once. Either way the batch passes
+// it on to its workers and ends by it, with AtSafePoints only once they
+// have ended.
+enum class EndingSignals { StopAtOnce, AtSafePoints };
+
+// In a worker of an AtSafePoints batch: when an ending signal is held
+// back, calls `discard` (it removes what is half made) and ends the
+// process by that signal; else returns.
+void endIfEndingSignalHeld(const std::function<void()>& discard);
+
 // Runs every picture (`inputs` names them in messages; `starts` says how
 // each needs the library started: a worker that started it one way
 // prepares only pictures needing the same); returns their outcomes in
 // order.
 std::vector<PictureOutcome> runInWorkers(const std::vector<std::string>& inputs,
                                          const std::vector<LibraryStart>& starts, const PrepareInWorker& prepare,
-                                         const TakeOutcome& take);
+                                         const TakeOutcome& take,
+                                         EndingSignals endingSignals = EndingSignals::StopAtOnce);
 
 }  // namespace tesselor::prepare

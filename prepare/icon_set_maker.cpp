@@ -1,9 +1,8 @@
 #include "prepare/icon_set_maker.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "converter/program_flow.h"
 #include "converter/run_warnings.h"
@@ -11,6 +10,7 @@
 #include "platform/disk_file_system.h"
 #include "platform/folder_publisher.h"
 #include "platform/numbered_error.h"
+#include "prepare/batch_workers.h"
 #include "prepare/display_targets.h"
 #include "prepare/gif87_encoder.h"
 #include "prepare/icon_sheet_file.h"
@@ -30,26 +30,10 @@ std::string areaText(const IconArea& area) {
          std::to_string(area.bottom);
 }
 
-// A signal held back ends the process now, the temporary folder removed.
-void stopIfSignalled(FolderUnderConstruction* folder) {
-  sigset_t pending;
-  sigemptyset(&pending);
-  if (::sigpending(&pending) != 0) return;
-  for (const int signalNumber : kHeldSignals) {
-    if (sigismember(&pending, signalNumber) != 1) continue;
-    if (folder != nullptr) folder->discard();
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, signalNumber);
-    ::signal(signalNumber, SIG_DFL);
-    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
-    ::_exit(128 + signalNumber);
-  }
-}
-
 IndexedPicture preparedPicture(const char* programName, const PrepareOptions& options, const std::string& input,
+                               LibraryStart start, std::optional<ImageLibrary>& library,
                                std::vector<std::string>& warnings) {
-  ImageLibrary library(programName, input);
+  if (!library) library.emplace(programName, start);
   RgbaPicture picture;
   IndexedPicture indexed;
   if (options.palette == PaletteChoice::Reference) {
@@ -113,9 +97,15 @@ IconArea iconAreaFor(const PrepareOptions& options, int width, int height, bool&
 }
 
 IconSetResult makeIconSet(const char* programName, const PrepareOptions& options, const IconSetPlan& plan,
-                          const std::string& directory) {
+                          const std::string& directory, LibraryStart start, std::optional<ImageLibrary>& library) {
   IconSetResult result;
-  const IndexedPicture picture = preparedPicture(programName, options, plan.input, result.warnings);
+  const IndexedPicture picture = preparedPicture(programName, options, plan.input, start, library, result.warnings);
+  buildIconFolder(options, plan, directory, picture, result);
+  return result;
+}
+
+void buildIconFolder(const PrepareOptions& options, const IconSetPlan& plan, const std::string& directory,
+                     const IndexedPicture& picture, IconSetResult& result) {
   bool moved = false;
   IconArea area;
   try {
@@ -128,7 +118,7 @@ IconSetResult makeIconSet(const char* programName, const PrepareOptions& options
                               ", whole icons of " + std::to_string(iconStep(options)) + " pixels");
   }
   const std::vector<std::uint8_t> gif = encodeGif87(picture);
-  stopIfSignalled(nullptr);
+  endIfEndingSignalHeld([] {});
   const std::string shownFolder = (directory == "." ? "" : directory + "/") + plan.folder + "/";
   try {
     FolderUnderConstruction folder(directory, plan.folder);
@@ -138,7 +128,7 @@ IconSetResult makeIconSet(const char* programName, const PrepareOptions& options
     writeWhole(files, std::string(kUtilityCoordinateFileName),
                coordinateFileContents({std::to_string(area.left), std::to_string(area.top), std::to_string(area.right),
                                        std::to_string(area.bottom)}));
-    stopIfSignalled(&folder);
+    endIfEndingSignalHeld([&] { folder.discard(); });
     // The converter as a user runs it in the folder, with nothing shown and
     // no key to come.
     NullPresenter presenter;
@@ -151,10 +141,10 @@ IconSetResult makeIconSet(const char* programName, const PrepareOptions& options
                          " did not write the icons (status " + std::to_string(status) + ")");
     }
     for (const std::string& line : converterWarnings.lines) result.warnings.push_back(shownFolder + ": " + line);
-    stopIfSignalled(&folder);
+    endIfEndingSignalHeld([&] { folder.discard(); });
     result.icons = writeIconSheet(files, plan.base + ".TIX", plan.base + "-icons.png");
     result.files = static_cast<int>(files.listDirectory("").size());
-    stopIfSignalled(&folder);
+    endIfEndingSignalHeld([&] { folder.discard(); });
     if (!folder.publish(options.force ? ExistingFolder::Replace : ExistingFolder::Refuse)) {
       throw PrepareError(shownFolder + ": exists; give --force to replace it");
     }
@@ -163,7 +153,6 @@ IconSetResult makeIconSet(const char* programName, const PrepareOptions& options
   } catch (const NumberedError& error) {
     throw PrepareError(shownFolder + ": " + error.what());
   }
-  return result;
 }
 
 }  // namespace tesselor::prepare

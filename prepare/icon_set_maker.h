@@ -1,15 +1,19 @@
 #pragma once
 // One picture made into its folder of icons, in the process that calls it
-// (a worker of its own: it changes the current directory): the picture
+// (a batch's worker: it changes the current directory, which the worker
+// changes back before its next picture): the picture
 // read, fitted and remapped as plain tessprep does; the folder built under
 // a temporary name; in it the GIF87a, the co-ordinate file, the converter
 // run in the process on them, the icon sheet; then the folder renamed into
 // place.
 
-#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "prepare/library_start.h"
+#include "prepare/palette_mapping.h"
+#include "prepare/picture_loader.h"
 #include "prepare/prepare_options.h"
 
 namespace tesselor::prepare {
@@ -37,14 +41,19 @@ std::string converterCommandLine(const PrepareOptions& options, const std::strin
 // for a picture too small for one icon or an area outside it.
 IconArea iconAreaFor(const PrepareOptions& options, int width, int height, bool& moved);
 
-// Makes the folder; raises PrepareError naming the input. Before each
-// lasting step it looks for a SIGINT, SIGTERM or SIGHUP held back (the
-// caller blocks them), and on one removes the temporary folder and ends
-// the process by that signal.
+// Makes the folder, libvips started in `library` (the way `start` says)
+// when it is not yet; raises PrepareError naming the input. The picture is
+// read, fitted and remapped, then the folder built as buildIconFolder
+// does.
 IconSetResult makeIconSet(const char* programName, const PrepareOptions& options, const IconSetPlan& plan,
-                          const std::string& directory);
+                          const std::string& directory, LibraryStart start, std::optional<ImageLibrary>& library);
 
-// The signals a worker holds back until it can stop with nothing half made.
-inline constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Builds the folder of `picture` in `directory`, adding to `result`;
+// raises PrepareError. Before each lasting step it looks for an ending
+// signal held back (endIfEndingSignalHeld: the batch's workers block them
+// while they make a picture), and on one removes the temporary folder and
+// ends the process by that signal.
+void buildIconFolder(const PrepareOptions& options, const IconSetPlan& plan, const std::string& directory,
+                     const IndexedPicture& picture, IconSetResult& result);
 
 }  // namespace tesselor::prepare

@@ -1,9 +1,9 @@
 #pragma once
 // tessprep --icons: a folder of icons for each picture, side by side on the
-// cores, each picture in a worker process of its own (forked before libvips
-// starts). Progress on standard error, one line updated in place on a
-// terminal, one line per picture otherwise; at the end one line saying how
-// many pictures, icons and files were made, and where.
+// cores, in the batch's worker processes (BatchWorkers: a worker per core,
+// each starting libvips once and making folder after folder). Progress on standard error, one line updated in place on
+// a terminal, one line per picture otherwise; at the end one line saying how many pictures, icons and files were made,
+// and where.
 
 #include <ostream>
 #include <string>

@@ -89,33 +89,57 @@ const NotAFile kNotFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, InputThatIsNoFile, ::testing::ValuesIn(kNotFiles),
                          [](const auto& testCase) { return testCase.param.name; });
 
-// The same batch, SIGHUP sent 0.3 s in: with the signal as it came, the run
-// ends by it (which shows it came while the batch ran); ignored when
-// tessprep started (nohup, `trap '' HUP`), every picture is written.
-TEST(Signals, AnIgnoredHangUpStaysIgnored) {
+// Plain batches and --icons batches, both run by the batch's workers.
+struct BatchKind {
+  std::string name;
+  std::string option;  // before the other options
+};
+
+void PrintTo(const BatchKind& c, std::ostream* out) { *out << c.name; }
+
+class WorkerSignals : public ::testing::TestWithParam<BatchKind> {};
+
+// What a batch made in `directory` (GIFs or folders), and the temporary
+// files or folders there (their names are hidden).
+std::size_t entriesIn(const fs::path& directory, bool hidden) {
+  std::size_t count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    if (entry.path().filename().string().starts_with(".") == hidden) ++count;
+  }
+  return count;
+}
+
+// The same batch on one core, SIGHUP sent 0.3 s in to tessprep and its
+// worker (as a hang-up reaches the whole foreground group): with the signal
+// as it came, the run ends by it (which shows it came while the batch ran),
+// leaving nothing half made; ignored when tessprep started (nohup,
+// `trap '' HUP`), also in the workers, every picture is made.
+TEST_P(WorkerSignals, AnIgnoredHangUpStaysIgnored) {
   ScratchDirectory directory;
   writeSlowPictures(directory, 20);
-  const std::string run =
-      "mkdir out && taskset -c 0 \"$T\" --quiet --output-dir out p*.png & sleep 0.3; kill -HUP $!; "
-      "wait $!; echo $?";
+  const std::string run = "mkdir out && taskset -c 0 \"$T\" " + GetParam().option +
+                          " --quiet --output-dir out/made p*.png & sleep 0.3; kill -HUP $! $(pgrep -P $!); "
+                          "wait $!; echo $?";
+  const fs::path made = directory.path() / "out" / "made";
   const ProcessResult fatal = runProgram("/bin/sh", {"-c", run}, directory.path(), "", {kTessprep}, 60);
   EXPECT_EQ(fatal.output, "129\n") << fatal.errors;
-  EXPECT_LT(gifsIn(directory.path() / "out"), 20U);
+  EXPECT_LT(entriesIn(made, false), 20U);
+  EXPECT_EQ(entriesIn(made, true), 0U) << "a temporary file or folder is left";
   fs::remove_all(directory.path() / "out");
   const ProcessResult ignored =
       runProgram("/bin/sh", {"-c", "trap '' HUP; " + run}, directory.path(), "", {kTessprep}, 60);
   EXPECT_EQ(ignored.output, "0\n") << ignored.errors;
-  EXPECT_EQ(gifsIn(directory.path() / "out"), 20U);
+  EXPECT_EQ(entriesIn(made, false), 20U);
 }
 
 // A batch killed by SIGKILL can remove nothing and tell no one: its workers
-// end with it, so no GIF appears after it died.
-TEST(Signals, WorkersDieWithTheirBatch) {
+// end with it, so nothing appears after it died.
+TEST_P(WorkerSignals, WorkersDieWithTheirBatch) {
   ScratchDirectory directory;
   writeSlowPictures(directory, 40);
-  const std::string run =
-      "mkdir out && taskset -c 0,1 \"$T\" --quiet --output-dir out p*.png & sleep 0.4; kill -KILL $!; wait $!; "
-      "echo $?; ls out | wc -l; sleep 1.5; ls out | wc -l";
+  const std::string run = "mkdir out && taskset -c 0,1 \"$T\" " + GetParam().option +
+                          " --quiet --output-dir out p*.png & sleep 0.4; kill -KILL $!; wait $!; "
+                          "echo $?; ls out | wc -l; sleep 1.5; ls out | wc -l";
   const ProcessResult result = runProgram("/bin/sh", {"-c", run}, directory.path(), "", {kTessprep}, 60);
   std::istringstream lines(result.output);
   int status = 0;
@@ -126,6 +150,10 @@ TEST(Signals, WorkersDieWithTheirBatch) {
   EXPECT_LT(atDeath, 40) << "the batch ended before it was killed";
   EXPECT_EQ(later, atDeath);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, WorkerSignals,
+                         ::testing::Values(BatchKind{"Plain", ""}, BatchKind{"Icons", "--icons"}),
+                         [](const auto& testCase) { return testCase.param.name; });
 
 // On one core one worker prepares the pictures one after another; one that
 // crashes (SIGSEGV sent to it 0.3 s in) fails only the picture it was
