@@ -16,11 +16,15 @@ void writePng(const RgbImage&, FileSystem&, const std::string& path, PngEffort) 
 
 #include <dlfcn.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/numbered_error.h"
 #include "platform/output_file.h"
@@ -44,6 +48,8 @@ struct PngLibrary {
   decltype(&png_write_end) writeEnd;
   decltype(&png_set_compression_level) setCompressionLevel;
   decltype(&png_set_filter) setFilter;
+  decltype(&png_set_PLTE) setPlte;
+  decltype(&png_set_compression_strategy) setCompressionStrategy;
 };
 
 bool load(PngLibrary& library) {
@@ -60,7 +66,9 @@ bool load(PngLibrary& library) {
          resolveSymbol(handle, "png_write_row", library.writeRow) &&
          resolveSymbol(handle, "png_write_end", library.writeEnd) &&
          resolveSymbol(handle, "png_set_compression_level", library.setCompressionLevel) &&
-         resolveSymbol(handle, "png_set_filter", library.setFilter);
+         resolveSymbol(handle, "png_set_filter", library.setFilter) &&
+         resolveSymbol(handle, "png_set_PLTE", library.setPlte) &&
+         resolveSymbol(handle, "png_set_compression_strategy", library.setCompressionStrategy);
 }
 
 const PngLibrary* pngLibrary() {
@@ -114,11 +122,53 @@ void onFlush(png_structp png) {
   if (!writeOut(context, nullptr, 0)) onError(png, "write failed");
 }
 
+// A picture of at most 16 colours as a 4-bit palette picture: the
+// colours, and the rows of indices, two pixels a byte.
+struct PalettePicture {
+  std::vector<png_color> colours;
+  std::vector<std::uint8_t> rows;
+  std::size_t rowBytes = 0;
+};
+
+// Nothing when the picture has more than 16 colours. (The icon sheets hold
+// the few colours of a mode: a sixth of the RGB bytes to compress.)
+std::optional<PalettePicture> asPalette(const RgbImage& image) {
+  PalettePicture palette;
+  palette.rowBytes = (static_cast<std::size_t>(image.width) + 1) / 2;
+  palette.rows.assign(palette.rowBytes * static_cast<std::size_t>(image.height), 0);
+  // Each colour met, by a hash of it: its index, or -1 for none yet.
+  constexpr std::size_t kSlots = 64;
+  std::uint32_t slotColour[kSlots] = {};
+  int slotIndex[kSlots];
+  std::fill(std::begin(slotIndex), std::end(slotIndex), -1);
+  std::size_t count = 0;
+  const std::uint8_t* pixel = image.samples.data();
+  for (int y = 0; y < image.height; ++y) {
+    std::uint8_t* row = palette.rows.data() + palette.rowBytes * static_cast<std::size_t>(y);
+    for (int x = 0; x < image.width; ++x, pixel += 3) {
+      const std::uint32_t colour = std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
+      std::size_t slot = (colour * 0x9E3779B1u) >> 26;
+      while (slotIndex[slot] >= 0 && slotColour[slot] != colour) slot = (slot + 1) % kSlots;
+      if (slotIndex[slot] < 0) {
+        if (count == 16) return std::nullopt;
+        slotColour[slot] = colour;
+        slotIndex[slot] = static_cast<int>(count++);
+        palette.colours.push_back({pixel[0], pixel[1], pixel[2]});
+      }
+      const auto index = static_cast<std::uint8_t>(slotIndex[slot]);
+      row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? index << 4 : index);
+    }
+  }
+  return palette;
+}
+
 // The PNG stream of `image` into context.file; false on failure, with the
 // reason in the context. Nothing here has a destructor, so a longjmp from
 // libpng back to the setjmp skips none; png and info are set before the
 // setjmp and never changed after it, so they hold their values there.
-[[gnu::noinline]] bool writeRows(PngContext& context, const RgbImage& image, PngEffort effort) {
+// With `palette` its indices are written in place of the RGB samples.
+[[gnu::noinline]] bool writeRows(PngContext& context, const RgbImage& image, PngEffort effort,
+                                 const PalettePicture* palette) {
   const PngLibrary& lib = *context.library;
   png_structp png = lib.createWriteStruct(PNG_LIBPNG_VER_STRING, &context, onError, onWarning);
   if (png == nullptr) return false;
@@ -132,15 +182,27 @@ void onFlush(png_structp png) {
     return false;
   }
   lib.setWriteFn(png, &context, onWrite, onFlush);
-  lib.setIhdr(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-              PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const auto width = static_cast<png_uint_32>(image.width);
+  const auto height = static_cast<png_uint_32>(image.height);
+  if (palette) {
+    lib.setIhdr(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                PNG_FILTER_TYPE_DEFAULT);
+    lib.setPlte(png, info, palette->colours.data(), static_cast<int>(palette->colours.size()));
+  } else {
+    lib.setIhdr(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                PNG_FILTER_TYPE_DEFAULT);
+  }
   if (effort == PngEffort::Fastest) {
     lib.setCompressionLevel(png, 1);
+    lib.setCompressionStrategy(png, Z_RLE);
     // Rows of a few flat colours: the filters would gain little.
     lib.setFilter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   }
   lib.writeInfo(png, info);
-  for (int y = 0; y < image.height; ++y) lib.writeRow(png, image.at(0, y));
+  for (int y = 0; y < image.height; ++y) {
+    lib.writeRow(png,
+                 palette ? palette->rows.data() + palette->rowBytes * static_cast<std::size_t>(y) : image.at(0, y));
+  }
   lib.writeEnd(png, nullptr);
   lib.destroyWriteStruct(&png, &info);
   return true;
@@ -170,7 +232,9 @@ void writePng(const RgbImage& image, FileSystem& files, const std::string& path,
     throw PngWriteError(whatFailed(error, path));
   }
   context.file = &*file;
-  bool written = writeRows(context, image, effort);
+  const std::optional<PalettePicture> palette =
+      effort == PngEffort::Fastest ? asPalette(image) : std::optional<PalettePicture>();
+  bool written = writeRows(context, image, effort, palette ? &*palette : nullptr);
   if (written) {
     try {
       file->close();

@@ -19,7 +19,8 @@ class PngWriteError : public std::runtime_error {
 
 // Smallest: zlib's default level and libpng's choice of row filters;
 // Fastest: level 1 and no filter, a small part of the time for a larger
-// file (the icon sheets tessprep writes by the hundred).
+// file (the icon sheets tessprep writes by the hundred), and a picture of
+// at most 16 colours as a 4-bit palette picture of the same pixels.
 enum class PngEffort { Smallest, Fastest };
 
 // Writes `image` (at least one pixel wide and high) to `path` through

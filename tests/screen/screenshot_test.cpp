@@ -186,5 +186,54 @@ TEST(PngWriter, AFileThatFailsHalfWayIsRemoved) {
   EXPECT_TRUE(scratch.list().empty());
 }
 
+struct EffortCase {
+  const char* name;
+  PngEffort effort;
+  int colours;     // in the picture
+  int width;       // odd widths end a row of two pixels a byte half-way
+  int bitDepth;    // as the file's header gives it
+  int colourType;  // 2 RGB, 3 palette
+};
+
+void PrintTo(const EffortCase& c, std::ostream* out) { *out << c.name; }
+
+class PngEfforts : public ::testing::TestWithParam<EffortCase> {};
+
+// Each effort keeps every pixel; the fast one writes a picture of at most
+// 16 colours as a 4-bit palette picture, one of more as RGB. The header's
+// bit depth and colour type are read from the file's bytes: the signature
+// (8), the IHDR chunk's length and type (8), width and height (8), then
+// the two.
+TEST_P(PngEfforts, KeepEveryPixel) {
+  const EffortCase& c = GetParam();
+  RgbImage image(c.width, 9);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const auto colour = static_cast<std::uint32_t>((x * 5 + y * 3) % c.colours);
+      image.set(x, y, colour * 0x0F1D35u + 0x203040u);
+    }
+  }
+  testing::ScratchDirectory scratch;
+  const std::string path = (scratch.path() / "sheet.png").string();
+  DiskFileSystem files;
+  writePng(image, files, path, c.effort);
+  const testing::PngPicture png = testing::readPng(path);
+  EXPECT_EQ(png.width, image.width);
+  EXPECT_EQ(png.height, image.height);
+  EXPECT_TRUE(png.rgb == image.samples);
+  const std::vector<unsigned char> bytes = scratch.read("sheet.png");
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes[24], c.bitDepth);
+  EXPECT_EQ(bytes[25], c.colourType);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PngEfforts,
+                         ::testing::Values(EffortCase{"FastOneColour", PngEffort::Fastest, 1, 1, 4, 3},
+                                           EffortCase{"FastSixteenColoursOddWidth", PngEffort::Fastest, 16, 31, 4, 3},
+                                           EffortCase{"FastSixteenColoursEvenWidth", PngEffort::Fastest, 16, 40, 4, 3},
+                                           EffortCase{"FastSeventeenColours", PngEffort::Fastest, 17, 31, 8, 2},
+                                           EffortCase{"SmallestSixteenColours", PngEffort::Smallest, 16, 31, 8, 2}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 }  // namespace
 }  // namespace tesselor
