@@ -189,8 +189,12 @@ TEST(Resources, ExhaustedMemoryIsThePicturesFailure) {
   for (const int kilobytes : {700000, 400000, 250000, 170000, 140000, 120000}) {
     const std::string limit = std::to_string(kilobytes);
     const ProcessResult result =
-        runProgram("/bin/sh", {"-c", "ulimit -c 0; ulimit -v " + limit + "; \"$T\" -f mid.png PIC.GIF 2>&1 >/dev/null"},
-                   directory.path(), "", {kTessprep}, 60);
+        // libvips started in this test process sets VIPSHOME, which a user's
+        // tessprep keeps: unset, the run loads no modules it does not need.
+        runProgram(
+            "/bin/sh",
+            {"-c", "unset VIPSHOME; ulimit -c 0; ulimit -v " + limit + "; \"$T\" -f mid.png PIC.GIF 2>&1 >/dev/null"},
+            directory.path(), "", {kTessprep}, 60);
     if (result.status == 127) continue;  // the dynamic loader could not map tessprep's libraries
     EXPECT_TRUE(result.status == 0 || result.status == 1) << limit << " KB: " << result.status << result.output;
     if (result.status == 1) {
