@@ -23,7 +23,6 @@ void writeScreenshot(const ScreenServices& screen, FileSystem& files, const std:
 // The same for a run that goes on whatever happens: why the screenshot was
 // not written ("PATH: why"), for the run to tell once the terminal is the
 // shell's again; nothing when it was written.
-std::optional<std::string> tryWriteScreenshot(const ScreenServices& screen, FileSystem& files,
-                                              const std::string& path);
+std::optional<std::string> tryWriteScreenshot(const ScreenServices& screen, FileSystem& files, const std::string& path);
 
 }  // namespace tesselor
