@@ -12,13 +12,12 @@
 #include "platform/folder_publisher.h"
 #include "prepare/batch_workers.h"
 #include "prepare/output_name.h"
+#include "prepare/picture_failure.h"
 #include "prepare/prepare_error.h"
 #include "screen/code_page_437.h"
 
 namespace tesselor::prepare {
 namespace {
-
-void sayLine(std::ostream& stream, const std::string& line) { stream << withControlGlyphs(line) << '\n'; }
 
 std::string fileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -38,22 +37,13 @@ std::string stemOf(const std::string& name) {
 int makeReporting(const char* programName, const PrepareOptions& options, const IconSetPlan& plan,
                   const std::string& directory, LibraryStart start, std::optional<ImageLibrary>& library,
                   std::ostream& counts, std::ostream& lines) {
-  try {
+  return reportingFailure(plan.input, lines, [&] {
     const IconSetResult result = makeIconSet(programName, options, plan, directory, start, library);
     counts << result.icons << ' ' << result.files;
     if (!options.quiet) {
       for (const std::string& warning : result.warnings) sayLine(lines, "tessprep: warning: " + warning);
     }
-    return 0;
-  } catch (const PrepareError& error) {
-    sayLine(lines, std::string("tessprep: ") + error.what());
-  } catch (const std::bad_alloc&) {
-    sayLine(lines, "tessprep: " + plan.input + ": out of memory");
-  } catch (const std::system_error& error) {
-    // A thread the system would not start (a process or memory limit).
-    sayLine(lines, "tessprep: " + plan.input + ": out of system resources: " + error.what());
-  }
-  return 1;
+  });
 }
 
 struct Outcome {

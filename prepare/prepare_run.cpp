@@ -14,6 +14,7 @@
 #include "prepare/output_name.h"
 #include "prepare/output_plan.h"
 #include "prepare/palette_mapping.h"
+#include "prepare/picture_failure.h"
 #include "prepare/picture_loader.h"
 #include "prepare/prepare_error.h"
 #include "prepare/prepare_options.h"
@@ -24,7 +25,6 @@ namespace tesselor::prepare {
 namespace {
 
 // Every line reaches the terminal with its control bytes shown as glyphs.
-void sayLine(std::ostream& stream, const std::string& line) { stream << withControlGlyphs(line) << '\n'; }
 
 void printSummary(const PrepareOptions& options, const PlannedPicture& planned, const IndexedPicture& picture,
                   bool batch, std::ostream& output) {
@@ -90,18 +90,9 @@ void preparePicture(const char* programName, const PrepareOptions& options, cons
 int prepareReporting(const char* programName, const PrepareOptions& options, const PlannedPicture& planned,
                      LibraryStart start, bool batch, std::optional<ImageLibrary>& library, std::ostream& output,
                      std::ostream& errors) {
-  try {
+  return reportingFailure(planned.input, errors, [&] {
     preparePicture(programName, options, planned, start, batch, library, output, errors);
-    return 0;
-  } catch (const PrepareError& error) {
-    sayLine(errors, std::string("tessprep: ") + error.what());
-  } catch (const std::bad_alloc&) {
-    sayLine(errors, "tessprep: " + planned.input + ": out of memory");
-  } catch (const std::system_error& error) {
-    // A thread the system would not start (a process or memory limit).
-    sayLine(errors, "tessprep: " + planned.input + ": out of system resources: " + error.what());
-  }
-  return 1;
+  });
 }
 
 // The end of a batch of more than one picture: the failures, listed.
