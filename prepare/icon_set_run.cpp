@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <optional>
 #include <sstream>
-#include <system_error>
 
 #include "platform/ascii_case.h"
 #include "platform/folder_publisher.h"

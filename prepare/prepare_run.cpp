@@ -2,7 +2,6 @@
 
 #include <map>
 #include <optional>
-#include <system_error>
 
 #include "platform/input_kind.h"
 #include "platform/output_place.h"
