@@ -1,8 +1,6 @@
 #include "prepare/icon_sheet_file.h"
 
-#include <array>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -12,6 +10,7 @@
 #include "tixview/icon_directory.h"
 #include "tixview/icon_index.h"
 #include "tixview/icon_sheet.h"
+#include "tixview/icon_sheet_reader.h"
 
 namespace tesselor::prepare {
 namespace {
@@ -35,27 +34,15 @@ int writeIconSheet(FileSystem& files, const std::string& indexName, const std::s
   try {
     const tixview::IconIndex index = tixview::readIconIndex(wholeFile(files, indexName), indexName);
     if (index.records.empty()) throw PrepareError(indexName + ": holds no icons");
-    const tixview::SheetLayout layout = tixview::layoutSheet(index.records, indexName);
-    RgbImage sheet(layout.width, layout.height);
     tixview::IconDirectory directory(files, "");
-    std::vector<std::optional<tixview::IconFile>> opened(index.names.size());
-    std::array<std::uint8_t, iconformat::kIconBytes> icon{};
-    for (const tixview::IconRecord& record : index.records) {
-      const std::string& name = index.names[record.nameId];
-      std::optional<tixview::IconFile>& file = opened[record.nameId];
-      if (!file) {
-        const std::optional<std::string> onDisk = tixview::isPlainName(name) ? directory.find(name) : std::nullopt;
-        std::string whyMissing = "no such file";
-        if (onDisk) file = directory.open(*onDisk, name, whyMissing);
-        if (!file) throw PrepareError(indexName + " names " + name + ": " + whyMissing);
-      }
-      if (!file->readIcon(record.iconNumber, icon, name)) {
-        throw PrepareError(indexName + " names icon " + std::to_string(record.iconNumber) + " of " + name +
-                           ", which holds " + std::to_string(file->size()) + " bytes");
-      }
-      tixview::drawIcon(sheet, layout, record, icon);
+    const tixview::IconSheet sheet = tixview::readIconSheet(index, directory, indexName);
+    // The folder's files and index agree by construction; a blank icon
+    // would be a fault of this run, never a sheet to show.
+    if (sheet.blankIcons > 0) {
+      throw PrepareError(indexName + " names " + std::to_string(sheet.blankIcons) +
+                         " icons that no icon image file holds (" + sheet.blankFiles.front() + ")");
     }
-    writePng(sheet, files, pngName, PngEffort::Fastest);
+    writePng(sheet.image, files, pngName, PngEffort::Fastest);
     return static_cast<int>(index.records.size());
   } catch (const tixview::ViewError& error) {
     throw PrepareError(error.what());
