@@ -27,17 +27,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/run_timer" bench/run_timer.c
 
-photos=()
-for photo in 1 2 3 4 5 6 7 8; do
-  for band in 1 2 3; do
-    vips perlin "$work/band$band.v" 4000 3000 --cell-size $((97 * band + 50 + 13 * photo)) --seed $((10 * photo + band))
-  done
-  vips bandjoin "$work/band1.v $work/band2.v $work/band3.v" "$work/bands.v"
-  vips linear "$work/bands.v" "$work/scaled.v" 150 128 --uchar
-  vips copy "$work/scaled.v" "$work/photo$photo.jpg[Q=90]"
-  photos+=("photo$photo.jpg")
-done
-rm -f "$work"/*.v
+source bench/batch_photos.sh
+make_batch_photos
 
 # Each once, to check that they do the job and to warm the caches.
 (cd "$work" && "$tessprep" --icons --force --quiet "${photos[@]}" && "$tessprep" --force --quiet "${photos[@]}")
