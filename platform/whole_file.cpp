@@ -30,16 +30,27 @@ void removePendingAndStop(int signalNumber) {
 
 }  // namespace
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// While it lives, an ending signal removes the file first. A signal that
+// was ignored stays ignored (`nohup`), and each signal's earlier handling
+// comes back at the end.
 class PendingFile {
  public:
   explicit PendingFile(const std::string& name) : name_(name) {
     if (name.size() < sizeof pendingName) std::memcpy(pendingName, name.c_str(), name.size() + 1);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) ::signal(signalNumber, removePendingAndStop);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction removing {};
+      removing.sa_handler = removePendingAndStop;
+      ::sigemptyset(&removing.sa_mask);
+      ::sigaction(kEndingSignals[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &removing, nullptr);
+    }
   }
   ~PendingFile() {
     if (!kept_) ::unlink(name_.c_str());
     pendingName[0] = '\0';
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) ::signal(signalNumber, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &saved_[i], nullptr);
   }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -48,6 +59,7 @@ class PendingFile {
  private:
   std::string name_;
   bool kept_ = false;
+  struct sigaction saved_[std::size(kEndingSignals)]{};
 };
 
 namespace {

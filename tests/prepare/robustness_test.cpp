@@ -89,7 +89,8 @@ const NotAFile kNotFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, InputThatIsNoFile, ::testing::ValuesIn(kNotFiles),
                          [](const auto& testCase) { return testCase.param.name; });
 
-// Plain batches and --icons batches, both run by the batch's workers.
+// Plain batches (also with --force, which replaces files through a named
+// temporary) and --icons batches, all run by the batch's workers.
 struct BatchKind {
   std::string name;
   std::string option;  // before the other options
@@ -152,7 +153,8 @@ TEST_P(WorkerSignals, WorkersDieWithTheirBatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WorkerSignals,
-                         ::testing::Values(BatchKind{"Plain", ""}, BatchKind{"Icons", "--icons"}),
+                         ::testing::Values(BatchKind{"Plain", ""}, BatchKind{"PlainForced", "--force"},
+                                           BatchKind{"Icons", "--icons"}),
                          [](const auto& testCase) { return testCase.param.name; });
 
 // On one core one worker prepares the pictures one after another; one that
