@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/process_owner.h"
+
 namespace tesselor {
 namespace {
 
@@ -47,33 +49,6 @@ std::optional<std::string> readSmallFile(int directory, const char* name) {
   }
   ::close(fd);
   return std::nullopt;
-}
-
-// The process's start time in clock ticks since boot (field 22 of
-// /proc/PID/stat); nothing when no such process runs.
-std::optional<std::string> startTimeOf(long processId) {
-  const std::string path = "/proc/" + std::to_string(processId) + "/stat";
-  const std::optional<std::string> stat = readSmallFile(AT_FDCWD, path.c_str());
-  if (!stat) return std::nullopt;
-  // The command name (field 2) may hold blanks and brackets: count from
-  // the last ')'.
-  std::size_t at = stat->rfind(')');
-  if (at == std::string::npos || at + 2 >= stat->size()) return std::nullopt;
-  // A process that has ended but is not yet reaped (its parent gone, and
-  // the one that took it over not reaping) runs no more.
-  if (const char state = (*stat)[at + 2]; state == 'Z' || state == 'X') return std::nullopt;
-  for (int field = 2; field < 22; ++field) {
-    at = stat->find(' ', at + 1);
-    if (at == std::string::npos) return std::nullopt;
-  }
-  const std::size_t end = stat->find(' ', at + 1);
-  return stat->substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-}
-
-std::string bootId() {
-  std::string id = readSmallFile(AT_FDCWD, "/proc/sys/kernel/random/boot_id").value_or("");
-  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-  return id;
 }
 
 std::string freshToken() {
@@ -129,7 +104,8 @@ void removeTree(int parent, const char* name, const char* last = nullptr) {
 bool ownerIsGone(int folder, const std::string& token) {
   const std::optional<std::string> record = readSmallFile(folder, kOwnerRecord);
   if (!record) return false;
-  std::string recordedToken, processId, start, boot;
+  std::string recordedToken;
+  ProcessOwner owner;
   std::size_t at = 0;
   while (at < record->size()) {
     const std::size_t end = record->find('\n', at);
@@ -140,15 +116,14 @@ bool ownerIsGone(int folder, const std::string& token) {
     if (blank == std::string::npos) continue;
     const std::string key = line.substr(0, blank), value = line.substr(blank + 1);
     if (key == "token") recordedToken = value;
-    if (key == "pid") processId = value;
-    if (key == "start") start = value;
-    if (key == "boot") boot = value;
+    if (key == "pid") owner.processId = value;
+    if (key == "start") owner.startTime = value;
+    if (key == "boot") owner.boot = value;
+    if (key == "ns") owner.pidNamespace = value;
   }
-  if (recordedToken != token || processId.empty() || start.empty() || boot.empty()) return false;
-  if (processId.find_first_not_of("0123456789") != std::string::npos || processId.size() > 9) return false;
-  if (boot != bootId()) return true;
-  const std::optional<std::string> now = startTimeOf(std::stol(processId));
-  return !now || *now != start;
+  // Another boot's or namespace's record, or one /proc could not fill,
+  // proves nothing: its folder is left.
+  return recordedToken == token && provedGone(owner);
 }
 
 // A folder that is empty, or holds only an empty record, loses nothing
@@ -213,8 +188,9 @@ FolderUnderConstruction::FolderUnderConstruction(const std::string& directory, c
     if (::mkdirat(directory_, temporaryName_.c_str(), 0700) != 0) break;
     present_ = true;
     // One write of a few bytes: the record is whole or empty.
-    const std::string record = "token " + token + "\npid " + std::to_string(::getpid()) + "\nstart " +
-                               startTimeOf(::getpid()).value_or("") + "\nboot " + bootId() + "\n";
+    const ProcessOwner owner = thisProcess();
+    const std::string record = "token " + token + "\npid " + owner.processId + "\nstart " + owner.startTime +
+                               "\nboot " + owner.boot + "\nns " + owner.pidNamespace + "\n";
     const int folder = ::openat(directory_, temporaryName_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     bool made = false;
     if (folder >= 0) {

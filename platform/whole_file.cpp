@@ -10,9 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <vector>
+
+#include "platform/process_owner.h"
 
 namespace tesselor {
 namespace {
@@ -97,54 +98,6 @@ bool allOf(std::string_view text, std::string_view characters) {
 constexpr std::string_view kDigits = "0123456789";
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
-// What proves who owns a temporary file.
-struct Owner {
-  std::string boot;        // the boot's id, 32 hex digits
-  std::string namespace_;  // the process-number namespace's inode
-  std::string processId;
-  std::string startTime;  // clock ticks after boot
-};
-
-std::string firstLineOf(const std::string& path) {
-  std::ifstream file(path);
-  std::string line;
-  std::getline(file, line);
-  return line;
-}
-
-// A process's start time, field 22 of its stat line (after the name in
-// brackets, which may hold anything); empty when there is no such process.
-std::string startTimeOf(const std::string& processId) {
-  const std::string line = firstLineOf("/proc/" + processId + "/stat");
-  const std::size_t end = line.rfind(')');
-  if (end == std::string::npos) return {};
-  std::size_t at = end + 2;  // field 3
-  for (int field = 3; field < 22 && at != std::string::npos; ++field) {
-    at = line.find(' ', at);
-    if (at != std::string::npos) ++at;
-  }
-  if (at == std::string::npos) return {};
-  const std::string time = line.substr(at, line.find(' ', at) - at);
-  return allOf(time, kDigits) ? time : std::string();
-}
-
-// This boot and this namespace; empty parts where /proc does not tell.
-Owner thisMachine() {
-  Owner owner;
-  for (const char c : firstLineOf("/proc/sys/kernel/random/boot_id")) {
-    if (c != '-') owner.boot.push_back(c);
-  }
-  if (owner.boot.size() != 32 || !allOf(owner.boot, kHexDigits)) owner.boot.clear();
-  char link[64] = {};
-  if (::readlink("/proc/self/ns/pid", link, sizeof link - 1) > 0) {
-    const std::string_view text = link;  // "pid:[4026531836]"
-    const std::size_t open = text.find('['), close = text.find(']');
-    if (open != std::string_view::npos && close > open + 1) owner.namespace_ = text.substr(open + 1, close - open - 1);
-  }
-  if (!allOf(owner.namespace_, kDigits)) owner.namespace_.clear();
-  return owner;
-}
-
 std::string randomPart() {
   unsigned char bytes[8] = {};
   if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
@@ -162,7 +115,7 @@ std::string randomPart() {
 }
 
 // The owner a temporary file's name tells, if it is one of `program`'s.
-std::optional<Owner> ownerOf(std::string_view name, std::string_view program) {
+std::optional<ProcessOwner> ownerOf(std::string_view name, std::string_view program) {
   std::string start(1, '.');
   start.append(program).push_back('-');
   constexpr std::string_view end = ".tmp";
@@ -178,24 +131,7 @@ std::optional<Owner> ownerOf(std::string_view name, std::string_view program) {
       !allOf(parts[4], kHexDigits)) {
     return std::nullopt;
   }
-  return Owner{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::string(parts[3])};
-}
-
-// Stale only when proved: this boot, this namespace (so the process number
-// means the same process here), and no process of that number that started
-// at that time.
-bool provedStale(const Owner& owner, const Owner& here) {
-  if (here.boot.empty() || here.namespace_.empty()) return false;
-  if (owner.boot != here.boot || owner.namespace_ != here.namespace_) return false;
-  if (owner.processId == std::to_string(::getpid())) return false;
-  const std::string started = startTimeOf(owner.processId);
-  if (started.empty()) {
-    // No stat line: gone, unless the process is there and only unreadable.
-    const long long number = std::stoll(owner.processId);
-    if (number <= 0 || number > 0x7fffffff) return false;  // no process number at all
-    return ::kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH;
-  }
-  return started != owner.startTime;
+  return ProcessOwner{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::string(parts[3])};
 }
 
 [[noreturn]] void failed(const std::string& path, int error) { raiseSystemError(error, path); }
@@ -231,14 +167,13 @@ void moveIntoPlace(const std::string& temporary, const std::string& path, Existi
 bool isTemporaryName(std::string_view name, std::string_view program) { return ownerOf(name, program).has_value(); }
 
 std::string ownTemporaryName(std::string_view program) {
-  static const Owner here = thisMachine();
-  const std::string processId = std::to_string(::getpid());
-  std::string started = startTimeOf("self");
+  const ProcessOwner here = thisProcess();
+  const std::string& processId = here.processId;
   // Parts /proc does not tell are zeros: such a name never proves itself
   // stale to another run.
   const std::string boot = here.boot.empty() ? std::string(32, '0') : here.boot;
-  const std::string space = here.namespace_.empty() ? std::string("0") : here.namespace_;
-  if (started.empty()) started.push_back('0');
+  const std::string space = here.pidNamespace.empty() ? std::string("0") : here.pidNamespace;
+  const std::string started = here.startTime.empty() ? std::string("0") : here.startTime;
   std::string name(1, '.');
   for (const std::string_view part : {program, std::string_view(boot), std::string_view(space),
                                       std::string_view(processId), std::string_view(started)}) {
@@ -248,11 +183,10 @@ std::string ownTemporaryName(std::string_view program) {
 }
 
 int removeStaleTemporaries(const std::string& directory, std::string_view program) {
-  const Owner here = thisMachine();
   int removed = 0;
   for (const std::string& name : directoryEntries(directory)) {
-    const std::optional<Owner> owner = ownerOf(name, program);
-    if (!owner || !provedStale(*owner, here)) continue;
+    const std::optional<ProcessOwner> owner = ownerOf(name, program);
+    if (!owner || !provedGone(*owner)) continue;
     const std::string path = directory + "/" + name;
     if (placeKindOf(path) == PlaceKind::RegularFile && removeExactly(path)) ++removed;
   }

@@ -469,10 +469,19 @@ std::string startTimeOf(pid_t processId) {
   return stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
 }
 
+// The boot's id without its dashes, then this process-number namespace's
+// inode, as a record's "boot" and "ns" lines hold them.
 std::string bootId() {
-  std::string id = fileText("/proc/sys/kernel/random/boot_id");
-  if (!id.empty() && id.back() == '\n') id.pop_back();
+  std::string id;
+  for (const char c : fileText("/proc/sys/kernel/random/boot_id")) {
+    if (c != '-' && c != '\n') id.push_back(c);
+  }
   return id;
+}
+
+std::string namespaceId() {
+  const std::string link = fs::read_symlink("/proc/self/ns/pid").string();  // "pid:[4026531836]"
+  return link.substr(link.find('[') + 1, link.find(']') - link.find('[') - 1);
 }
 
 // A temporary folder is removed only when its record proves its process
@@ -481,21 +490,28 @@ TEST(TemporaryFolders, AreRemovedOnlyWhenProvedAbandoned) {
   ScratchDirectory directory;
   writePicture(directory.path() / "pic.png", 64, 48);
   const std::string self = std::to_string(::getpid());
+  const std::string here = "\nboot " + bootId() + "\nns " + namespaceId() + "\n";
   struct Left {
     std::string token;
     std::string record;  // empty: none
     bool removed;
   };
   const std::vector<Left> left{
-      {"00000000000000a1",
-       "token 00000000000000a1\npid " + self + "\nstart " + startTimeOf(::getpid()) + "\nboot " + bootId() + "\n",
-       false},
+      {"00000000000000a1", "token 00000000000000a1\npid " + self + "\nstart " + startTimeOf(::getpid()) + here, false},
       // This process's id, but another start time: the id was taken again.
-      {"00000000000000a2", "token 00000000000000a2\npid " + self + "\nstart 1\nboot " + bootId() + "\n", true},
+      {"00000000000000a2", "token 00000000000000a2\npid " + self + "\nstart 1" + here, true},
+      // No process of that number.
+      {"00000000000000a7", "token 00000000000000a7\npid 999999999\nstart 1" + here, true},
+      // Another boot's, or another namespace's, proves nothing: another
+      // machine or container may share the directory, its process live.
       {"00000000000000a3",
-       "token 00000000000000a3\npid " + self + "\nstart " + startTimeOf(::getpid()) + "\nboot another-boot\n", true},
+       "token 00000000000000a3\npid 999999999\nstart 1\nboot " + std::string(32, 'f') + "\nns " + namespaceId() + "\n",
+       false},
+      {"00000000000000a8", "token 00000000000000a8\npid 999999999\nstart 1\nboot " + bootId() + "\nns 1\n", false},
+      // A record without its namespace (as /proc could not tell) too.
+      {"00000000000000a9", "token 00000000000000a9\npid 999999999\nstart 1\nboot " + bootId() + "\n", false},
       // The record names another token: not this folder's.
-      {"00000000000000a4", "token 00000000000000ff\npid 999999999\nstart 1\nboot " + bootId() + "\n", false},
+      {"00000000000000a4", "token 00000000000000ff\npid 999999999\nstart 1" + here, false},
       {"00000000000000a5", "", false},
       // Cut short.
       {"00000000000000a6", "token 00000000000000a6\npid 99999", false},
