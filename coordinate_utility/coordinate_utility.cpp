@@ -153,6 +153,10 @@ int runCoordinateUtility(ScreenServices& screen, FileSystem& files, std::vector<
   } catch (const std::bad_alloc&) {
     status = exitstatus::kNotDone;
     tell("out of memory while " + doing);
+  } catch (const std::exception& error) {
+    // Any other failure ends the program the same way.
+    status = exitstatus::kNotDone;
+    tell(std::string(error.what()) + " while " + doing);
   }
   try {
     screen.flush();
