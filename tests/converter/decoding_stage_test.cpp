@@ -24,9 +24,9 @@ namespace {
 
 // A 640 x 480 picture in 16 colours decoded in mode 12, with the icon scan
 // reading rows 0 to 329 only.
-class RowsRead : public ::testing::Test {
+class RowsWanted : public ::testing::Test {
  protected:
-  RowsRead()
+  RowsWanted()
       : picture(testing::photoLikePicture(640, 480, 4, 5)),
         file(testing::encodeWithGiflib(picture)),
         expected(testing::decodeWithGiflib(file)),
@@ -72,14 +72,14 @@ class RowsRead : public ::testing::Test {
   Options options;
 };
 
-TEST_F(RowsRead, DecodingEndsAtTheRowsWanted) {
+TEST_F(RowsWanted, DecodingEndsAtTheRowsWanted) {
   EXPECT_EQ(decode(kRowsRead), DecodeEnd::BelowTarget);
   EXPECT_TRUE(rowsAsDecoded(0, kRowsRead));
   EXPECT_TRUE(rowsBlank(kRowsRead, 480));
   EXPECT_EQ(presenter.bells, 1);
 }
 
-TEST_F(RowsRead, EveryRowWantedGivesTheWholePicture) {
+TEST_F(RowsWanted, EveryRowWantedGivesTheWholePicture) {
   EXPECT_EQ(decode(INT64_MAX), DecodeEnd::BelowTarget);  // the picture fills the screen
   EXPECT_TRUE(rowsAsDecoded(0, 480));
 }

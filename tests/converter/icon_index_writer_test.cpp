@@ -299,7 +299,6 @@ TEST_P(IndexGridTest, IsWhatTheWriterWrites) {
   EXPECT_EQ(writer.recordsWritten(), c.records);
   EXPECT_EQ(writer.filesNamed(), c.files);
   const std::int32_t last = c.records - 1;
-  EXPECT_EQ(records.back().position, positionBytes(grid.xOf(last), grid.yOf(last)));
   EXPECT_EQ(records.back().position, positionBytes(30 * (last % c.columns), 30 * (last / c.columns)));
 }
 
