@@ -153,8 +153,9 @@ void GifReader::readImageStart() {
 
   // The local colour table test comes first, so both flags give its message.
   const std::uint8_t packed = readByte();
-  if ((packed & kLocalColourTableFlag) != 0) imageFault(readertexts::kLocalColourMap);
-  if ((packed & kInterlaceFlag) != 0) imageFault(readertexts::kInterlaced);
+  if ((packed & kLocalColourTableFlag) != 0)
+    imageFault(readertexts::kLocalColourMap, "its image has a colour table of its own");
+  if ((packed & kInterlaceFlag) != 0) imageFault(readertexts::kInterlaced, "its image is interlaced");
 
   info_.minCodeSize = readByte();
   // A code size the decoder cannot work with ends here, before the screen is
@@ -173,10 +174,11 @@ void GifReader::badFileExit(const std::string& what) {
   throw ProgramEnd{exitstatus::kNotDone, visibleText(info_.fileName) + ": " + what + "; " + kTessprepMakesOne};
 }
 
-void GifReader::imageFault(const char* message) {
+void GifReader::imageFault(const char* message, const std::string& what) {
   screen_.beep();
   screen_.printText(message, LineEnd::Yes);
-  throw ProgramEnd{};
+  // The message says what is wrong; the line after it, who makes one right.
+  throw ProgramEnd{exitstatus::kNotDone, visibleText(info_.fileName) + ": " + what + "; " + kTessprepMakesOne};
 }
 
 }  // namespace tesselor

@@ -83,8 +83,9 @@ class GifReader {
   // Beep, "ERROR! Bad file." in colour 12, colour 8, the end.
   // `what` says what is wrong with the picture, for the line on standard error.
   [[noreturn]] void badFileExit(const std::string& what);
-  // Beep, the message in the current colour, the end.
-  [[noreturn]] void imageFault(const char* message);
+  // Beep, the message in the current colour, the end; `what` as for
+  // badFileExit.
+  [[noreturn]] void imageFault(const char* message, const std::string& what);
 
   FileSystem& files_;
   ScreenServices& screen_;

@@ -71,14 +71,30 @@ std::vector<Row> rows() {
        kPaletteStage + kBadFile,
        "tesselor: PIC.GIF: an extension block comes before its image; tessprep makes a GIF87a that tesselor reads from "
        "any picture\n"},
+      // The message says what is wrong; the line, who makes a picture right.
       {"LocalColourTable",
        {{kImagePacked, "\x80"}},
        0,
        "PIC G",
        "",
-       kPaletteStage + "Error: Local colormap encountered!\n"},
-      {"Interlaced", {{kImagePacked, "\x40"}}, 0, "PIC G", "", kPaletteStage + "Error: Graphic is interlaced!\n"},
-      {"BothFlags", {{kImagePacked, "\xC0"}}, 0, "PIC G", "", kPaletteStage + "Error: Local colormap encountered!\n"},
+       kPaletteStage + "Error: Local colormap encountered!\n",
+       "tesselor: PIC.GIF: its image has a colour table of its own; tessprep makes a GIF87a that tesselor reads from "
+       "any picture\n"},
+      {"Interlaced",
+       {{kImagePacked, "\x40"}},
+       0,
+       "PIC G",
+       "",
+       kPaletteStage + "Error: Graphic is interlaced!\n",
+       "tesselor: PIC.GIF: its image is interlaced; tessprep makes a GIF87a that tesselor reads from any picture\n"},
+      {"BothFlags",
+       {{kImagePacked, "\xC0"}},
+       0,
+       "PIC G",
+       "",
+       kPaletteStage + "Error: Local colormap encountered!\n",
+       "tesselor: PIC.GIF: its image has a colour table of its own; tessprep makes a GIF87a that tesselor reads from "
+       "any picture\n"},
       // Past its end the file reads as zeros: a 0 where the image separator should be.
       {"EndsAfterScreenDescriptor",
        {},
