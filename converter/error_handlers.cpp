@@ -36,7 +36,7 @@ std::string failureLine(const NumberedError& error, std::string_view doing) {
   return "error " + std::to_string(error.code()) + " (" + error.what() + ") while " + std::string(doing);
 }
 
-std::string coordinateFileFailure(const NumberedError& error) {
+std::string coordinateFileFailure(const NumberedError& error, const std::string& name) {
   const int code = error.code();
   const std::string& detail = error.detail();
   if (!detail.empty()) {
@@ -46,7 +46,7 @@ std::string coordinateFileFailure(const NumberedError& error) {
     const bool isMissing = detail.size() >= missing.size() && detail.ends_with(missing);
     return isMissing && code == errorcode::FileNotFound ? detail + " (tscor writes it)" : detail;
   }
-  std::string line(kCoordinateFileLookupName);
+  const std::string& line = name;
   switch (code) {
     case errorcode::FileNotFound: return line + ": no such file (tscor writes it)";
     case errorcode::InputPastEndOfFile: return line + ": it ends before its fourth co-ordinate";

@@ -43,9 +43,10 @@ std::string failureLine(const NumberedError& error, std::string_view doing);
 
 // What went wrong with the co-ordinate file, by the error it raised: the
 // file layer's detail when it has one ("CORDINAT.TSF: not a regular file"),
-// with "(tscor writes it)" after a file that is not there; otherwise
-// "cordinat.TSF: it ends before its fourth co-ordinate", "cordinat.TSF: a
-// co-ordinate is outside -32768 to 32767".
-std::string coordinateFileFailure(const NumberedError& error);
+// with "(tscor writes it)" after a file that is not there; otherwise, of
+// the file `name` (as found on disk), "cordinat.tsf: it ends before its
+// fourth co-ordinate", "cordinat.tsf: a co-ordinate is outside -32768 to
+// 32767".
+std::string coordinateFileFailure(const NumberedError& error, const std::string& name);
 
 }  // namespace tesselor

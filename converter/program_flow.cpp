@@ -117,7 +117,9 @@ void runStages(ConverterState& state, ScreenServices& screen, FileSystem& files,
   } catch (const NumberedError& error) {
     // Raised by the co-ordinate file, the only thing read here: the report
     // names the error, this line the file.
-    throw NumberedError(error.code(), coordinateFileFailure(error));
+    const std::string name =
+        files.findExisting(kCoordinateFileLookupName).value_or(std::string(kCoordinateFileLookupName));
+    throw NumberedError(error.code(), coordinateFileFailure(error, name));
   }
 
   GifReader reader(files, screen, state.gifInfo);

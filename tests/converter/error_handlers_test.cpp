@@ -94,20 +94,21 @@ TEST(FailureLine, IsTheErrorsOwnDetailElseItsCodeAndWhatTheRunWasDoing) {
             "PIC.ico: permission denied");
   EXPECT_EQ(failureLine(NumberedError(errorcode::SubscriptOutOfRange), "decoding PIC.GIF"),
             "error 9 (Subscript out of range) while decoding PIC.GIF");
-  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::FileNotFound)),
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::FileNotFound), "cordinat.TSF"),
             "cordinat.TSF: no such file (tscor writes it)");
-  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::InputPastEndOfFile)),
-            "cordinat.TSF: it ends before its fourth co-ordinate");
-  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::Overflow)),
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::InputPastEndOfFile), "cordinat.tsf"),
+            "cordinat.tsf: it ends before its fourth co-ordinate");
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::Overflow), "cordinat.TSF"),
             "cordinat.TSF: a co-ordinate is outside -32768 to 32767");
-  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::DeviceIoError)),
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::DeviceIoError), "cordinat.TSF"),
             "cordinat.TSF: error 57 (Device I/O error)");
   // The file layer's detail names the file as found; only a missing one
   // gets the program that makes it.
-  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::FileNotFound, "cordinat.TSF: no such file")),
+  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::FileNotFound, "cordinat.TSF: no such file"), "cordinat.TSF"),
             "cordinat.TSF: no such file (tscor writes it)");
-  EXPECT_EQ(coordinateFileFailure(NumberedError(errorcode::FileNotFound, "CORDINAT.TSF: not a regular file")),
-            "CORDINAT.TSF: not a regular file");
+  EXPECT_EQ(
+      coordinateFileFailure(NumberedError(errorcode::FileNotFound, "CORDINAT.TSF: not a regular file"), "cordinat.TSF"),
+      "CORDINAT.TSF: not a regular file");
 }
 
 // Through a whole run: a write that fails (error 57) names the file being

@@ -239,12 +239,12 @@ TEST_P(BadCoordinateFiles, EndAsDesigned) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Classes, BadCoordinateFiles, ::testing::Values(
-    BadCoordinates{"HugeValue", "40000\r\n0\r\n300\r\n200\r\n", 1, "Overflow\ntesselor: cordinat.TSF: a co-ordinate is outside -32768 to 32767\n"},
-    BadCoordinates{"HugeExponent", "1E300\r\n0\r\n300\r\n200\r\n", 1, "Overflow\ntesselor: cordinat.TSF: a co-ordinate is outside -32768 to 32767\n"},
-    BadCoordinates{"NoLineEnds", "10 20 300 190", 1, "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
-    BadCoordinates{"OnlyCtrlZ", "\x1a", 1, "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
-    BadCoordinates{"FewerThanFourFields", "10\r\n20\r\n", 1, "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
-    BadCoordinates{"BinaryJunk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 1, "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
+    BadCoordinates{"HugeValue", "40000\r\n0\r\n300\r\n200\r\n", 1, "Overflow\ntesselor: cordinat.tsf: a co-ordinate is outside -32768 to 32767\n"},
+    BadCoordinates{"HugeExponent", "1E300\r\n0\r\n300\r\n200\r\n", 1, "Overflow\ntesselor: cordinat.tsf: a co-ordinate is outside -32768 to 32767\n"},
+    BadCoordinates{"NoLineEnds", "10 20 300 190", 1, "Input past end of file\ntesselor: cordinat.tsf: it ends before its fourth co-ordinate\n"},
+    BadCoordinates{"OnlyCtrlZ", "\x1a", 1, "Input past end of file\ntesselor: cordinat.tsf: it ends before its fourth co-ordinate\n"},
+    BadCoordinates{"FewerThanFourFields", "10\r\n20\r\n", 1, "Input past end of file\ntesselor: cordinat.tsf: it ends before its fourth co-ordinate\n"},
+    BadCoordinates{"BinaryJunk", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 1, "Input past end of file\ntesselor: cordinat.tsf: it ends before its fourth co-ordinate\n"},
     BadCoordinates{"OutsideTheScreen", "0\r\n0\r\n321\r\n100\r\n", 2,
                    "tesselor: the scan area 0, 0 to 321, 100 lies outside the 320 x 200 screen of mode 0\n"},
     BadCoordinates{"LeftAndTopBelowZero", "-1\r\n-5\r\n100\r\n100\r\n", 2,

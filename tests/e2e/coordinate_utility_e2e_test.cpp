@@ -125,8 +125,8 @@ TEST(ConverterCoordinateFile, UnacceptableAreaGivesTheOptionError) {
 TEST(ConverterCoordinateFile, UnreadableFileEndsWithTheUnhandledReport) {
   const std::vector<std::pair<const char*, std::string>> cases = {
       {nullptr, "File not found\ntesselor: cordinat.TSF: no such file (tscor writes it)\n"},
-      {"1\r\n2\r\n3\r\n", "Input past end of file\ntesselor: cordinat.TSF: it ends before its fourth co-ordinate\n"},
-      {"0\r\n0\r\n40000\r\n100\r\n", "Overflow\ntesselor: cordinat.TSF: a co-ordinate is outside -32768 to 32767\n"},
+      {"1\r\n2\r\n3\r\n", "Input past end of file\ntesselor: cordinat.tsf: it ends before its fourth co-ordinate\n"},
+      {"0\r\n0\r\n40000\r\n100\r\n", "Overflow\ntesselor: cordinat.tsf: a co-ordinate is outside -32768 to 32767\n"},
   };
   for (const auto& [contents, report] : cases) {
     ScratchDirectory directory;
