@@ -96,6 +96,11 @@ IconArea iconAreaFor(const PrepareOptions& options, int width, int height, bool&
   return area;
 }
 
+std::string shownFolder(const std::string& directory, const std::string& folder) {
+  if (directory == "." || directory.empty()) return folder + "/";
+  return directory + (directory.back() == '/' ? "" : "/") + folder + "/";
+}
+
 IconSetResult makeIconSet(const char* programName, const PrepareOptions& options, const IconSetPlan& plan,
                           const std::string& directory, LibraryStart start, std::optional<ImageLibrary>& library) {
   IconSetResult result;
@@ -119,7 +124,7 @@ void buildIconFolder(const PrepareOptions& options, const IconSetPlan& plan, con
   }
   const std::vector<std::uint8_t> gif = encodeGif87(picture);
   endIfEndingSignalHeld([] {});
-  const std::string shownFolder = (directory == "." ? "" : directory + "/") + plan.folder + "/";
+  const std::string shown = shownFolder(directory, plan.folder);
   try {
     FolderUnderConstruction folder(directory, plan.folder);
     folder.enter();
@@ -140,18 +145,18 @@ void buildIconFolder(const PrepareOptions& options, const IconSetPlan& plan, con
       throw PrepareError(plan.input + ": tesselor " + converterCommandLine(options, plan.base) +
                          " did not write the icons (status " + std::to_string(status) + ")");
     }
-    for (const std::string& line : converterWarnings.lines) result.warnings.push_back(shownFolder + ": " + line);
+    for (const std::string& line : converterWarnings.lines) result.warnings.push_back(shown + ": " + line);
     endIfEndingSignalHeld([&] { folder.discard(); });
     result.icons = writeIconSheet(files, plan.base + ".TIX", plan.base + "-icons.png");
     result.files = static_cast<int>(files.listDirectory("").size());
     endIfEndingSignalHeld([&] { folder.discard(); });
     if (!folder.publish(options.force ? ExistingFolder::Replace : ExistingFolder::Refuse)) {
-      throw PrepareError(shownFolder + ": exists; give --force to replace it");
+      throw PrepareError(shown + ": exists; give --force to replace it");
     }
   } catch (const FolderError& error) {
     throw PrepareError(error.what());
   } catch (const NumberedError& error) {
-    throw PrepareError(shownFolder + ": " + error.what());
+    throw PrepareError(shown + ": " + error.what());
   }
 }
 

@@ -25,6 +25,11 @@ struct IconSetPlan {
   std::string base;    // the converter's base name: BASE.GIF, BASE.TIX, ...
 };
 
+// How a folder is named in messages: "DIR/FOLDER/", or "FOLDER/" in the
+// current directory (`directory` "."); one "/" between them whatever DIR
+// ends with.
+std::string shownFolder(const std::string& directory, const std::string& folder);
+
 struct IconSetResult {
   int icons = 0;
   int files = 0;

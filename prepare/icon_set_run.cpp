@@ -135,7 +135,7 @@ void reportEnd(const PrepareOptions& options, const std::vector<IconSetPlan>& pl
   }
   const std::string prefix = directory == "." ? "" : directory + (directory.back() == '/' ? "" : "/");
   if (!options.quiet && made > 0) {
-    const std::string where = made == 1 ? "in " + prefix + only->folder + "/"
+    const std::string where = made == 1 ? "in " + shownFolder(directory, only->folder)
                                         : "in " + plural(made, "folder") + " in " +
                                               (prefix.empty() ? std::string("the current directory") : prefix);
     sayLine(output, "tessprep: " + plural(made, "picture") + ", " + plural(icons, "icon") + ", " +
@@ -181,7 +181,7 @@ int runIconSets(const char* programName, const PrepareOptions& options, std::ost
   std::vector<std::size_t> toMake;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     const FolderPresence presence = folderPresence(directory, plans[i].folder);
-    const std::string shown = (directory == "." ? "" : directory + "/") + plans[i].folder + "/";
+    const std::string shown = shownFolder(directory, plans[i].folder);
     if (presence == FolderPresence::NotAFolder) {
       progress.say("tessprep: " + shown + ": exists and is not a folder; it is left as it is");
     } else if (presence == FolderPresence::Folder && !options.force) {
@@ -212,7 +212,7 @@ int runIconSets(const char* programName, const PrepareOptions& options, std::ost
       [&](std::size_t index, const PictureOutcome& outcome) {
         outcomes[toMake[index]] = outcomeOf(outcome);
         progress.sayLines(outcome.errors);
-        progress.pictureDone(++done, plans[toMake[index]].folder + "/");
+        progress.pictureDone(++done, shownFolder(directory, plans[toMake[index]].folder));
       },
       EndingSignals::AtSafePoints);
   progress.clear();

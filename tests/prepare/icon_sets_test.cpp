@@ -280,7 +280,9 @@ TEST(IconFolders, AreNamedAfterTheStemsAndTheEndSaysWhatWasMade) {
     start = end + 1;
   }
   EXPECT_EQ(start, result.errors.size());
-  EXPECT_EQ(done, (std::multiset<std::string>{"Holiday/", "IMG_0001/", "IMG_0001-2/", "img_0001-3/"}));
+  // Each folder named as every other line names it, its directory first.
+  EXPECT_EQ(done, (std::multiset<std::string>{"out/icons/Holiday/", "out/icons/IMG_0001/", "out/icons/IMG_0001-2/",
+                                              "out/icons/img_0001-3/"}));
   const ProcessResult quiet =
       runProgram(TESSPREP_BINARY, {"--icons", "--quiet", "Holiday.png", "--output-dir", "quiet"}, directory.path());
   EXPECT_EQ(quiet.status, 0);

@@ -124,5 +124,14 @@ TEST(IconWorkers, StartEachPictureAsTheFirst) {
   EXPECT_NE(fileText(directory.path() / "two" / "PIC.ico"), fileText(directory.path() / "one" / "PIC.ico"));
 }
 
+// One "/" between the directory and the folder however the directory was
+// typed; the current directory adds nothing.
+TEST(ShownFolder, JoinsTheDirectoryAndTheFolderWithOneSlash) {
+  EXPECT_EQ(prepare::shownFolder(".", "a"), "a/");
+  EXPECT_EQ(prepare::shownFolder("out", "a"), "out/a/");
+  EXPECT_EQ(prepare::shownFolder("out/", "a"), "out/a/");
+  EXPECT_EQ(prepare::shownFolder("/", "a"), "/a/");
+}
+
 }  // namespace
 }  // namespace tesselor::testing
