@@ -19,8 +19,6 @@ InputStatus inputStatus(const std::string& path) {
                 : S_ISDIR(status.st_mode) ? InputKind::Directory
                                           : InputKind::Other;
   result.size = static_cast<std::uint64_t>(status.st_size);
-  result.device = status.st_dev;
-  result.inode = status.st_ino;
   return result;
 }
 

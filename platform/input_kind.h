@@ -3,8 +3,6 @@
 // and a regular file opened for reading in a way that never blocks: a FIFO
 // or a device put in its place is refused, not waited on.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -15,8 +13,6 @@ enum class InputKind { Missing, RegularFile, Directory, Other };
 struct InputStatus {
   InputKind kind = InputKind::Missing;
   std::uint64_t size = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
   int error = 0;  // errno, for Missing
 };
 

@@ -18,16 +18,6 @@
 namespace tesselor::prepare {
 namespace {
 
-std::string fileNameOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string stemOf(const std::string& name) {
-  const std::size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // --- A picture in a worker ----------------------------------------------------
 
 // One picture's folder made in the batch's worker: on `counts` its icons
@@ -153,7 +143,7 @@ std::vector<IconSetPlan> planIconSets(const std::vector<std::string>& inputs) {
   std::vector<IconSetPlan> plans;
   std::vector<std::string> taken;  // in capitals
   for (const std::string& input : inputs) {
-    std::string stem = stemOf(fileNameOf(input));
+    std::string stem(stemOf(fileNameOf(input)));
     if (stem.empty() || stem == "." || stem == "..") stem = "picture";
     std::string folder = stem;
     for (int number = 2; std::find(taken.begin(), taken.end(), asciiUpper(folder)) != taken.end(); ++number) {

@@ -12,23 +12,22 @@ constexpr std::size_t kLongestBaseName = 8;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::string_view fileNameOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// The file name without its last extension; a leading dot is no extension.
-std::string_view stemOf(std::string_view fileName) {
-  const std::size_t dot = fileName.find_last_of('.');
-  return dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot);
-}
-
 bool endsWithGif(std::string_view name) {
   if (name.size() < 4) return false;
   return asciiUpper(name.substr(name.size() - 4)) == ".GIF";
 }
 
 }  // namespace
+
+std::string_view fileNameOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view stemOf(std::string_view fileName) {
+  const std::size_t dot = fileName.find_last_of('.');
+  return dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+}
 
 std::string defaultBaseName(std::string_view inputPath) {
   std::string letters;

@@ -10,6 +10,11 @@
 
 namespace tesselor::prepare {
 
+// The part of `path` after its last "/".
+std::string_view fileNameOf(std::string_view path);
+// The file name without its last extension; a leading dot is no extension.
+std::string_view stemOf(std::string_view fileName);
+
 // The base name of the converter's files for a picture: the letters and
 // digits of the input's file name (without directory and extension), in
 // capitals, every other character left out. A name ending in a letter

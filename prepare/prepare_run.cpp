@@ -23,8 +23,6 @@
 namespace tesselor::prepare {
 namespace {
 
-// Every line reaches the terminal with its control bytes shown as glyphs.
-
 void printSummary(const PrepareOptions& options, const PlannedPicture& planned, const IndexedPicture& picture,
                   bool batch, std::ostream& output) {
   const DisplayTarget& target = displayTarget(options.mode);
