@@ -60,31 +60,48 @@ TEST(WholeFile, TakesItsNameOnlyWhereTheRulesLetIt) {
       {"a directory", [](const auto& d) { fs::create_directory(d.path() / "OUT.GIF"); }, Existing::Replace,
        Refusal::NotRegularFile},
   };
+  // The place as it is when the run starts, and as another process leaves
+  // it between the bytes being written and the name being taken: the check
+  // made when the name is taken holds the same rules.
+  enum class Moment { BeforeWriting, BeforeTakingTheName };
   for (const Temporary temporary : {Temporary::Unnamed, Temporary::Named}) {
-    for (const PlaceCase& c : cases) {
-      SCOPED_TRACE(std::string(c.behaviour) + (temporary == Temporary::Named ? ", named" : ", unnamed"));
-      ScratchDirectory directory;
-      directory.write("input.png", std::string("picture"));
-      c.setUp(directory);
-      ReadFiles read;
-      const std::string input = (directory.path() / "input.png").string();
-      read.add(*identityOf(input), input);
-      const std::vector<std::string> before = directory.list();
-      const std::string path = (directory.path() / "OUT.GIF").string();
-      const std::vector<std::uint8_t> bytes = textBytes("new whole file");
-      std::optional<Refusal> refusal;
-      try {
-        writeWholeFile(path, bytes, c.existing, read, "wholetest", temporary);
-      } catch (const OutputRefused& error) {
-        refusal = error.why();
-      }
-      EXPECT_EQ(refusal, c.refusal);
-      EXPECT_EQ(directory.read("input.png"), textBytes("picture"));
-      if (c.refusal) {
-        EXPECT_EQ(directory.list(), before) << "left as it was, no temporary file";
-      } else {
-        EXPECT_EQ(directory.read("OUT.GIF"), bytes);
-        EXPECT_EQ(directory.list(), (std::vector<std::string>{"OUT.GIF", "input.png"}));
+    for (const Moment moment : {Moment::BeforeWriting, Moment::BeforeTakingTheName}) {
+      for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.behaviour) + (temporary == Temporary::Named ? ", named" : ", unnamed") +
+                     (moment == Moment::BeforeWriting ? ", before writing" : ", before taking the name"));
+        ScratchDirectory directory;
+        directory.write("input.png", std::string("picture"));
+        ReadFiles read;
+        const std::string input = (directory.path() / "input.png").string();
+        read.add(*identityOf(input), input);
+        const std::string path = (directory.path() / "OUT.GIF").string();
+        const std::vector<std::uint8_t> bytes = textBytes("new whole file");
+        std::vector<std::string> before;
+        std::optional<Refusal> refusal;
+        try {
+          if (moment == Moment::BeforeWriting) {
+            c.setUp(directory);
+            before = directory.list();
+            writeWholeFile(path, bytes, c.existing, read, "wholetest", temporary);
+          } else {
+            WholeFile file(path, bytes, "wholetest", temporary);
+            c.setUp(directory);
+            before = directory.list();
+            if (temporary == Temporary::Named)
+              std::erase_if(before, [](const std::string& name) { return name[0] == '.'; });
+            file.publish(path, c.existing, read);
+          }
+        } catch (const OutputRefused& error) {
+          refusal = error.why();
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(directory.read("input.png"), textBytes("picture"));
+        if (c.refusal) {
+          EXPECT_EQ(directory.list(), before) << "left as it was, no temporary file";
+        } else {
+          EXPECT_EQ(directory.read("OUT.GIF"), bytes);
+          EXPECT_EQ(directory.list(), (std::vector<std::string>{"OUT.GIF", "input.png"}));
+        }
       }
     }
   }
